@@ -1,0 +1,1 @@
+// Scene assembly: which object holds which reference. The scenes arrive with the game.

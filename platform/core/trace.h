@@ -1,0 +1,27 @@
+#pragma once
+// The run's trace: one JSON object per line for each thing a player or a service would notice.
+// Tests and tools read it. Safe to call from any thread; a closed trace drops events.
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+class Trace final {
+public:
+    // Returns false (and stays closed) when the file cannot be written.
+    bool Open(const std::string& path);
+    bool IsOpen() const;
+
+    // Writes {"event": name, ...fields}; the line is flushed at once so a crash loses nothing.
+    void Event(const std::string& name, nlohmann::json fields = nlohmann::json::object());
+
+private:
+    mutable std::mutex mutex_;
+    std::ofstream out_;
+};
+
+}  // namespace platform
