@@ -22,10 +22,14 @@ std::atomic<bool> enabled{true};
 
 const char* LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -42,9 +46,15 @@ void Log::Write(LogLevel level, std::string_view message) {
     std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(message.size()), message.data());
 }
 
-void Log::SetDebugEnabled(bool on) { debugEnabled = on; }
-bool Log::DebugEnabled() { return debugEnabled.load(std::memory_order_relaxed); }
-void Log::SetEnabled(bool on) { enabled = on; }
+void Log::SetDebugEnabled(bool on) {
+    debugEnabled = on;
+}
+bool Log::DebugEnabled() {
+    return debugEnabled.load(std::memory_order_relaxed);
+}
+void Log::SetEnabled(bool on) {
+    enabled = on;
+}
 
 LogSink Log::SetSink(LogSink sink) {
     std::lock_guard lock(SinkMutex());
@@ -65,16 +75,21 @@ LogCapture::LogCapture() : state_(std::make_shared<State>()) {
     });
 }
 
-LogCapture::~LogCapture() { Log::SetSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    Log::SetSink(std::move(previous_));
+}
 
 std::string LogCapture::Text() const {
     std::lock_guard lock(state_->mutex);
     std::string text;
-    for (const auto& line : state_->lines) text += line + "\n";
+    for (const auto& line : state_->lines)
+        text += line + "\n";
     return text;
 }
 
-bool LogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool LogCapture::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 int LogCapture::Count(std::string_view fragment) const {
     std::lock_guard lock(state_->mutex);

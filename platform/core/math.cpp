@@ -5,16 +5,22 @@
 
 namespace platform {
 
-float Magnitude(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float Magnitude(Vec3 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
-float Distance(Vec3 a, Vec3 b) { return Magnitude(a - b); }
+float Distance(Vec3 a, Vec3 b) {
+    return Magnitude(a - b);
+}
 
 Vec3 Lerp(Vec3 a, Vec3 b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return a + (b - a) * t;
 }
 
-float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
 
 Color Lerp(Color a, Color b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -78,6 +84,8 @@ Quat EulerDegrees(Vec3 degrees) {
     return qy * qx * qz;
 }
 
-Quat AngleAxisDegrees(float degrees, Vec3 axis) { return glm::angleAxis(glm::radians(degrees), Normalize(axis)); }
+Quat AngleAxisDegrees(float degrees, Vec3 axis) {
+    return glm::angleAxis(glm::radians(degrees), Normalize(axis));
+}
 
 }  // namespace platform

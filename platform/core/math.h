@@ -21,7 +21,9 @@ inline constexpr Vec3 kWorldUp{0.0f, 1.0f, 0.0f};
 inline constexpr Vec3 kForward{0.0f, 0.0f, 1.0f};
 inline constexpr float kNormalizeEpsilon = 0.00001f;
 
-inline Quat IdentityRotation() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quat IdentityRotation() {
+    return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
 float Distance(Vec3 a, Vec3 b);
 float Magnitude(Vec3 v);

@@ -12,12 +12,15 @@ std::uint64_t SplitMix(std::uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t Rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 }  // namespace
 
 void Random::Seed(std::uint64_t seed) {
-    for (auto& word : state_) word = SplitMix(seed);
+    for (auto& word : state_)
+        word = SplitMix(seed);
 }
 
 // xoshiro256**: small, fast and the same everywhere, unlike the standard distributions.
@@ -39,7 +42,8 @@ int Random::Range(int min, int max) {
     // Rejection keeps the draw uniform for spans that do not divide 2^64.
     const std::uint64_t limit = UINT64_MAX - UINT64_MAX % span;
     std::uint64_t draw;
-    do draw = NextU64();
+    do
+        draw = NextU64();
     while (draw >= limit);
     return static_cast<int>(static_cast<std::int64_t>(min) + static_cast<std::int64_t>(draw % span));
 }

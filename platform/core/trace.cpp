@@ -18,7 +18,8 @@ void Trace::Event(const std::string& name, nlohmann::json fields) {
     if (!out_.is_open()) return;
     nlohmann::json line = nlohmann::json::object();
     line["event"] = name;
-    for (auto& [key, value] : fields.items()) line[key] = value;
+    for (auto& [key, value] : fields.items())
+        line[key] = value;
     out_ << line.dump() << '\n';
     out_.flush();
 }

@@ -1,0 +1,66 @@
+#pragma once
+// Placement of a GameObject in its parent's space; world values are composed through the hierarchy.
+
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace platform {
+
+class GameObject;
+
+class Transform final {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return *owner_; }
+
+    Vec3 localPosition{0.0f};
+    Quat localRotation = IdentityRotation();
+    Vec3 localScale{1.0f};
+
+    Vec3 position() const;
+    void SetPosition(Vec3 world);
+    Quat rotation() const;
+    void SetRotation(Quat world);
+    void SetPositionAndRotation(Vec3 world, Quat rotation);
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+    // Degrees about the object's own axes (local) or the world's.
+    void Rotate(Vec3 eulerDegrees, bool worldSpace = false);
+    void Translate(Vec3 delta, bool worldSpace = false);
+    void LookAt(Vec3 worldTarget, Vec3 up = kWorldUp);
+
+    Mat4 LocalToWorldMatrix() const;
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+
+    Transform* parent() const { return parent_; }
+    // Keeps the world placement by default, as a scene editor does when re-parenting.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    Transform& root();
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform& GetChild(int index) const;  // throws std::out_of_range
+    Transform* Find(std::string_view childName) const;
+    const std::vector<Transform*>& children() const { return children_; }
+    bool IsChildOf(const Transform& other) const;
+
+private:
+    friend class GameObject;
+    friend class World;
+    void DetachAll();
+
+    GameObject* owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace platform

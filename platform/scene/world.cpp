@@ -1,0 +1,551 @@
+#include "platform/scene/world.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/core/log.h"
+
+namespace platform {
+namespace {
+// Float frame times summed in double still fall a hair short of the scheduled time.
+constexpr double kScheduleSlack = 1e-5;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Objects
+
+World::World() {
+    objects_.reserve(1024);
+    components_.reserve(2048);
+    startQueue_.reserve(256);
+    destroyQueue_.reserve(256);
+    componentDestroyQueue_.reserve(64);
+    sequences_.reserve(64);
+    delayedCalls_.reserve(64);
+}
+
+World::~World() {
+    tearingDown_ = true;
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i] && !objects_[i]->transform_.parent()) DestroyNow(*objects_[i]);
+    for (auto& slot : sequences_)
+        if (slot.handle) slot.handle.destroy();
+    sequences_.clear();
+    objects_.clear();
+    systemsByType_.clear();
+    systems_.clear();
+}
+
+GameObject& World::CreateObject(std::string name, Transform* parent) {
+    auto object = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject& created = *object;
+    objects_.push_back(std::move(object));
+    if (parent) created.transform_.SetParent(parent, false);
+    Register(created);
+    return created;
+}
+
+void World::Register(GameObject& object) {
+    if (buildDepth_ > 0) {
+        building_.push_back(&object);
+        return;
+    }
+    object.live_ = true;
+    object.RefreshActivation();
+}
+
+void World::Build(const std::function<void()>& build) {
+    ++buildDepth_;
+    const size_t first = building_.size();
+    try {
+        build();
+    } catch (...) {
+        --buildDepth_;
+        if (buildDepth_ == 0) building_.clear();
+        throw;
+    }
+    if (--buildDepth_ > 0) return;
+    // Wake the built objects only once the whole tree exists and every field is set.
+    std::vector<GameObject*> built(building_.begin() + static_cast<long>(first), building_.end());
+    building_.clear();
+    for (GameObject* object : built)
+        object->live_ = true;
+    for (GameObject* object : built) {
+        const Transform* parent = object->transform_.parent();
+        const bool parentBuilt =
+            parent && std::find(built.begin(), built.end(), &parent->gameObject()) != built.end();
+        if (!parentBuilt && !object->destroyed_) object->RefreshActivation();
+    }
+}
+
+GameObject& World::Instantiate(const Template& original) {
+    return Instantiate(original, original.position(), original.rotation());
+}
+
+GameObject& World::Instantiate(const Template& original, Vec3 position, Quat rotation) {
+    GameObject* root = nullptr;
+    Build([&] {
+        root = &CreateObject(original.name());
+        root->transform_.localPosition = position;
+        root->transform_.localRotation = rotation;
+        original.BuildInto(*root);
+    });
+    return *root;
+}
+
+GameObject& World::Instantiate(const Template& original, Transform* parent) {
+    GameObject* root = nullptr;
+    Build([&] {
+        root = &CreateObject(original.name(), parent);
+        root->transform_.localPosition = original.position();
+        root->transform_.localRotation = original.rotation();
+        original.BuildInto(*root);
+    });
+    return *root;
+}
+
+void World::RegisterComponent(Component& component) {
+    components_.push_back(&component);
+}
+
+size_t World::ObjectCount() const {
+    size_t count = 0;
+    for (const auto& object : objects_)
+        if (object && !object->destroyed_) ++count;
+    return count;
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+    object.transform_.root().gameObject().persistent_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Hooks
+
+void World::Awaken(Component& component) {
+    if (component.awoken_) return;
+    component.awoken_ = true;
+    SafeCall(component, "Awake", [&] { component.Awake(); });
+}
+
+void World::ActivationChanged(GameObject& object, bool active) {
+    auto& components = object.components_;
+    if (active) {
+        for (size_t i = 0; i < components.size() && object.activeInHierarchy_; ++i) {
+            Component& c = *components[i];
+            if (c.destroyed_) continue;
+            Awaken(c);
+            if (object.activeInHierarchy_) SetComponentState(c, c.enabled_);
+        }
+        return;
+    }
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component& c = *components[i];
+        if (c.destroyed_) continue;
+        SetComponentState(c, false);
+        StopSequences(c);
+    }
+}
+
+void World::SetComponentState(Component& component, bool shouldBeEnabled) {
+    if (shouldBeEnabled && !component.inEnabledState_) {
+        component.inEnabledState_ = true;
+        SafeCall(component, "OnEnable", [&] { component.OnEnable(); });
+        if (!component.started_ && !component.queuedForStart_) {
+            component.queuedForStart_ = true;
+            startQueue_.push_back(&component);
+        }
+    } else if (!shouldBeEnabled && component.inEnabledState_) {
+        component.inEnabledState_ = false;
+        SafeCall(component, "OnDisable", [&] { component.OnDisable(); });
+    }
+}
+
+void World::ReportHookError(Component& component, const char* hook, const char* what) {
+    LogError(component.gameObject_ ? component.gameObject_->name() : std::string("?"), "/",
+             component.TypeName(), ".", hook, ": ", what);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The frame
+
+void World::Step(float unscaledDt) {
+    time_.BeginFrame(unscaledDt);
+    const float dt = time_.deltaTime;
+
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->EarlyUpdate();
+    if (dt > 0.0f)
+        for (size_t i = 0; i < systems_.size(); ++i)
+            systems_[i]->PhysicsStep(dt);
+
+    RunStarts();
+
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->inEnabledState_) SafeCall(*c, "Update", [c] { c->Update(); });
+    }
+
+    RunDelayedCalls();
+    ResumeSequences(false);
+
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->inEnabledState_) SafeCall(*c, "LateUpdate", [c] { c->LateUpdate(); });
+    }
+
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->PostLateUpdate(dt);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->Render();
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->EndOfFrame();
+    ResumeSequences(true);
+
+    FlushDestroys();
+    scenes_.Advance();
+    Compact();
+}
+
+void World::RunStarts() {
+    // Components enabled while this runs (created by a Start) start in this frame too.
+    for (size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i];
+        if (!c) continue;
+        c->queuedForStart_ = false;
+        if (c->started_ || !c->inEnabledState_) continue;
+        c->started_ = true;
+        SafeCall(*c, "Start", [c] { c->Start(); });
+    }
+    startQueue_.clear();
+}
+
+void World::SetApplicationPaused(bool paused) {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->inEnabledState_)
+            SafeCall(*c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+    }
+}
+
+void World::TraceEvent(const std::string& name, nlohmann::json fields) {
+    if (!trace_.IsOpen()) return;
+    fields["frame"] = time_.frameCount;
+    fields["time"] = time_.time;
+    trace_.Event(name, std::move(fields));
+}
+
+void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
+    systemsByType_[type] = system.get();
+    auto at = std::upper_bound(systems_.begin(), systems_.end(), system->Order(),
+                               [](int order, const auto& s) { return order < s->Order(); });
+    systems_.insert(at, std::move(system));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Delayed calls
+
+void World::ScheduleCall(Component& target, std::string_view operation, float seconds) {
+    if (!target.HasOperation(operation))
+        throw std::invalid_argument(target.TypeName() + " on '" + target.gameObject().name() +
+                                    "' cannot be invoked: no operation named '" + std::string(operation) +
+                                    "'");
+    delayedCalls_.push_back(
+        {&target, target.cell_, std::string(operation), time_.timeAsDouble + seconds, callOrder_++});
+}
+
+void World::CancelCalls(const Component& target, std::string_view operation) {
+    std::erase_if(delayedCalls_, [&](const DelayedCall& call) {
+        return call.target == &target && (operation.empty() || call.operation == operation);
+    });
+}
+
+bool World::HasScheduledCall(const Component& target, std::string_view operation) const {
+    for (const auto& call : delayedCalls_)
+        if (call.target == &target && call.cell->alive && (operation.empty() || call.operation == operation))
+            return true;
+    return false;
+}
+
+void World::RunDelayedCalls() {
+    const unsigned long long scheduledBefore = callOrder_;
+    const double now = time_.timeAsDouble + kScheduleSlack;
+    for (;;) {
+        // The earliest due call scheduled before this pass; calls it schedules wait for the next frame.
+        size_t next = delayedCalls_.size();
+        for (size_t i = 0; i < delayedCalls_.size(); ++i) {
+            const auto& call = delayedCalls_[i];
+            if (call.due > now || call.order >= scheduledBefore) continue;
+            if (next == delayedCalls_.size() || call.due < delayedCalls_[next].due ||
+                (call.due == delayedCalls_[next].due && call.order < delayedCalls_[next].order))
+                next = i;
+        }
+        if (next == delayedCalls_.size()) return;
+        DelayedCall call = std::move(delayedCalls_[next]);
+        delayedCalls_.erase(delayedCalls_.begin() + static_cast<long>(next));
+        if (!call.cell->alive) continue;
+        Component& target = *call.target;
+        SafeCall(target, call.operation.c_str(), [&] { target.CallOperation(call.operation); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sequences
+
+double detail::SequenceClock(const SequenceState& state) {
+    return state.world->time().timeAsDouble;
+}
+int detail::SequenceFrame(const SequenceState& state) {
+    return state.world->time().frameCount;
+}
+
+void World::StartSequence(Component& host, TimedSequence sequence) {
+    TimedSequence::Handle handle = sequence.Release();
+    if (!handle) return;
+    if (!host.gameObject_ || !host.gameObject_->activeInHierarchy_ || host.destroyed_) {
+        LogWarning("cannot start a sequence on inactive '", host.gameObject_ ? host.gameObject_->name() : "?",
+                   "'");
+        handle.destroy();
+        return;
+    }
+    handle.promise().world = this;
+    sequences_.push_back({handle, &host, host.cell_});
+    Resume(sequences_.size() - 1);
+}
+
+void World::StopSequences(Component& host) {
+    for (auto& slot : sequences_)
+        if (slot.host == &host && slot.handle) slot.cancelled = true;
+    needsCompaction_ = true;
+}
+
+void World::Resume(size_t index) {
+    TimedSequence::Handle handle = sequences_[index].handle;
+    Component* host = sequences_[index].host;
+    handle.promise().wait = SequenceWait::None;
+    handle.resume();
+    // The step may have started other sequences; the vector may have moved.
+    SequenceSlot& slot = sequences_[index];
+    if (!handle.done() && !slot.cancelled) return;
+    if (handle.done() && handle.promise().error) {
+        try {
+            std::rethrow_exception(handle.promise().error);
+        } catch (const std::exception& error) {
+            ReportHookError(*host, "sequence", error.what());
+        } catch (...) {
+            ReportHookError(*host, "sequence", "unknown exception");
+        }
+    }
+    handle.destroy();
+    slot.handle = {};
+    needsCompaction_ = true;
+}
+
+void World::ResumeSequences(bool endOfFrame) {
+    const size_t count = sequences_.size();
+    const double now = time_.timeAsDouble + kScheduleSlack;
+    const int frame = time_.frameCount;
+    for (size_t i = 0; i < count; ++i) {
+        SequenceSlot& slot = sequences_[i];
+        if (!slot.handle) continue;
+        auto& state = slot.handle.promise();
+        const bool authorGone = state.author && !state.author->alive;
+        if (slot.cancelled || authorGone || !slot.hostCell->alive ||
+            !slot.host->gameObject_->activeInHierarchy_) {
+            slot.handle.destroy();
+            slot.handle = {};
+            needsCompaction_ = true;
+            continue;
+        }
+        bool ready = false;
+        switch (state.wait) {
+            case SequenceWait::EndOfFrame:
+                ready = endOfFrame;
+                break;
+            case SequenceWait::Seconds:
+                ready = !endOfFrame && frame > state.requestedFrame && now >= state.resumeAt;
+                break;
+            case SequenceWait::NextFrame:
+                ready = !endOfFrame && frame > state.requestedFrame;
+                break;
+            case SequenceWait::UntilDone:
+                ready = !endOfFrame && frame > state.requestedFrame &&
+                        (!state.operation || state.operation->isDone);
+                break;
+            case SequenceWait::Until:
+                ready =
+                    !endOfFrame && frame > state.requestedFrame && (!state.predicate || state.predicate());
+                break;
+            case SequenceWait::None:
+                ready = !endOfFrame;
+                break;
+        }
+        if (ready) Resume(i);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Destruction
+
+void World::Destroy(GameObject& object) {
+    if (object.destroyRequested_ || object.destroyed_) return;
+    object.destroyRequested_ = true;
+    destroyQueue_.push_back(&object);
+}
+
+void World::Destroy(Component& component) {
+    if (component.destroyRequested_ || component.destroyed_) return;
+    component.destroyRequested_ = true;
+    componentDestroyQueue_.push_back(&component);
+}
+
+void World::DestroyImmediate(GameObject& object) {
+    DestroyNow(object);
+}
+
+void World::DestroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    SetComponentState(c, false);
+    if (c.awoken_) SafeCall(c, "OnDestroy", [&] { c.OnDestroy(); });
+    c.destroyed_ = true;
+    c.cell_->alive = false;
+    StopSequences(c);
+    CancelCalls(c, {});
+    std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
+    std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
+    needsCompaction_ = true;
+}
+
+void World::DestroyNow(GameObject& object) {
+    if (object.destroyed_) return;
+    // Children go first, so a parent's OnDestroy still sees its own object whole.
+    while (!object.transform_.children_.empty())
+        DestroyNow(object.transform_.children_.back()->gameObject());
+    if (object.activeInHierarchy_) {
+        object.activeInHierarchy_ = false;
+        ActivationChanged(object, false);
+    }
+    for (auto& c : object.components_)
+        DestroyComponentNow(*c);
+    object.destroyed_ = true;
+    object.cell_->alive = false;
+    object.transform_.DetachAll();
+    std::replace(destroyQueue_.begin(), destroyQueue_.end(), &object, static_cast<GameObject*>(nullptr));
+    std::replace(building_.begin(), building_.end(), &object, static_cast<GameObject*>(nullptr));
+    for (auto& owned : objects_)
+        if (owned.get() == &object) {
+            owned.reset();
+            break;
+        }
+    needsCompaction_ = true;
+}
+
+void World::FlushDestroys() {
+    for (size_t i = 0; i < componentDestroyQueue_.size(); ++i)
+        if (Component* c = componentDestroyQueue_[i]) DestroyComponentNow(*c);
+    componentDestroyQueue_.clear();
+    // Destroying may queue more (an OnDestroy that destroys something else): those go now too.
+    for (size_t i = 0; i < destroyQueue_.size(); ++i)
+        if (GameObject* object = destroyQueue_[i]) DestroyNow(*object);
+    destroyQueue_.clear();
+}
+
+void World::Compact() {
+    if (!needsCompaction_) return;
+    needsCompaction_ = false;
+    std::erase(objects_, nullptr);
+    std::erase(components_, nullptr);
+    for (auto& slot : sequences_)
+        if (slot.handle && slot.cancelled) {
+            slot.handle.destroy();
+            slot.handle = {};
+        }
+    std::erase_if(sequences_, [](const SequenceSlot& slot) { return !slot.handle; });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Finding
+
+Ref<GameObject> World::Find(std::string_view name) const {
+    for (const auto& object : objects_)
+        if (object && object->activeInHierarchy_ && object->name_ == name) return object->AsRef();
+    return {};
+}
+
+Ref<GameObject> World::FindWithTag(std::string_view tag) const {
+    for (const auto& object : objects_)
+        if (object && object->activeInHierarchy_ && object->tag_ == tag) return object->AsRef();
+    return {};
+}
+
+std::vector<Ref<GameObject>> World::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<Ref<GameObject>> found;
+    for (const auto& object : objects_)
+        if (object && object->activeInHierarchy_ && object->tag_ == tag) found.push_back(object->AsRef());
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scenes
+
+void World::UnloadScene() {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* object = objects_[i].get();
+        if (object && !object->destroyed_ && !object->transform_.parent() && !object->persistent_)
+            DestroyNow(*object);
+    }
+    for (auto& system : systems_)
+        system->SceneUnloaded();
+}
+
+void SceneManager::AddScene(int buildIndex, std::string name, Build build) {
+    std::erase_if(scenes_, [&](const Scene& s) { return s.index == buildIndex; });
+    scenes_.push_back({buildIndex, std::move(name), std::move(build)});
+}
+
+const SceneManager::Scene& SceneManager::Get(int buildIndex) const {
+    for (const auto& scene : scenes_)
+        if (scene.index == buildIndex) return scene;
+    throw std::out_of_range("no scene with build index " + std::to_string(buildIndex));
+}
+
+const std::string& SceneManager::activeSceneName() const {
+    static const std::string none;
+    return active_ < 0 ? none : Get(active_).name;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
+    Get(buildIndex);  // an unknown index is the caller's fault
+    auto operation = std::make_shared<AsyncOperation>();
+    pending_.push_back({buildIndex, operation});
+    world_.TraceEvent("scene_load_started", {{"scene", buildIndex}});
+    return operation;
+}
+
+void SceneManager::LoadScene(int buildIndex) {
+    auto operation = LoadSceneAsync(buildIndex);
+    operation->progress = 0.9f;
+}
+
+void SceneManager::Advance() {
+    if (pending_.empty()) return;
+    // Loads run one after another, as a single loading thread would.
+    Pending& front = pending_.front();
+    AsyncOperation& op = *front.operation;
+    if (op.progress < 0.9f) {
+        op.progress = std::min(0.9f, op.progress + kProgressPerFrame);
+        return;
+    }
+    if (!op.allowSceneActivation) return;
+    Pending load = std::move(front);
+    pending_.erase(pending_.begin());
+    world_.UnloadScene();
+    active_ = load.index;
+    const Scene& scene = Get(load.index);
+    world_.Build([&] { scene.build(world_); });
+    load.operation->progress = 1.0f;
+    load.operation->isDone = true;
+    world_.TraceEvent("scene_activated", {{"scene", load.index}, {"name", scene.name}});
+}
+
+}  // namespace platform

@@ -1,0 +1,252 @@
+#pragma once
+// World: owns every live object (the active scene's and the persistent ones) and runs the frame.
+//
+// One frame, given dt = unscaled dt × time scale:
+//  1. early systems (input, UI events)       6. LateUpdate
+//  2. physics, when dt > 0                    7. animators, tweens, particles, camera brain
+//  3. Start for components not yet started    8. render
+//  4. Update                                  9. end of frame: captures, then waiting sequences resume
+//  5. delayed calls; sequences waiting for    10. destroy what was asked for; activate a loaded scene
+//     seconds, a frame or an operation resume
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/random.h"
+#include "platform/core/trace.h"
+#include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/template.h"
+#include "platform/sequence/timed_sequence.h"
+#include "platform/time/time.h"
+
+namespace platform {
+
+// An engine service that takes part in the frame (physics, input, animation, rendering...).
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void EarlyUpdate() {}
+    virtual void PhysicsStep(float dt) { (void)dt; }
+    virtual void PostLateUpdate(float dt) { (void)dt; }
+    virtual void Render() {}
+    virtual void EndOfFrame() {}
+    // Called after the objects of the old scene have been destroyed, before the new one is built.
+    virtual void SceneUnloaded() {}
+    // Lower runs first within a phase.
+    virtual int Order() const { return 0; }
+};
+
+class World;
+
+class SceneManager final {
+public:
+    using Build = std::function<void(World&)>;
+
+    explicit SceneManager(World& world) : world_(world) {}
+
+    void AddScene(int buildIndex, std::string name, Build build);
+    int sceneCountInBuildSettings() const { return static_cast<int>(scenes_.size()); }
+    int activeSceneIndex() const { return active_; }
+    const std::string& activeSceneName() const;
+
+    // Progress runs to 0.9 over a few frames, holds there while activation is held back, and the
+    // operation is done once the new scene is active (at the end of a frame).
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+    // Replaces the scene at the end of this frame.
+    void LoadScene(int buildIndex);
+
+    // Loads that reach 0.9 advance by this much per frame.
+    static constexpr float kProgressPerFrame = 0.3f;
+
+private:
+    friend class World;
+    struct Scene {
+        int index;
+        std::string name;
+        Build build;
+    };
+    struct Pending {
+        int index;
+        std::shared_ptr<AsyncOperation> operation;
+    };
+    const Scene& Get(int buildIndex) const;
+    void Advance();  // end of frame
+
+    World& world_;
+    std::vector<Scene> scenes_;
+    std::vector<Pending> pending_;
+    int active_ = -1;
+};
+
+class World final {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // ---- objects
+
+    // Outside a build, the object is live at once (a component added later awakes at once).
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    GameObject& Instantiate(const Template& original);
+    GameObject& Instantiate(const Template& original, Vec3 position, Quat rotation);
+    GameObject& Instantiate(const Template& original, Transform* parent);
+
+    // Objects created inside `build` wake up together when it returns, after their fields are set,
+    // as a scene does when it is loaded.
+    void Build(const std::function<void()>& build);
+
+    // At the end of the frame; a second request does nothing.
+    void Destroy(GameObject& object);
+    void Destroy(Component& component);
+    void DestroyImmediate(GameObject& object);
+
+    void DontDestroyOnLoad(GameObject& object);
+
+    // ---- finding (active objects only, in creation order)
+
+    Ref<GameObject> Find(std::string_view name) const;
+    Ref<GameObject> FindWithTag(std::string_view tag) const;
+    std::vector<Ref<GameObject>> FindGameObjectsWithTag(std::string_view tag) const;
+
+    // The first component of type T on an active object, whether it is enabled or not.
+    template <typename T>
+    Ref<T> FindObjectOfType() const {
+        for (Component* c : components_)
+            if (c && !c->destroyed_ && c->gameObject_->activeInHierarchy_)
+                if (auto* cast = dynamic_cast<T*>(c)) return Ref<T>(c->cell_, cast);
+        return {};
+    }
+    template <typename T>
+    std::vector<Ref<T>> FindObjectsOfType() const {
+        std::vector<Ref<T>> found;
+        for (Component* c : components_)
+            if (c && !c->destroyed_ && c->gameObject_->activeInHierarchy_)
+                if (auto* cast = dynamic_cast<T*>(c)) found.emplace_back(c->cell_, cast);
+        return found;
+    }
+
+    // Every object, in creation order, including inactive ones (for tools and renderers).
+    template <typename F>
+    void ForEachObject(F&& visit) const {
+        for (const auto& object : objects_)
+            if (object && !object->destroyed_) visit(*object);
+    }
+    size_t ObjectCount() const;
+
+    // ---- the frame
+
+    void Step(float unscaledDt);
+    void SetApplicationPaused(bool paused);
+
+    platform::Time& time() { return time_; }
+    const platform::Time& time() const { return time_; }
+    SceneManager& scenes() { return scenes_; }
+    Resources& resources() { return resources_; }
+    Random& random() { return random_; }
+    Trace& trace() { return trace_; }
+    // Writes a trace event stamped with the frame and the scaled time.
+    void TraceEvent(const std::string& name, nlohmann::json fields = nlohmann::json::object());
+
+    // The world's instance of a system, created on first use.
+    template <typename T>
+    T& System() {
+        auto it = systemsByType_.find(typeid(T));
+        if (it != systemsByType_.end()) return static_cast<T&>(*it->second);
+        auto system = std::make_unique<T>(*this);
+        T& created = *system;
+        AddSystem(typeid(T), std::move(system));
+        return created;
+    }
+    template <typename T>
+    T* FindSystem() const {
+        auto it = systemsByType_.find(typeid(T));
+        return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // ---- used by components and objects
+
+    void StartSequence(Component& host, TimedSequence sequence);
+    void StopSequences(Component& host);
+    void ScheduleCall(Component& target, std::string_view operation, float seconds);
+    void CancelCalls(const Component& target, std::string_view operation);
+    bool HasScheduledCall(const Component& target, std::string_view operation) const;
+
+    // Runs a hook, logging an exception with the object's and component's names.
+    template <typename F>
+    void SafeCall(Component& component, const char* hook, F&& call) {
+        try {
+            call();
+        } catch (const std::exception& error) {
+            ReportHookError(component, hook, error.what());
+        } catch (...) {
+            ReportHookError(component, hook, "unknown exception");
+        }
+    }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class SceneManager;
+
+    struct SequenceSlot {
+        TimedSequence::Handle handle;
+        Component* host;
+        std::shared_ptr<LifeCell> hostCell;
+        bool cancelled = false;
+    };
+    struct DelayedCall {
+        Component* target;
+        std::shared_ptr<LifeCell> cell;
+        std::string operation;
+        double due;
+        unsigned long long order;
+    };
+
+    void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
+    void Register(GameObject& object);
+    void RegisterComponent(Component& component);
+    void Awaken(Component& component);
+    void ActivationChanged(GameObject& object, bool active);
+    void SetComponentState(Component& component, bool shouldBeEnabled);
+    void RunStarts();
+    void RunDelayedCalls();
+    void ResumeSequences(bool endOfFrame);
+    void Resume(size_t slot);
+    void DestroyNow(GameObject& object);
+    void DestroyComponentNow(Component& component);
+    void FlushDestroys();
+    void Compact();
+    void UnloadScene();
+    void ReportHookError(Component& component, const char* hook, const char* what);
+
+    platform::Time time_;
+    SceneManager scenes_{*this};
+    Resources resources_;
+    Random random_;
+    Trace trace_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;
+    std::vector<Component*> startQueue_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    std::vector<SequenceSlot> sequences_;
+    std::vector<DelayedCall> delayedCalls_;
+    std::vector<std::unique_ptr<WorldSystem>> systems_;
+    std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
+    std::vector<GameObject*> building_;
+    int buildDepth_ = 0;
+    unsigned long long callOrder_ = 0;
+    bool needsCompaction_ = false;
+    bool tearingDown_ = false;
+};
+
+}  // namespace platform
