@@ -1,0 +1,1 @@
+// Drive components live beside this file.

@@ -1,0 +1,51 @@
+#pragma once
+// Meshes as plain data: positions, normals, per-vertex colours and triangle indices. Built-in shapes
+// and generated models share this form; the renderer uploads each Mesh once and draws it by handle.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace platform {
+
+struct Vertex {
+    Vec3 position{0.0f};
+    Vec3 normal{0.0f, 1.0f, 0.0f};
+    Color color{};  // multiplied with the material's main colour
+    Vec2 uv{0.0f};
+};
+
+class Mesh final {
+public:
+    std::string name;
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;  // triangles, counter-clockwise seen from outside
+
+    // Bumped on every edit so a renderer knows to upload again.
+    std::uint64_t version = 1;
+    void Touch() { ++version; }
+
+    // Appends another mesh placed by `placement`, tinted by `tint`.
+    void Append(const Mesh& other, const Mat4& placement, Color tint = {});
+    // Axis-aligned bounds in the mesh's own space.
+    void Bounds(Vec3& min, Vec3& max) const;
+};
+
+using MeshPtr = std::shared_ptr<const Mesh>;
+
+enum class PrimitiveShape { Cube, Plane, Quad, Sphere, Cylinder, Capsule };
+
+// The shared built-in shapes: unit size, centred on the origin (the plane is 10×10 in XZ, facing up;
+// the quad is 1×1 in XY facing -z, as a scene editor's are).
+MeshPtr BuiltInMesh(PrimitiveShape shape);
+
+// Builders for generated models.
+Mesh MakeBox(Vec3 size, Color color = {});
+Mesh MakeCylinder(float radius, float height, int segments, Color color = {});
+Mesh MakeSphere(float radius, int segments, int rings, Color color = {});
+Mesh MakePlane(float width, float depth, Color color = {});
+
+}  // namespace platform
