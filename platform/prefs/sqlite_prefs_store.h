@@ -1,0 +1,49 @@
+#pragma once
+// The saved state on disk: one SQLite row per key. Every write is its own transaction, committed
+// before SetInt/SetFloat return (WAL, synchronous=NORMAL): a crash of the process loses nothing that
+// was written, a power cut may lose the last writes but never corrupts the file.
+//
+// Reads come from an in-memory copy loaded at open and updated by every write, so a failed write
+// (disk full) still leaves the running game consistent; the failure is logged once.
+// The file is locked for as long as the store is open: a second running copy of the game is refused
+// instead of silently overwriting the first one's progress.
+
+#include "platform/prefs/prefs_store.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class SqlitePrefsStore final : public PrefsStore {
+public:
+    struct OpenResult {
+        std::unique_ptr<SqlitePrefsStore> store;  // null when no store could be opened
+        std::string error;                        // why not, naming the file or its folder
+        std::filesystem::path movedAside;         // where an unreadable file was put, when there was one
+        bool Ok() const { return store != nullptr; }
+    };
+
+    // Opens or creates the store file. A file that is not a readable store of ours is moved aside as
+    // "<name>.broken-YYYYMMDD-HHMMSS" and a fresh store starts, with one log line naming both files.
+    static OpenResult Open(const std::filesystem::path& file);
+    // EnsureDataFolder(folder), then Open(folder / kPrefsFileName).
+    static OpenResult OpenInFolder(const std::filesystem::path& folder);
+
+    ~SqlitePrefsStore() override;
+
+    const std::filesystem::path& Path() const;
+
+protected:
+    std::optional<PrefsValue> Read(std::string_view key) const override;
+    void Write(std::string_view key, PrefsValue value) override;
+
+private:
+    struct Db;
+    explicit SqlitePrefsStore(std::unique_ptr<Db> db);
+
+    std::unique_ptr<Db> db_;
+};
+
+}  // namespace platform
