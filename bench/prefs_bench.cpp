@@ -1,0 +1,36 @@
+// One durable write of the saved state: what a component pays each time it saves a value.
+
+#include "platform/prefs/data_folder.h"
+#include "platform/prefs/sqlite_prefs_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+void BM_PrefsWrite(benchmark::State& state) {
+    auto pattern = (std::filesystem::temp_directory_path() / "tram-prefs-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        state.SkipWithError("cannot create a temporary folder");
+        return;
+    }
+    const std::filesystem::path folder = pattern;
+    {
+        auto opened = platform::SqlitePrefsStore::OpenInFolder(folder);
+        if (!opened.Ok()) {
+            state.SkipWithError(opened.error.c_str());
+        } else {
+            int value = 0;
+            for (auto _ : state)
+                opened.store->SetInt("coinsIndex", ++value);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_PrefsWrite)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
