@@ -65,17 +65,25 @@ void World::Build(const std::function<void()>& build) {
         throw;
     }
     if (--buildDepth_ > 0) return;
-    // Wake the built objects only once the whole tree exists and every field is set.
+    // Wake the built objects only once the whole tree exists and every field is set; and, as a loaded
+    // scene does, mark them all active before the first Awake runs, so each Awake sees all the others.
     std::vector<GameObject*> built(building_.begin() + static_cast<long>(first), building_.end());
     building_.clear();
     for (GameObject* object : built)
-        object->live_ = true;
+        if (object) object->live_ = true;
+    std::vector<GameObject*> activated;
+    activated.reserve(built.size());
     for (GameObject* object : built) {
+        if (!object) continue;
         const Transform* parent = object->transform_.parent();
-        const bool parentBuilt =
-            parent && std::find(built.begin(), built.end(), &parent->gameObject()) != built.end();
-        if (!parentBuilt && !object->destroyed_) object->RefreshActivation();
+        const bool parentActive = parent ? parent->gameObject().activeInHierarchy_ : true;
+        if (object->activeSelf_ && parentActive && !object->destroyed_ && !object->activeInHierarchy_) {
+            object->activeInHierarchy_ = true;
+            activated.push_back(object);
+        }
     }
+    for (GameObject* object : activated)
+        if (object->activeInHierarchy_) ActivationChanged(*object, true);
 }
 
 GameObject& World::Instantiate(const Template& original) {

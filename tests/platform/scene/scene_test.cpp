@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/scene/world.h"
+
+namespace platform {
+namespace {
+
+// Records every hook as "name.Hook" into a shared journal.
+class Probe : public Component {
+public:
+    explicit Probe(std::vector<std::string>& journal, std::string label)
+        : journal_(journal), label_(std::move(label)) {}
+    std::function<void()> onStart, onUpdate, onAwake;
+
+protected:
+    void Awake() override { Note("Awake", onAwake); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start", onStart); }
+    void Update() override { Note("Update", onUpdate); }
+    void LateUpdate() override { Note("LateUpdate"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+
+private:
+    void Note(const char* hook, const std::function<void()>& then = {}) {
+        journal_.push_back(label_ + "." + hook);
+        if (then) then();
+    }
+    std::vector<std::string>& journal_;
+    std::string label_;
+};
+
+using Journal = std::vector<std::string>;
+
+TEST(Hooks, RunInLifecycleOrderAcrossFrames) {
+    Journal journal;  // outlives the world, whose teardown still runs hooks
+    World world;
+    auto& object = world.CreateObject("a");
+    object.AddComponent<Probe>(journal, "a");
+    EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable"}));
+    world.Step(0.02f);
+    world.Step(0.02f);
+    EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate", "a.Update",
+                                "a.LateUpdate"}));
+}
+
+TEST(Hooks, ObjectMadeInStartStartsSameFrameButOneMadeInUpdateWaitsAFrame) {
+    Journal journal;  // outlives the world, whose teardown still runs hooks
+    World world;
+    auto& spawner = world.CreateObject("spawner").AddComponent<Probe>(journal, "s");
+    spawner.onStart = [&] { world.CreateObject("fromStart").AddComponent<Probe>(journal, "fs"); };
+    bool spawned = false;
+    spawner.onUpdate = [&] {
+        if (!spawned) world.CreateObject("fromUpdate").AddComponent<Probe>(journal, "fu");
+        spawned = true;
+    };
+    journal.clear();
+    world.Step(0.02f);
+    EXPECT_EQ(journal, (Journal{"s.Start", "fs.Awake", "fs.OnEnable", "fs.Start", "s.Update", "fu.Awake",
+                                "fu.OnEnable", "fs.Update", "s.LateUpdate", "fs.LateUpdate"}));
+    journal.clear();
+    world.Step(0.02f);
+    EXPECT_EQ(journal, (Journal{"fu.Start", "s.Update", "fs.Update", "fu.Update", "s.LateUpdate",
+                                "fs.LateUpdate", "fu.LateUpdate"}));
+}
+
+TEST(Hooks, BuiltObjectsAwakeOnlyAfterTheirFieldsAreSetAndHiddenOnesWhenFirstShown) {
+    Journal journal;  // outlives the world, whose teardown still runs hooks
+    World world;
+    GameObject* panel = nullptr;
+    world.Build([&] {
+        world.CreateObject("root").AddComponent<Probe>(journal, "root");
+        panel = &world.CreateObject("panel");
+        panel->SetActive(false);
+        panel->AddComponent<Probe>(journal, "panel").SetEnabled(false);
+        journal.push_back("built");
+    });
+    EXPECT_EQ(journal, (Journal{"built", "root.Awake", "root.OnEnable"}));
+    panel->SetActive(true);  // disabled component: awakes, but is not enabled
+    EXPECT_EQ(journal.back(), "panel.Awake");
+    panel->GetComponent<Probe>()->SetEnabled(true);
+    EXPECT_EQ(journal.back(), "panel.OnEnable");
+}
+
+TEST(Hooks, DeactivatingAParentDisablesChildrenAndAThrowingHookIsLoggedNotFatal) {
+    Journal journal;  // outlives the world, whose teardown still runs hooks
+    World world;
+    auto& parent = world.CreateObject("parent");
+    auto& child = world.CreateObject("child", &parent.transform());
+    auto& probe = child.AddComponent<Probe>(journal, "child");
+    probe.onUpdate = [] { throw std::runtime_error("boom"); };
+    LogCapture log;
+    world.Step(0.02f);
+    EXPECT_TRUE(log.Contains("child/platform::(anonymous namespace)::Probe.Update: boom")) << log.Text();
+    EXPECT_EQ(journal.back(), "child.LateUpdate");  // the frame went on
+    parent.SetActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_EQ(journal.back(), "child.OnDisable");
+}
+
+TEST(Destruction, IsDeferredToTheEndOfTheFrameHarmlessTwiceAndEmptiesRefs) {
+    Journal journal;  // outlives the world, whose teardown still runs hooks
+    World world;
+    auto& victim = world.CreateObject("victim");
+    victim.AddComponent<Probe>(journal, "v");
+    auto& child = world.CreateObject("child", &victim.transform());
+    Ref<GameObject> ref = victim.AsRef();
+    Ref<Probe> probe = victim.GetComponent<Probe>();
+    Ref<GameObject> childRef = child.AsRef();
+
+    auto& killer = world.CreateObject("killer").AddComponent<Probe>(journal, "k");
+    killer.onUpdate = [&] {
+        if (!ref) return;
+        world.Destroy(*ref);
+        world.Destroy(*ref);
+        EXPECT_TRUE(ref) << "still alive until the end of the frame";
+    };
+    world.Step(0.02f);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(probe);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "v.OnDestroy"), 1);
+    try {
+        ref->SetActive(true);
+        FAIL() << "an empty Ref must throw";
+    } catch (const EmptyRefError& error) {
+        EXPECT_NE(std::string(error.what()).find("'victim'"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(Ref<Probe>()->enabled(), EmptyRefError);
+}
+
+TEST(Destruction, ImmediateFormDestroysAtOnce) {
+    World world;
+    auto& object = world.CreateObject("x");
+    Ref<GameObject> ref = object.AsRef();
+    world.DestroyImmediate(object);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(world.ObjectCount(), 0u);
+}
+
+TEST(Finding, SkipsInactiveObjectsAndKeepsCreationOrder) {
+    Journal journal;  // outlives the world, whose teardown still runs hooks
+    World world;
+    auto& hidden = world.CreateObject("car");
+    hidden.SetTag("TrafficCar");
+    hidden.AddComponent<Probe>(journal, "h");
+    hidden.SetActive(false);
+    auto& first = world.CreateObject("car");
+    first.SetTag("TrafficCar");
+    auto& second = world.CreateObject("car");
+    second.SetTag("TrafficCar");
+    auto& disabled = second.AddComponent<Probe>(journal, "d");
+    disabled.SetEnabled(false);
+
+    EXPECT_EQ(world.Find("car").get(), &first);
+    EXPECT_EQ(world.FindWithTag("TrafficCar").get(), &first);
+    EXPECT_EQ(world.FindGameObjectsWithTag("TrafficCar").size(), 2u);
+    EXPECT_EQ(world.FindObjectOfType<Probe>().get(), &disabled) << "a disabled component is still found";
+    EXPECT_FALSE(world.Find("nobody"));
+    world.DestroyImmediate(hidden);
+}
+
+TEST(Templates, InstantiateAtTheTemplatePlacementOrAGivenOne) {
+    World world;
+    Template coin(
+        "Coin",
+        [](GameObject& root) {
+            root.SetTag("Coin");
+            root.world().CreateObject("Shine", &root.transform()).transform().localPosition = {0, 1, 0};
+        },
+        {1, 2, 3});
+    auto& a = world.Instantiate(coin);
+    EXPECT_EQ(a.name(), "Coin");
+    EXPECT_EQ(a.transform().position(), Vec3(1, 2, 3));
+    auto& b = world.Instantiate(coin, {10, 0, 0}, AngleAxisDegrees(90, {0, 1, 0}));
+    ASSERT_EQ(b.transform().childCount(), 1);
+    const Vec3 shine = b.transform().GetChild(0).position();
+    EXPECT_NEAR(shine.x, 10, 1e-5);
+    EXPECT_NEAR(shine.y, 1, 1e-5);
+    world.resources().Add(std::make_shared<Template>(coin));
+    EXPECT_TRUE(world.resources().Load("Coin"));
+    EXPECT_FALSE(world.resources().Load("Nothing"));
+}
+
+class Named : public Component {
+public:
+    int calls = 0;
+    Named() {
+        RegisterOperation("Ping", [this] { ++calls; });
+    }
+};
+
+TEST(DelayedCalls, EachScheduledCallRunsInScaledTimeAndEndsWithItsComponent) {
+    World world;
+    auto& object = world.CreateObject("n");
+    auto& named = object.AddComponent<Named>();
+    named.Invoke("Ping", 0.1f);
+    named.Invoke("Ping", 0.1f);
+    named.Invoke("Ping", 0.5f);
+    EXPECT_THROW(named.Invoke("Missing", 1.0f), std::invalid_argument);
+    for (int i = 0; i < 5; ++i)
+        world.Step(0.02f);
+    EXPECT_EQ(named.calls, 2) << "both calls of the same operation run";
+    object.SetActive(false);  // delayed calls keep running on inactive objects
+    world.time().timeScale = 0.0f;
+    for (int i = 0; i < 50; ++i)
+        world.Step(0.02f);
+    EXPECT_EQ(named.calls, 2) << "scaled time stands still";
+    world.time().timeScale = 1.0f;
+    for (int i = 0; i < 20; ++i)
+        world.Step(0.02f);
+    EXPECT_EQ(named.calls, 3);
+
+    named.Invoke("Ping", 0.1f);
+    EXPECT_TRUE(named.IsInvoking("Ping"));
+    world.Destroy(named);
+    for (int i = 0; i < 10; ++i)
+        world.Step(0.02f);
+    EXPECT_EQ(world.ObjectCount(), 1u);
+}
+
+}  // namespace
+}  // namespace platform
