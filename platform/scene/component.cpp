@@ -36,10 +36,16 @@ Transform& Component::transform() const {
     return gameObject_->transform();
 }
 World& Component::world() const {
-    return gameObject_->world();
+    return *world_;
 }
-platform::Time& Component::Time() const {
-    return gameObject_->world().time();
+
+void Component::Update() {
+    overridesUpdate_ = false;
+    world_->Unschedule(*this, false);
+}
+void Component::LateUpdate() {
+    overridesLateUpdate_ = false;
+    world_->Unschedule(*this, true);
 }
 
 bool Component::isActiveAndEnabled() const {

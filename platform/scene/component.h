@@ -2,6 +2,7 @@
 // Component: a behaviour on a GameObject. The World calls its hooks in the frame order; an exception
 // that escapes a hook is logged with the object's and component's names and the frame goes on.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +38,7 @@ public:
     GameObject& gameObject() const { return *gameObject_; }
     Transform& transform() const;
     World& world() const;
-    platform::Time& Time() const;
+    platform::Time& Time() const { return *time_; }
 
     // A Ref to this component, converting to a Ref of any base or of the concrete type.
     class SelfRef {
@@ -86,8 +87,9 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base versions note that a class does not override them, so the frame skips it from then on.
+    virtual void Update();
+    virtual void LateUpdate();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnCollisionEnter(Collision& collision) { (void)collision; }
@@ -103,6 +105,13 @@ private:
         std::function<void()> call;
     };
 
+    // Hot state first: the frame loop reads these beside the vtable pointer.
+    World* world_ = nullptr;
+    platform::Time* time_ = nullptr;
+    std::uint32_t updateSlot_ = 0;
+    std::uint32_t lateUpdateSlot_ = 0;
+    bool overridesUpdate_ = true;
+    bool overridesLateUpdate_ = true;
     GameObject* gameObject_ = nullptr;
     std::shared_ptr<LifeCell> cell_;
     std::vector<NamedOperation> operations_;

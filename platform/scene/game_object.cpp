@@ -27,6 +27,8 @@ void GameObject::SetActive(bool active) {
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& added = *component;
     added.gameObject_ = this;
+    added.world_ = world_;
+    added.time_ = &world_->time();
     added.cell_->name = name_ + "/" + added.TypeName();
     components_.push_back(std::move(component));
     world_->RegisterComponent(added);

@@ -17,6 +17,8 @@ constexpr double kScheduleSlack = 1e-5;
 World::World() {
     objects_.reserve(1024);
     components_.reserve(2048);
+    updateList_.reserve(2048);
+    lateUpdateList_.reserve(2048);
     startQueue_.reserve(256);
     destroyQueue_.reserve(256);
     componentDestroyQueue_.reserve(64);
@@ -114,6 +116,25 @@ GameObject& World::Instantiate(const Template& original, Transform* parent) {
 
 void World::RegisterComponent(Component& component) {
     components_.push_back(&component);
+    component.updateSlot_ = static_cast<std::uint32_t>(updateList_.size());
+    updateList_.push_back({&component, false});
+    component.lateUpdateSlot_ = static_cast<std::uint32_t>(lateUpdateList_.size());
+    lateUpdateList_.push_back({&component, false});
+}
+
+void World::RefreshRunnable(Component& c) {
+    const bool runnable = c.started_ && c.inEnabledState_ && !c.destroyed_;
+    if (c.overridesUpdate_) updateList_[c.updateSlot_].runnable = runnable;
+    if (c.overridesLateUpdate_) lateUpdateList_[c.lateUpdateSlot_].runnable = runnable;
+}
+
+void World::Unschedule(Component& c, bool lateUpdate) {
+    // Called once per pass from the base hook, while the entry is still in its list.
+    if (lateUpdate)
+        lateUpdateList_[c.lateUpdateSlot_] = {nullptr, false};
+    else
+        updateList_[c.updateSlot_] = {nullptr, false};
+    needsCompaction_ = true;
 }
 
 size_t World::ObjectCount() const {
@@ -158,6 +179,7 @@ void World::ActivationChanged(GameObject& object, bool active) {
 void World::SetComponentState(Component& component, bool shouldBeEnabled) {
     if (shouldBeEnabled && !component.inEnabledState_) {
         component.inEnabledState_ = true;
+        RefreshRunnable(component);
         SafeCall(component, "OnEnable", [&] { component.OnEnable(); });
         if (!component.started_ && !component.queuedForStart_) {
             component.queuedForStart_ = true;
@@ -165,6 +187,7 @@ void World::SetComponentState(Component& component, bool shouldBeEnabled) {
         }
     } else if (!shouldBeEnabled && component.inEnabledState_) {
         component.inEnabledState_ = false;
+        RefreshRunnable(component);
         SafeCall(component, "OnDisable", [&] { component.OnDisable(); });
     }
 }
@@ -189,18 +212,20 @@ void World::Step(float unscaledDt) {
 
     RunStarts();
 
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->inEnabledState_) SafeCall(*c, "Update", [c] { c->Update(); });
-    }
+    for (size_t i = 0; i < updateList_.size(); ++i)
+        if (const HotEntry entry = updateList_[i]; entry.runnable) {
+            Component* c = entry.component;
+            SafeCall(*c, "Update", [c] { c->Update(); });
+        }
 
     RunDelayedCalls();
     ResumeSequences(false);
 
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->inEnabledState_) SafeCall(*c, "LateUpdate", [c] { c->LateUpdate(); });
-    }
+    for (size_t i = 0; i < lateUpdateList_.size(); ++i)
+        if (const HotEntry entry = lateUpdateList_[i]; entry.runnable) {
+            Component* c = entry.component;
+            SafeCall(*c, "LateUpdate", [c] { c->LateUpdate(); });
+        }
 
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i]->PostLateUpdate(dt);
@@ -223,6 +248,7 @@ void World::RunStarts() {
         c->queuedForStart_ = false;
         if (c->started_ || !c->inEnabledState_) continue;
         c->started_ = true;
+        RefreshRunnable(*c);
         SafeCall(*c, "Start", [c] { c->Start(); });
     }
     startQueue_.clear();
@@ -417,6 +443,8 @@ void World::DestroyComponentNow(Component& c) {
     if (c.awoken_) SafeCall(c, "OnDestroy", [&] { c.OnDestroy(); });
     c.destroyed_ = true;
     c.cell_->alive = false;
+    if (c.overridesUpdate_) updateList_[c.updateSlot_] = {nullptr, false};
+    if (c.overridesLateUpdate_) lateUpdateList_[c.lateUpdateSlot_] = {nullptr, false};
     StopSequences(c);
     CancelCalls(c, {});
     std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
@@ -463,6 +491,12 @@ void World::Compact() {
     needsCompaction_ = false;
     std::erase(objects_, nullptr);
     std::erase(components_, nullptr);
+    std::erase_if(updateList_, [](const HotEntry& e) { return !e.component; });
+    for (size_t i = 0; i < updateList_.size(); ++i)
+        updateList_[i].component->updateSlot_ = static_cast<std::uint32_t>(i);
+    std::erase_if(lateUpdateList_, [](const HotEntry& e) { return !e.component; });
+    for (size_t i = 0; i < lateUpdateList_.size(); ++i)
+        lateUpdateList_[i].component->lateUpdateSlot_ = static_cast<std::uint32_t>(i);
     for (auto& slot : sequences_)
         if (slot.handle && slot.cancelled) {
             slot.handle.destroy();

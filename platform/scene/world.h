@@ -196,6 +196,15 @@ private:
     friend class Component;
     friend class SceneManager;
 
+    // What the Update and LateUpdate passes walk: one compact entry per component, with the
+    // "started, enabled and active" test kept beside the pointer so skipped ones cost no cache miss.
+    struct HotEntry {
+        Component* component;
+        bool runnable;
+    };
+    void RefreshRunnable(Component& component);
+    void Unschedule(Component& component, bool lateUpdate);
+
     struct SequenceSlot {
         TimedSequence::Handle handle;
         Component* host;
@@ -235,6 +244,8 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
+    std::vector<HotEntry> updateList_;
+    std::vector<HotEntry> lateUpdateList_;
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;

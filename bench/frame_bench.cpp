@@ -1,0 +1,114 @@
+// The engine's frame against a plain loop of virtual calls over the same updates.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/scene/world.h"
+
+// Counts every heap allocation of the program, so a benchmark can report allocations per frame.
+namespace {
+std::atomic<long long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+class Spinner final : public platform::Component {
+public:
+    float angle = 0.0f;
+
+protected:
+    void Update() override { angle += 90.0f * Time().deltaTime; }
+};
+
+void BM_FrameLoop(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    platform::World world;
+    for (int i = 0; i < count; ++i)
+        world.CreateObject("spinner").AddComponent<Spinner>();
+    for (int i = 0; i < 3; ++i)
+        world.Step(0.02f);  // past Start and the first compactions
+
+    const long long before = allocations.load();
+    for (auto _ : state)
+        world.Step(0.02f);
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations.load() - before) / frames;
+    state.counters["ns_per_component"] =
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameLoop)->Arg(10000);
+
+// The same components' updates called by a plain loop of virtual calls, without the engine: the ratio
+// to BM_FrameLoop is the engine's own overhead.
+class DirectCaller final : public platform::Component {
+public:
+    static void Call(platform::Component& c) { static_cast<DirectCaller&>(c).CallUpdate(); }
+
+private:
+    void CallUpdate() { Update(); }  // reaches the override through the vtable
+};
+
+void BM_PlainVirtualLoop(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    platform::World world;
+    std::vector<platform::Component*> spinners;
+    for (int i = 0; i < count; ++i)
+        spinners.push_back(&world.CreateObject("spinner").AddComponent<Spinner>());
+    for (auto _ : state) {
+        for (platform::Component* c : spinners)
+            DirectCaller::Call(*c);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_component"] =
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainVirtualLoop)->Arg(10000);
+
+// The same updates on small objects packed densely, for comparison with a data-oriented layout.
+struct PackedBase {
+    virtual ~PackedBase() = default;
+    virtual void Update(float dt) = 0;
+};
+struct PackedSpinner final : PackedBase {
+    float angle = 0.0f;
+    void Update(float dt) override { angle += 90.0f * dt; }
+};
+
+void BM_PackedVirtualLoop(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<PackedBase>> objects;
+    for (int i = 0; i < count; ++i)
+        objects.push_back(std::make_unique<PackedSpinner>());
+    float dt = 0.02f;
+    for (auto _ : state) {
+        for (auto& object : objects)
+            object->Update(dt);
+        benchmark::DoNotOptimize(dt);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_component"] =
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PackedVirtualLoop)->Arg(10000);
+
+}  // namespace

@@ -1,1 +1,0 @@
-// Scene assembly: which object holds which reference. The scenes arrive with the game.
