@@ -11,6 +11,8 @@
 #include "platform/scene/world.h"
 
 // Counts every heap allocation of the program, so a benchmark can report allocations per frame.
+// GCC cannot see that the replaced operator new below is what malloc serves.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<long long> allocations{0};
 }
