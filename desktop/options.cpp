@@ -1,6 +1,8 @@
 #include "desktop/options.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 
 namespace desktop {
@@ -59,7 +61,24 @@ std::string Usage() {
            "  --fixed-dt S         headless: seconds per frame (default 0.02)\n"
            "  --data-dir DIR       where saved progress lives (default $XDG_DATA_HOME/tram)\n"
            "  --seed N             seed of the run's random draws (default 1)\n"
-           "  --trace FILE         write one JSON line per event of the run to FILE\n";
+           "  --trace FILE         write one JSON line per event of the run to FILE\n"
+           "  --level N            view level N with the first tram, without the game flow\n"
+           "  --input FILE         headless: play an input script (<seconds> hold | release |\n"
+           "                       tap X Y | key NAME down|up, one per line)\n"
+           "  --follow-speed S     viewer: the tram's speed while held, units per second\n"
+           "  --check-content      check every content file, one line per file, and exit\n"
+           "  --assets DIR         the content folder (default: assets/ of this build)\n"
+           "  --offscreen          draw without a window (SDL's offscreen driver)\n"
+           "  --size WxH           window size in pixels (default 1280x720)\n"
+           "  --screenshot FILE    write a PNG of the frame at --at SECONDS, then exit\n"
+           "  --at SECONDS         when to take the screenshot (default 0)\n"
+           "  --bench SECONDS      measure frames per second for SECONDS of drawing, then exit\n"
+           "  --device-memory MB   pretend the device has MB of memory\n"
+           "  --network KIND       pretend the network is none, carrier or local\n"
+           "  --debug-build        behave as a debug build (debug log lines on)\n"
+           "  --ad-fill-rate F     share of ad loads that fill, 0 to 1\n"
+           "  --ad-latency S       seconds an ad network operation takes\n"
+           "  --ad-seed N          seed of the simulated ad network\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -83,6 +102,49 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 o.seed = static_cast<std::uint64_t>(r.Integer(flag, 0, INT64_MAX));
             else if (flag == "--trace")
                 o.traceFile = r.Value(flag);
+            else if (flag == "--level")
+                o.level = static_cast<int>(r.Integer(flag, 1, 50));
+            else if (flag == "--input")
+                o.inputFile = r.Value(flag);
+            else if (flag == "--follow-speed")
+                o.followSpeed = r.Number(flag, 0.0f, 1000.0f);
+            else if (flag == "--check-content")
+                o.checkContent = true;
+            else if (flag == "--assets")
+                o.assetsDir = r.Value(flag);
+            else if (flag == "--offscreen")
+                o.offscreen = true;
+            else if (flag == "--size") {
+                const std::string& text = r.Value(flag);
+                int w = 0, h = 0;
+                char x = 0, extra = 0;
+                if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 1 ||
+                    h < 1 || w > 16384 || h > 16384)
+                    throw std::invalid_argument(flag + ": expected WIDTHxHEIGHT such as 1280x720, got \"" +
+                                                text + "\"");
+                o.width = w;
+                o.height = h;
+            } else if (flag == "--screenshot")
+                o.screenshotFile = r.Value(flag);
+            else if (flag == "--at")
+                o.screenshotAt = r.Number(flag, 0.0f, 3600.0f);
+            else if (flag == "--bench")
+                o.benchSeconds = r.Number(flag, 0.1f, 3600.0f);
+            else if (flag == "--device-memory")
+                o.deviceMemoryMb = static_cast<int>(r.Integer(flag, 0, 1 << 24));
+            else if (flag == "--network") {
+                o.network = r.Value(flag);
+                if (o.network != "none" && o.network != "carrier" && o.network != "local")
+                    throw std::invalid_argument(flag + ": expected none, carrier or local, got \"" +
+                                                o.network + "\"");
+            } else if (flag == "--debug-build")
+                o.debugBuild = true;
+            else if (flag == "--ad-fill-rate")
+                o.adFillRate = r.Number(flag, 0.0f, 1.0f);
+            else if (flag == "--ad-latency")
+                o.adLatency = r.Number(flag, 0.0f, 60.0f);
+            else if (flag == "--ad-seed")
+                o.adSeed = r.Integer(flag, 0, INT64_MAX);
             else
                 throw std::invalid_argument("unknown option \"" + flag + "\"");
         }
