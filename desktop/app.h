@@ -1,0 +1,57 @@
+#pragma once
+// The running program: the World and every outside service it is attached to, in the order they must
+// be built and torn down. The window and the headless loop both drive it one frame at a time.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "desktop/options.h"
+#include "platform/ads/main_thread_dispatcher.h"
+#include "platform/ads/simulated_ad_network.h"
+#include "platform/analytics/local_analytics_backend.h"
+#include "platform/android/class_bridge.h"
+#include "platform/android/desktop_activity.h"
+#include "platform/device/build_settings.h"
+#include "platform/device/device.h"
+#include "platform/prefs/sqlite_prefs_store.h"
+#include "platform/scene/world.h"
+
+namespace desktop {
+
+class App final {
+public:
+    explicit App(Options options);
+    ~App();
+
+    // Opens the saved state and the services and loads the first scene. On failure prints a message
+    // naming what is wrong and returns the exit code (1); 0 when ready.
+    int Start();
+
+    // One frame: the ad network's clock, the callbacks it queued, then the world's frame.
+    void Frame(float unscaledDt);
+
+    platform::World& world() { return *world_; }
+    platform::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
+    platform::Device& device() { return device_; }
+    const Options& options() const { return options_; }
+    const std::filesystem::path& assetsDir() const { return assetsDir_; }
+
+    static std::filesystem::path DefaultAssetsDir();
+
+private:
+    Options options_;
+    std::filesystem::path assetsDir_;
+    platform::Device device_;
+    platform::BuildSettings settings_;
+    std::unique_ptr<platform::SqlitePrefsStore> prefs_;
+    platform::MainThreadDispatcher dispatcher_;
+    std::unique_ptr<platform::SimulatedAdNetwork> adNetwork_;
+    std::unique_ptr<platform::LocalAnalyticsBackend> analytics_;
+    platform::android::ClassBridge bridge_;
+    std::unique_ptr<platform::android::DesktopActivity> activity_;
+    // Last: its components may still call the services above while it is torn down.
+    std::unique_ptr<platform::World> world_;
+};
+
+}  // namespace desktop
