@@ -1,0 +1,72 @@
+#include "platform/backend/sdl/gl_program.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace platform::gl {
+
+namespace {
+
+// The desktop context speaks GLSL 3.30; a GLES context (the web build) gets the ES header instead.
+std::string Header() {
+    static const bool es = epoxy_is_desktop_gl() == 0;
+    return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                "precision highp sampler2DShadow;\n"
+              : "#version 330 core\n";
+}
+
+std::string InfoLog(GLuint object, bool program) {
+    GLint length = 0;
+    program ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length)
+            : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(static_cast<size_t>(length > 1 ? length : 1), '\0');
+    program ? glGetProgramInfoLog(object, length, nullptr, text.data())
+            : glGetShaderInfoLog(object, length, nullptr, text.data());
+    return text.data();
+}
+
+GLuint Compile(const char* name, GLenum stage, const std::string& body) {
+    const std::string source = Header() + body;
+    const char* text = source.c_str();
+    GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        const std::string log = InfoLog(shader, false);
+        glDeleteShader(shader);
+        throw std::runtime_error(std::string("shader ") + name +
+                                 (stage == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " + log);
+    }
+    return shader;
+}
+
+}  // namespace
+
+GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment) {
+    GLuint vs = Compile(name, GL_VERTEX_SHADER, vertex);
+    GLuint fs = 0;
+    try {
+        fs = Compile(name, GL_FRAGMENT_SHADER, fragment);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        const std::string log = InfoLog(program, true);
+        glDeleteProgram(program);
+        throw std::runtime_error(std::string("shader ") + name + " (link): " + log);
+    }
+    return program;
+}
+
+}  // namespace platform::gl

@@ -1,0 +1,986 @@
+#include "platform/backend/sdl/gl_renderer.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/backend/sdl/gl_program.h"
+#include "platform/backend/sdl/overlay_painter.h"
+#include "platform/core/log.h"
+
+namespace platform {
+
+// ---- Shaders ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Instance attributes: the model matrix (4 × vec4) and the normal matrix (3 × vec3).
+constexpr int kInstanceFloats = 16 + 9;
+constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
+constexpr int kMaxExtraLights = 6;
+
+const char* const kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+layout(location = 8) in vec3 aNormal0;
+layout(location = 9) in vec3 aNormal1;
+layout(location = 10) in vec3 aNormal2;
+
+uniform mat4 uViewProj;
+uniform mat4 uView;
+uniform vec3 uCameraPosition;
+uniform vec4 uColor;
+uniform vec4 uRimColor;  // a: strength, 0 for none
+uniform float uLit;
+uniform vec3 uAmbient;
+uniform vec3 uMainLightDirection;  // towards the light
+uniform vec3 uMainLightColor;
+uniform int uLightCount;
+uniform vec4 uLightPosition[6];  // w = 0: a direction towards the light; else a position, w = 1/range^2
+uniform vec3 uLightColor[6];
+uniform mat4 uShadowMatrix;
+
+out vec4 vAlbedo;
+out vec3 vLight;
+out vec3 vMainLight;
+out vec3 vShadowCoord;
+out float vRim;
+out float vDepth;
+out vec2 vUv;
+
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    gl_Position = uViewProj * world;
+    vDepth = -(uView * world).z;
+    vAlbedo = uColor * aColor;
+    vUv = aUv;
+    vShadowCoord = (uShadowMatrix * world).xyz;
+    if (uLit > 0.5) {
+        vec3 n = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
+        vec3 light = uAmbient;
+        for (int i = 0; i < uLightCount; ++i) {
+            vec4 l = uLightPosition[i];
+            if (l.w == 0.0) {
+                light += uLightColor[i] * max(dot(n, l.xyz), 0.0);
+            } else {
+                vec3 d = l.xyz - world.xyz;
+                float d2 = max(dot(d, d), 1e-6);
+                float fall = clamp(1.0 - d2 * l.w, 0.0, 1.0);
+                light += uLightColor[i] * (fall * fall * max(dot(n, d * inversesqrt(d2)), 0.0));
+            }
+        }
+        vLight = light;
+        vMainLight = uMainLightColor * max(dot(n, uMainLightDirection), 0.0);
+        float edge = 1.0 - max(dot(n, normalize(uCameraPosition - world.xyz)), 0.0);
+        vRim = uRimColor.a * edge * edge * edge;
+    } else {
+        vLight = vec3(1.0);
+        vMainLight = vec3(0.0);
+        vRim = 0.0;
+    }
+}
+)";
+
+const char* const kLitFragment = R"(
+in vec4 vAlbedo;
+in vec3 vLight;
+in vec3 vMainLight;
+in vec3 vShadowCoord;
+in float vRim;
+in float vDepth;
+in vec2 vUv;
+
+uniform vec4 uRimColor;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // start, 1 / (end - start), on
+uniform float uShadowOn;
+uniform float uShadowSoft;
+uniform vec2 uShadowTexel;
+uniform sampler2DShadow uShadowMap;
+uniform float uTextured;
+uniform sampler2D uMainTexture;
+
+out vec4 fragColor;
+
+float Shadow() {
+    vec3 c = vShadowCoord;
+    if (uShadowOn < 0.5 || c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+    if (uShadowSoft < 0.5) return texture(uShadowMap, c);
+    vec2 t = uShadowTexel * 0.75;
+    return 0.25 * (texture(uShadowMap, c + vec3(-t.x, -t.y, 0.0)) + texture(uShadowMap, c + vec3(t.x, -t.y, 0.0)) +
+                   texture(uShadowMap, c + vec3(-t.x, t.y, 0.0)) + texture(uShadowMap, c + vec3(t.x, t.y, 0.0)));
+}
+
+void main() {
+    vec4 albedo = vAlbedo;
+    if (uTextured > 0.5) albedo *= texture(uMainTexture, vUv);
+    vec3 color = albedo.rgb * (vLight + vMainLight * Shadow());
+    color = mix(color, uRimColor.rgb, vRim);
+    if (uFog.z > 0.5) color = mix(uFogColor, color, clamp(1.0 - (vDepth - uFog.x) * uFog.y, 0.0, 1.0));
+    fragColor = vec4(color, albedo.a);
+}
+)";
+
+const char* const kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+uniform mat4 uViewProj;
+void main() {
+    gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+const char* const kDepthFragment = R"(
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(1.0);
+}
+)";
+
+// A triangle that covers the screen at the far plane, so depth testing leaves the sky only where
+// nothing else was drawn.
+const char* const kSkyVertex = R"(
+uniform mat4 uInverseViewProj;
+uniform vec3 uCameraPosition;
+out vec3 vRay;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
+    vRay = far.xyz / far.w - uCameraPosition;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in vec3 vRay;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform vec3 uGround;
+out vec4 fragColor;
+void main() {
+    float h = normalize(vRay).y;
+    vec3 c = h > 0.0 ? mix(uHorizon, uZenith, sqrt(h)) : mix(uHorizon, uGround, clamp(-h * 6.0, 0.0, 1.0));
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+Vec3 Rgb(Color c) {
+    return {c.r, c.g, c.b};
+}
+
+// The view of a camera placed by a transform: it looks along the transform's forward (+z) with its
+// right (+x) to the right of the screen and its up (+y) up, as the scene's content is laid out.
+Mat4 ViewMatrix(Vec3 position, Quat rotation) {
+    const Vec3 right = rotation * Vec3(1, 0, 0);
+    const Vec3 up = rotation * Vec3(0, 1, 0);
+    const Vec3 back = -(rotation * Vec3(0, 0, 1));
+    Mat4 view(1.0f);
+    view[0][0] = right.x, view[1][0] = right.y, view[2][0] = right.z;
+    view[0][1] = up.x, view[1][1] = up.y, view[2][1] = up.z;
+    view[0][2] = back.x, view[1][2] = back.y, view[2][2] = back.z;
+    view[3][0] = -glm::dot(right, position);
+    view[3][1] = -glm::dot(up, position);
+    view[3][2] = -glm::dot(back, position);
+    return view;
+}
+
+struct Plane {
+    Vec3 normal;
+    float d;
+};
+
+// The six planes of a view-projection's frustum, pointing inwards.
+void FrustumPlanes(const Mat4& m, Plane (&planes)[6]) {
+    const Vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const Vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const Vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const Vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    const Vec4 raw[6] = {row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
+    for (int i = 0; i < 6; ++i) {
+        const float length = glm::length(Vec3(raw[i]));
+        planes[i] = {Vec3(raw[i]) / length, raw[i].w / length};
+    }
+}
+
+bool SphereVisible(const Plane (&planes)[6], Vec3 center, float radius) {
+    for (const Plane& p : planes)
+        if (glm::dot(p.normal, center) + p.d < -radius) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- Private types --------------------------------------------------------------------------------
+
+struct GlRenderer::GpuMesh {
+    std::weak_ptr<const Mesh> source;  // a freed mesh whose address is reused must not match
+    std::uint64_t version = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    Vec3 center{0.0f};
+    float radius = 0;
+    // Every triangle's winding agrees with its normals, so back faces can be culled.
+    bool cullable = false;
+    int lastUsed = 0;
+};
+
+struct GlRenderer::DrawItem {
+    GpuMesh* mesh;
+    const Material* material;
+    Mat4 model;
+    float distance;  // from the camera, for ordering
+    bool mirrored;   // negative scale turns the winding round
+    bool visible;
+    bool castShadows;
+};
+
+struct GlRenderer::Group {
+    GpuMesh* mesh;
+    const Material* material;
+    size_t firstInstance;
+    int count;
+    bool cull;
+    float nearest;
+};
+
+struct GlRenderer::Programs {
+    GLuint lit = 0, depth = 0, sky = 0;
+    GLuint whiteTexture = 0, noShadowTexture = 0;
+    struct {
+        GLint viewProj, view, cameraPosition, color, rimColor, lit, ambient, mainLightDirection,
+            mainLightColor, lightCount, lightPosition, lightColor, shadowMatrix, fogColor, fog, shadowOn,
+            shadowSoft, shadowTexel, shadowMap, textured, mainTexture;
+    } u{};
+    GLint depthViewProj = -1;
+    GLint skyInverseViewProj = -1, skyCameraPosition = -1, skyHorizon = -1, skyZenith = -1, skyGround = -1;
+};
+
+struct GlRenderer::FrameLights {
+    Vec3 mainDirection{0, 1, 0};
+    Vec3 mainColor{0.0f};
+    bool hasMain = false;
+    int count = 0;
+    Vec4 position[kMaxExtraLights];
+    Vec3 color[kMaxExtraLights];
+};
+
+// ---- Set-up -------------------------------------------------------------------------------------
+
+GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<FrameLights>()) {
+    context_ = SDL_GL_GetCurrentContext();
+    if (!context_) {
+        LogError("renderer: no OpenGL context is current; nothing will be drawn");
+        failed_ = true;
+        return;
+    }
+    programs_ = std::make_unique<Programs>();
+    Programs& p = *programs_;
+    p.lit = gl::BuildProgram("lit", kLitVertex, kLitFragment);
+    p.depth = gl::BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
+    p.sky = gl::BuildProgram("sky", kSkyVertex, kSkyFragment);
+
+    auto& u = p.u;
+    const GLuint lit = p.lit;
+    u.viewProj = gl::Uniform(lit, "uViewProj");
+    u.view = gl::Uniform(lit, "uView");
+    u.cameraPosition = gl::Uniform(lit, "uCameraPosition");
+    u.color = gl::Uniform(lit, "uColor");
+    u.rimColor = gl::Uniform(lit, "uRimColor");
+    u.lit = gl::Uniform(lit, "uLit");
+    u.ambient = gl::Uniform(lit, "uAmbient");
+    u.mainLightDirection = gl::Uniform(lit, "uMainLightDirection");
+    u.mainLightColor = gl::Uniform(lit, "uMainLightColor");
+    u.lightCount = gl::Uniform(lit, "uLightCount");
+    u.lightPosition = gl::Uniform(lit, "uLightPosition");
+    u.lightColor = gl::Uniform(lit, "uLightColor");
+    u.shadowMatrix = gl::Uniform(lit, "uShadowMatrix");
+    u.fogColor = gl::Uniform(lit, "uFogColor");
+    u.fog = gl::Uniform(lit, "uFog");
+    u.shadowOn = gl::Uniform(lit, "uShadowOn");
+    u.shadowSoft = gl::Uniform(lit, "uShadowSoft");
+    u.shadowTexel = gl::Uniform(lit, "uShadowTexel");
+    u.shadowMap = gl::Uniform(lit, "uShadowMap");
+    u.textured = gl::Uniform(lit, "uTextured");
+    u.mainTexture = gl::Uniform(lit, "uMainTexture");
+    p.depthViewProj = gl::Uniform(p.depth, "uViewProj");
+    p.skyInverseViewProj = gl::Uniform(p.sky, "uInverseViewProj");
+    p.skyCameraPosition = gl::Uniform(p.sky, "uCameraPosition");
+    p.skyHorizon = gl::Uniform(p.sky, "uHorizon");
+    p.skyZenith = gl::Uniform(p.sky, "uZenith");
+    p.skyGround = gl::Uniform(p.sky, "uGround");
+
+    // The two samplers of the lit program live on their own units; a 2D and a shadow sampler on
+    // one unit would make every draw invalid.
+    glUseProgram(lit);
+    glUniform1i(u.mainTexture, 0);
+    glUniform1i(u.shadowMap, 1);
+    glUseProgram(0);
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &p.whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, p.whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // A one-texel depth texture stands in for the shadow map when shadows are off.
+    const float one = 1.0f;
+    glGenTextures(1, &p.noShadowTexture);
+    glBindTexture(GL_TEXTURE_2D, p.noShadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &one);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glGenBuffers(1, &instanceBuffer_);
+    glGenVertexArrays(1, &emptyVao_);
+    painter_ = std::make_unique<OverlayPainter>();
+
+    items_.reserve(1024);
+    instanceData_.reserve(1024 * kInstanceFloats);
+}
+
+GlRenderer::~GlRenderer() {
+    // A context already gone took its objects with it.
+    if (failed_ || SDL_GL_GetCurrentContext() != context_) {
+        if (painter_) painter_.release();  // its GL objects went with the context; nothing to free
+        return;
+    }
+    painter_.reset();
+    for (auto& [key, mesh] : meshes_) {
+        glDeleteVertexArrays(1, &mesh->vao);
+        glDeleteBuffers(1, &mesh->vbo);
+        glDeleteBuffers(1, &mesh->ibo);
+    }
+    glDeleteBuffers(1, &instanceBuffer_);
+    glDeleteVertexArrays(1, &emptyVao_);
+    glDeleteTextures(1, &programs_->whiteTexture);
+    glDeleteTextures(1, &programs_->noShadowTexture);
+    glDeleteTextures(1, &shadowTexture_);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteFramebuffers(1, &sceneFbo_);
+    glDeleteRenderbuffers(1, &sceneColor_);
+    glDeleteRenderbuffers(1, &sceneDepth_);
+    glDeleteFramebuffers(1, &resolveFbo_);
+    glDeleteRenderbuffers(1, &resolveColor_);
+    glDeleteProgram(programs_->lit);
+    glDeleteProgram(programs_->depth);
+    glDeleteProgram(programs_->sky);
+}
+
+void GlRenderer::RequestCapture(std::function<void(const FramePixels&)> done) {
+    captures_.push_back(std::move(done));
+}
+
+// ---- Meshes -------------------------------------------------------------------------------------
+
+GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
+    auto& slot = meshes_[mesh.get()];
+    if (slot && slot->version == mesh->version && !slot->source.expired() && slot->source.lock() == mesh) {
+        slot->lastUsed = frame_;
+        return slot.get();
+    }
+    if (!slot) {
+        slot = std::make_unique<GpuMesh>();
+        glGenVertexArrays(1, &slot->vao);
+        glGenBuffers(1, &slot->vbo);
+        glGenBuffers(1, &slot->ibo);
+        glBindVertexArray(slot->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->ibo);
+        const GLsizei stride = sizeof(Vertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        for (GLuint a = 4; a <= 10; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindVertexArray(0);
+    }
+    GpuMesh& gpu = *slot;
+    gpu.source = mesh;
+    gpu.version = mesh->version;
+    gpu.lastUsed = frame_;
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
+                 mesh->vertices.data(), GL_STATIC_DRAW);
+    // Indices past the vertices would read beyond the buffer; such a mesh draws nothing.
+    bool indicesValid = true;
+    for (std::uint32_t index : mesh->indices)
+        if (index >= mesh->vertices.size()) indicesValid = false;
+    if (!indicesValid)
+        LogError("renderer: mesh \"", mesh->name, "\" has indices past its vertices; not drawn");
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 indicesValid ? static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)) : 0,
+                 indicesValid ? mesh->indices.data() : nullptr, GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    gpu.indexCount = indicesValid ? static_cast<GLsizei>(mesh->indices.size() / 3 * 3) : 0;
+
+    Vec3 min, max;
+    mesh->Bounds(min, max);
+    gpu.center = (min + max) * 0.5f;
+    gpu.radius = glm::length(max - min) * 0.5f;
+    gpu.cullable = indicesValid && gpu.indexCount > 0;
+    for (size_t i = 0; gpu.cullable && i + 2 < static_cast<size_t>(gpu.indexCount); i += 3) {
+        const Vertex& a = mesh->vertices[mesh->indices[i]];
+        const Vertex& b = mesh->vertices[mesh->indices[i + 1]];
+        const Vertex& c = mesh->vertices[mesh->indices[i + 2]];
+        const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::dot(face, a.normal + b.normal + c.normal) < 0.0f) gpu.cullable = false;
+    }
+    ++stats_.meshUploads;
+    return &gpu;
+}
+
+void GlRenderer::CollectGarbage() {
+    // Meshes unused for a few seconds are dropped; a level load frees the last level's models.
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        GpuMesh& gpu = *it->second;
+        if (gpu.source.expired() || frame_ - gpu.lastUsed > 300) {
+            glDeleteVertexArrays(1, &gpu.vao);
+            glDeleteBuffers(1, &gpu.vbo);
+            glDeleteBuffers(1, &gpu.ibo);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- The frame -----------------------------------------------------------------------------------
+
+void GlRenderer::Render() {
+    if (failed_) return;
+    ++frame_;
+    stats_ = {};
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (window) SDL_GL_GetDrawableSize(window, &width_, &height_);
+    width_ = std::max(width_, 1);
+    height_ = std::max(height_, 1);
+    DrawFrame();
+    if (frame_ % 120 == 0) CollectGarbage();
+}
+
+void GlRenderer::EndOfFrame() {
+    if (failed_ || captures_.empty()) return;
+    ReadCaptures();
+}
+
+void GlRenderer::ReadCaptures() {
+    FramePixels& frame = captureBuffer_;
+    frame.width = width_;
+    frame.height = height_;
+    const size_t row = static_cast<size_t>(width_) * 4;
+    frame.rgba.resize(row * static_cast<size_t>(height_));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+    // GL reads bottom row first; pictures are stored top row first.
+    std::vector<std::uint8_t> swap(row);
+    for (int y = 0; y < height_ / 2; ++y) {
+        std::uint8_t* top = frame.rgba.data() + static_cast<size_t>(y) * row;
+        std::uint8_t* bottom = frame.rgba.data() + static_cast<size_t>(height_ - 1 - y) * row;
+        std::copy(top, top + row, swap.data());
+        std::copy(bottom, bottom + row, top);
+        std::copy(swap.data(), swap.data() + row, bottom);
+    }
+    for (size_t i = 3; i < frame.rgba.size(); i += 4)
+        frame.rgba[i] = 255;
+    auto pending = std::move(captures_);
+    captures_.clear();
+    for (auto& done : pending)
+        done(frame);
+}
+
+void GlRenderer::EnsureTargets(int width, int height, const RenderPipelineAsset& pipeline) {
+    const int samples = std::clamp(pipeline.msaaSamples, 1, 8);
+    const float scale = std::clamp(pipeline.renderScale, 0.25f, 2.0f);
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    const bool direct = samples == 1 && w == width && h == height;
+    if (direct) {
+        if (sceneFbo_) {
+            glDeleteFramebuffers(1, &sceneFbo_);
+            glDeleteRenderbuffers(1, &sceneColor_);
+            glDeleteRenderbuffers(1, &sceneDepth_);
+            glDeleteFramebuffers(1, &resolveFbo_);
+            glDeleteRenderbuffers(1, &resolveColor_);
+            sceneFbo_ = sceneColor_ = sceneDepth_ = resolveFbo_ = resolveColor_ = 0;
+        }
+        sceneWidth_ = width, sceneHeight_ = height, sceneSamples_ = 1;
+        return;
+    }
+    if (sceneFbo_ && sceneWidth_ == w && sceneHeight_ == h && sceneSamples_ == samples) return;
+    if (!sceneFbo_) {
+        glGenFramebuffers(1, &sceneFbo_);
+        glGenRenderbuffers(1, &sceneColor_);
+        glGenRenderbuffers(1, &sceneDepth_);
+    }
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const int used = std::min(samples, std::max(1, static_cast<int>(maxSamples)));
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, used > 1 ? used : 0, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, used > 1 ? used : 0, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    // A multisampled target is resolved at its own size before it is scaled to the window.
+    const bool needsResolve = used > 1 && (w != width || h != height);
+    if (needsResolve && !resolveFbo_) {
+        glGenFramebuffers(1, &resolveFbo_);
+        glGenRenderbuffers(1, &resolveColor_);
+    }
+    if (resolveFbo_) {
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    sceneWidth_ = w, sceneHeight_ = h, sceneSamples_ = samples;
+}
+
+void GlRenderer::CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec3 cameraForward) {
+    Plane planes[6];
+    FrustumPlanes(viewProj, planes);
+    items_.clear();
+    for (const auto& renderer : world_.FindObjectsOfType<MeshRenderer>()) {
+        MeshRenderer& r = *renderer.get();
+        if (!r.enabled() || !r.mesh || !r.sharedMaterial || r.mesh->indices.empty()) continue;
+        GpuMesh* gpu = Upload(r.mesh);
+        if (gpu->indexCount == 0) continue;
+        const Mat4 model = r.gameObject().transform().LocalToWorldMatrix();
+        const Vec3 center = Vec3(model * Vec4(gpu->center, 1.0f));
+        const float scale =
+            std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+        const float radius = gpu->radius * scale;
+        const bool visible = SphereVisible(planes, center, radius);
+        if (!visible) ++stats_.culled;
+        if (!visible && !(shadowsOn_ && r.castShadows)) continue;
+        items_.push_back({gpu, r.sharedMaterial.get(), model,
+                          glm::dot(center - cameraPosition, cameraForward),
+                          glm::determinant(glm::mat3(model)) < 0.0f, visible, r.castShadows});
+    }
+}
+
+void GlRenderer::BuildGroups(std::vector<DrawItem*>& items, std::vector<Group>& groups, bool shadowPass) {
+    groups.clear();
+    std::sort(items.begin(), items.end(), [](const DrawItem* a, const DrawItem* b) {
+        if (a->material != b->material) return a->material < b->material;
+        if (a->mesh != b->mesh) return a->mesh < b->mesh;
+        if (a->mirrored != b->mirrored) return a->mirrored < b->mirrored;
+        return a->distance < b->distance;
+    });
+    for (size_t i = 0; i < items.size();) {
+        const DrawItem& first = *items[i];
+        // Depth only needs the mesh: every material draws into the shadow map alike.
+        auto same = [&](const DrawItem& other) {
+            return other.mesh == first.mesh && other.mirrored == first.mirrored &&
+                   (shadowPass || other.material == first.material);
+        };
+        size_t end = i;
+        Group group{first.mesh,
+                    first.material,
+                    instanceData_.size() / kInstanceFloats,
+                    0,
+                    first.mesh->cullable && !first.mirrored,
+                    first.distance};
+        while (end < items.size() && same(*items[end])) {
+            const DrawItem& item = *items[end];
+            const float* m = glm::value_ptr(item.model);
+            instanceData_.insert(instanceData_.end(), m, m + 16);
+            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
+            const float* n = glm::value_ptr(normal);
+            instanceData_.insert(instanceData_.end(), n, n + 9);
+            group.nearest = std::min(group.nearest, item.distance);
+            ++group.count;
+            ++end;
+        }
+        groups.push_back(group);
+        i = end;
+    }
+    // Nearest first, so hidden surfaces fail the depth test before they are shaded.
+    if (!shadowPass)
+        std::sort(groups.begin(), groups.end(),
+                  [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
+}
+
+void GlRenderer::UploadInstances() {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const size_t bytes = instanceData_.size() * sizeof(float);
+    if (bytes > instanceCapacity_) {
+        instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    } else {
+        // Orphan the old storage so the driver need not wait for last frame's draws.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData_.data());
+}
+
+void GlRenderer::SetMaterialUniforms(GLuint, const Material& material) {
+    const auto& u = programs_->u;
+    Color color = material.color();
+    // Additive and alpha-blended effects (a shield, particles) carry their colour and opacity in
+    // "_TintColor".
+    if (material.HasProperty("_TintColor")) {
+        const Color tint = material.GetColor("_TintColor");
+        color = {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
+    }
+    glUniform4f(u.color, color.r, color.g, color.b, color.a);
+    if (material.HasProperty("_RimColor")) {
+        const Color rim = material.GetColor("_RimColor");
+        glUniform4f(u.rimColor, rim.r, rim.g, rim.b, rim.a);
+    } else {
+        glUniform4f(u.rimColor, 0, 0, 0, 0);
+    }
+    glUniform1f(u.lit, material.unlit ? 0.0f : 1.0f);
+    // TODO(texture): sample material.mainTexture once textures can be uploaded.
+    glUniform1f(u.textured, 0.0f);
+}
+
+void GlRenderer::DrawGroups(const Group* groups, size_t count, GLuint program, bool shadowPass) {
+    const Material* bound = nullptr;
+    bool culling = false;
+    glDisable(GL_CULL_FACE);
+    for (size_t i = 0; i < count; ++i) {
+        const Group& group = groups[i];
+        if (!shadowPass && group.material != bound) {
+            SetMaterialUniforms(program, *group.material);
+            bound = group.material;
+        }
+        if (!shadowPass && group.cull != culling) {
+            culling = group.cull;
+            culling ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        }
+        glBindVertexArray(group.mesh->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        const size_t base = group.firstInstance * kInstanceStride;
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                  reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                  reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, group.mesh->indexCount, GL_UNSIGNED_INT, nullptr, group.count);
+        ++stats_.drawCalls;
+        if (!shadowPass) {
+            stats_.instances += group.count;
+            stats_.triangles += static_cast<long long>(group.mesh->indexCount / 3) * group.count;
+        }
+    }
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraPosition, Vec3 cameraForward) {
+    const int size = std::clamp(pipeline.shadowResolution, 256, 4096);
+    if (!shadowTexture_ || shadowSize_ != size) {
+        if (!shadowTexture_) {
+            glGenTextures(1, &shadowTexture_);
+            glGenFramebuffers(1, &shadowFbo_);
+        }
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        shadowSize_ = size;
+    }
+
+    // An orthographic box around the part of the view within the shadow distance, snapped to whole
+    // texels so shadow edges do not crawl as the camera moves.
+    const float distance = std::clamp(pipeline.shadowDistance, 5.0f, 500.0f);
+    const float radius = distance * 0.5f;
+    const Vec3 center = cameraPosition + cameraForward * radius;
+    const Vec3 toLight = lights_->mainDirection;
+    const Quat rotation = LookRotation(-toLight, std::abs(toLight.y) > 0.99f ? Vec3(0, 0, 1) : kWorldUp);
+    Mat4 lightView = ViewMatrix(Vec3(0.0f), rotation);
+    Vec3 centerInLight = Vec3(lightView * Vec4(center, 1.0f));
+    const float texel = (2.0f * radius) / static_cast<float>(size);
+    centerInLight.x = std::floor(centerInLight.x / texel) * texel;
+    centerInLight.y = std::floor(centerInLight.y / texel) * texel;
+    const float depthReach = radius + 150.0f;  // casters behind the box (tall buildings) still count
+    const Mat4 projection =
+        glm::ortho(centerInLight.x - radius, centerInLight.x + radius, centerInLight.y - radius,
+                   centerInLight.y + radius, -centerInLight.z - depthReach, -centerInLight.z + depthReach);
+    const Mat4 lightViewProj = projection * lightView;
+    Mat4 bias(0.5f);
+    bias[3] = Vec4(0.5f, 0.5f, 0.5f, 1.0f);
+    shadowMatrix_ = bias * lightViewProj;
+
+    Plane planes[6];
+    FrustumPlanes(lightViewProj, planes);
+    casters_.clear();
+    for (DrawItem& item : items_) {
+        if (!item.castShadows || item.material->blend != BlendMode::Opaque) continue;
+        const Vec3 c = Vec3(item.model * Vec4(item.mesh->center, 1.0f));
+        const float scale = std::max({glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
+                                      glm::length(Vec3(item.model[2]))});
+        if (SphereVisible(planes, c, item.mesh->radius * scale)) casters_.push_back(&item);
+    }
+    BuildGroups(casters_, shadowGroups_, true);
+    UploadInstances();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, size, size);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(programs_->depth);
+    glUniformMatrix4fv(programs_->depthViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    DrawGroups(shadowGroups_.data(), shadowGroups_.size(), programs_->depth, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlRenderer::SetFrameUniforms(GLuint program, const Mat4& viewProj, const Mat4& view,
+                                  Vec3 cameraPosition) {
+    const auto& u = programs_->u;
+    const FrameLights& l = *lights_;
+    const RenderSettings& settings = world_.System<RenderSettings>();
+    glUseProgram(program);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(u.view, 1, GL_FALSE, glm::value_ptr(view));
+    glUniform3fv(u.cameraPosition, 1, glm::value_ptr(cameraPosition));
+    const Color ambient = settings.ambientLight;
+    glUniform3f(u.ambient, ambient.r, ambient.g, ambient.b);
+    glUniform3fv(u.mainLightDirection, 1, glm::value_ptr(l.mainDirection));
+    glUniform3fv(u.mainLightColor, 1, glm::value_ptr(l.mainColor));
+    glUniform1i(u.lightCount, l.count);
+    if (l.count > 0) {
+        glUniform4fv(u.lightPosition, l.count, glm::value_ptr(l.position[0]));
+        glUniform3fv(u.lightColor, l.count, glm::value_ptr(l.color[0]));
+    }
+    glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+    const Color fog = settings.fogColor;
+    glUniform3f(u.fogColor, fog.r, fog.g, fog.b);
+    const float span = std::max(settings.fogEndDistance - settings.fogStartDistance, 0.001f);
+    glUniform3f(u.fog, settings.fogStartDistance, 1.0f / span, settings.fog ? 1.0f : 0.0f);
+    glUniform1f(u.shadowOn, shadowsOn_ ? 1.0f : 0.0f);
+    glUniform1f(u.shadowSoft, softShadows_ ? 1.0f : 0.0f);
+    const float texel = shadowSize_ > 0 ? 1.0f / static_cast<float>(shadowSize_) : 0.0f;
+    glUniform2f(u.shadowTexel, texel, texel);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowsOn_ ? shadowTexture_ : programs_->noShadowTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, programs_->whiteTexture);
+}
+
+void GlRenderer::DrawSky(const Mat4& viewProj, Vec3 cameraPosition) {
+    const RenderSettings& settings = world_.System<RenderSettings>();
+    const Color tint =
+        settings.skybox->HasProperty("_Tint") ? settings.skybox->GetColor("_Tint") : settings.skybox->color();
+    // A light tint at the horizon (where fog of the same colour meets it), deepening towards the top.
+    const Vec3 horizon = glm::mix(Rgb(tint), Vec3(1.0f), 0.15f);
+    const Vec3 zenith = Rgb(tint) * Vec3(0.62f, 0.78f, 1.0f) * 0.92f;
+    const Vec3 ground = Rgb(tint) * 0.85f;
+    glUseProgram(programs_->sky);
+    glUniformMatrix4fv(programs_->skyInverseViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+    glUniform3fv(programs_->skyCameraPosition, 1, glm::value_ptr(cameraPosition));
+    glUniform3fv(programs_->skyHorizon, 1, glm::value_ptr(horizon));
+    glUniform3fv(programs_->skyZenith, 1, glm::value_ptr(zenith));
+    glUniform3fv(programs_->skyGround, 1, glm::value_ptr(ground));
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    ++stats_.drawCalls;
+}
+
+void GlRenderer::DrawTransparent(const Mat4&) {
+    if (transparent_.empty()) return;
+    // Farthest first; each is its own draw so the order holds across meshes.
+    std::sort(transparent_.begin(), transparent_.end(),
+              [](const DrawItem* a, const DrawItem* b) { return a->distance > b->distance; });
+    const size_t first = instanceData_.size() / kInstanceFloats;
+    for (const DrawItem* item : transparent_) {
+        const float* m = glm::value_ptr(item->model);
+        instanceData_.insert(instanceData_.end(), m, m + 16);
+        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item->model)));
+        const float* n = glm::value_ptr(normal);
+        instanceData_.insert(instanceData_.end(), n, n + 9);
+    }
+    UploadInstances();
+    std::vector<Group>& groups = opaqueGroups_;  // reused as scratch: the opaque pass is done
+    groups.clear();
+    for (size_t i = 0; i < transparent_.size(); ++i) {
+        const DrawItem* item = transparent_[i];
+        groups.push_back({item->mesh, item->material, first + i, 1, item->mesh->cullable && !item->mirrored,
+                          item->distance});
+    }
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    const RenderSettings& settings = world_.System<RenderSettings>();
+    const auto& u = programs_->u;
+    for (const Group& group : groups) {
+        const bool additive = group.material->blend == BlendMode::Additive;
+        if (additive) {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            glUniform3f(u.fogColor, 0, 0, 0);  // added light fades out in fog rather than turning grey
+        } else {
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glUniform3f(u.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
+        }
+        DrawGroups(&group, 1, programs_->lit, false);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void GlRenderer::DrawFrame() {
+    const RenderPipelineHandle handle = pipelineSource_ ? pipelineSource_() : nullptr;
+    static const RenderPipelineAsset kDefaultPipeline{};
+    const RenderPipelineAsset& pipeline = handle ? *handle : kDefaultPipeline;
+
+    const Ref<Camera> cameraRef = Camera::Main(world_);
+    Camera* camera = cameraRef.get();
+    const RenderSettings& settings = world_.System<RenderSettings>();
+
+    EnsureTargets(width_, height_, pipeline);
+    const GLuint target = sceneFbo_;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, sceneWidth_, sceneHeight_);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    const Color clear = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (camera) {
+        const Transform& t = camera->gameObject().transform();
+        const Vec3 position = t.position();
+        const Quat rotation = t.rotation();
+        const Vec3 forward = rotation * Vec3(0, 0, 1);
+        const Mat4 view = ViewMatrix(position, rotation);
+        const float aspect = static_cast<float>(sceneWidth_) / static_cast<float>(sceneHeight_);
+        const float nearPlane = std::max(camera->nearClipPlane, 0.01f);
+        const float farPlane = std::max(camera->farClipPlane, nearPlane + 0.01f);
+        const Mat4 projection = glm::perspective(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)),
+                                                 aspect, nearPlane, farPlane);
+        const Mat4 viewProj = projection * view;
+
+        // Lights: the brightest directional light is the main one (it casts the shadows); the
+        // others, and the point lights nearest the camera, fill the extra slots.
+        FrameLights& l = *lights_;
+        l = FrameLights{};
+        Light* main = nullptr;
+        for (const auto& light : world_.FindObjectsOfType<Light>()) {
+            if (!light->enabled() || light->type != LightType::Directional) continue;
+            if (!main || light->intensity > main->intensity) main = light.get();
+        }
+        if (main) {
+            l.hasMain = true;
+            l.mainDirection = -(main->gameObject().transform().rotation() * Vec3(0, 0, 1));
+            l.mainColor = Rgb(main->color) * main->intensity;
+        }
+        const int pointBudget = std::clamp(pipeline.additionalLightsPerObject, 0, 4);
+        int points = 0;
+        for (const auto& light : world_.FindObjectsOfType<Light>()) {
+            if (!light->enabled() || light.get() == main || l.count >= kMaxExtraLights) continue;
+            const Transform& lt = light->gameObject().transform();
+            if (light->type == LightType::Directional) {
+                l.position[l.count] = Vec4(-(lt.rotation() * Vec3(0, 0, 1)), 0.0f);
+            } else {
+                if (points >= pointBudget) continue;
+                const float range = std::max(light->range, 0.01f);
+                l.position[l.count] = Vec4(lt.position(), 1.0f / (range * range));
+                ++points;
+            }
+            l.color[l.count] = Rgb(light->color) * light->intensity;
+            ++l.count;
+        }
+
+        shadowsOn_ = pipeline.mainLightShadows && l.hasMain;
+        softShadows_ = pipeline.softShadows;
+        instanceData_.clear();
+        CollectRenderers(viewProj, position, forward);
+        if (shadowsOn_) DrawShadowMap(pipeline, position, forward);
+
+        opaque_.clear();
+        transparent_.clear();
+        for (DrawItem& item : items_) {
+            if (!item.visible) continue;
+            (item.material->blend == BlendMode::Opaque ? opaque_ : transparent_).push_back(&item);
+        }
+        BuildGroups(opaque_, opaqueGroups_, false);
+        UploadInstances();
+
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(0, 0, sceneWidth_, sceneHeight_);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        // The view mirrors the content's handedness, so outward faces appear clockwise.
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        SetFrameUniforms(programs_->lit, viewProj, view, position);
+        DrawGroups(opaqueGroups_.data(), opaqueGroups_.size(), programs_->lit, false);
+        if (settings.skybox) DrawSky(viewProj, position);
+        glUseProgram(programs_->lit);
+        DrawTransparent(view);
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    if (target) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+        if (resolveFbo_) {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+            glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, sceneWidth_, sceneHeight_,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const bool sameSize = sceneWidth_ == width_ && sceneHeight_ == height_;
+        glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    painter_->Begin(width_, height_);
+    if (overlayHook_) overlayHook_(*painter_);
+    stats_.drawCalls += painter_->Flush();
+    glUseProgram(0);
+}
+
+}  // namespace platform

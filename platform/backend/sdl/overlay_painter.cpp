@@ -1,0 +1,182 @@
+#include "platform/backend/sdl/overlay_painter.h"
+
+#include <stb/stb_easy_font.h>
+
+#include <cstddef>
+#include <string>
+
+#include "platform/backend/sdl/gl_program.h"
+
+namespace platform {
+
+namespace {
+
+const char* const kVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor * texture(uTexture, vUv);
+}
+)";
+
+// The built-in font's capitals are 7 units tall.
+constexpr float kFontCapHeight = 7.0f;
+
+}  // namespace
+
+OverlayPainter::OverlayPainter() {
+    program_ = gl::BuildProgram("overlay", kVertex, kFragment);
+    uScreen_ = gl::Uniform(program_, "uScreen");
+    uTexture_ = gl::Uniform(program_, "uTexture");
+
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glBindVertexArray(0);
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    fontScratch_.resize(64 * 1024);
+}
+
+OverlayPainter::~OverlayPainter() {
+    glDeleteTextures(1, &white_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteProgram(program_);
+}
+
+void OverlayPainter::Begin(int width, int height) {
+    width_ = width < 1 ? 1 : width;
+    height_ = height < 1 ? 1 : height;
+    vertices_.clear();
+    batches_.clear();
+}
+
+void OverlayPainter::Push(const Vertex& v, GLuint texture) {
+    if (texture == 0) texture = white_;
+    if (batches_.empty() || batches_.back().texture != texture)
+        batches_.push_back({texture, vertices_.size(), 0});
+    vertices_.push_back(v);
+    ++batches_.back().count;
+}
+
+void OverlayPainter::Rect(float x, float y, float w, float h, Color c, GLuint texture, Vec2 uv0, Vec2 uv1) {
+    if (w <= 0 || h <= 0 || c.a <= 0) return;
+    const Vertex a{x, y, uv0.x, uv0.y, c.r, c.g, c.b, c.a};
+    const Vertex b{x + w, y, uv1.x, uv0.y, c.r, c.g, c.b, c.a};
+    const Vertex d{x + w, y + h, uv1.x, uv1.y, c.r, c.g, c.b, c.a};
+    const Vertex e{x, y + h, uv0.x, uv1.y, c.r, c.g, c.b, c.a};
+    for (const Vertex& v : {a, b, d, a, d, e})
+        Push(v, texture);
+}
+
+void OverlayPainter::Triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
+    const Vec2 position[3] = {a, b, c};
+    const Vec2 uv[3] = {{0, 0}, {0, 0}, {0, 0}};
+    const Color colors[3] = {color, color, color};
+    Triangle(position, uv, colors, 0);
+}
+
+void OverlayPainter::Triangle(const Vec2 (&position)[3], const Vec2 (&uv)[3], const Color (&color)[3],
+                              GLuint texture) {
+    for (int i = 0; i < 3; ++i)
+        Push({position[i].x, position[i].y, uv[i].x, uv[i].y, color[i].r, color[i].g, color[i].b, color[i].a},
+             texture);
+}
+
+void OverlayPainter::Frame(float x, float y, float w, float h, float t, Color color) {
+    Rect(x, y, w, t, color);
+    Rect(x, y + h - t, w, t, color);
+    Rect(x, y + t, t, h - 2 * t, color);
+    Rect(x + w - t, y + t, t, h - 2 * t, color);
+}
+
+float OverlayPainter::TextWidth(std::string_view text, float size) const {
+    std::string copy(text);
+    return static_cast<float>(stb_easy_font_width(copy.data())) * size / kFontCapHeight;
+}
+
+void OverlayPainter::Text(float x, float y, std::string_view text, float size, Color color) {
+    struct FontVertex {
+        float x, y, z;
+        unsigned char color[4];
+    };
+    std::string copy(text);
+    const int quads = stb_easy_font_print(0, 0, copy.data(), nullptr, fontScratch_.data(),
+                                          static_cast<int>(fontScratch_.size()));
+    const auto* v = reinterpret_cast<const FontVertex*>(fontScratch_.data());
+    const float scale = size / kFontCapHeight;
+    // The font is laid out top-down; the screen here is bottom-up.
+    for (int q = 0; q < quads; ++q) {
+        const FontVertex* k = v + q * 4;
+        const float x0 = x + k[0].x * scale, x1 = x + k[2].x * scale;
+        const float y0 = y - k[2].y * scale, y1 = y - k[0].y * scale;
+        Rect(x0, y0, x1 - x0, y1 - y0, color);
+    }
+}
+
+int OverlayPainter::Flush() {
+    if (vertices_.empty()) return 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(uScreen_, static_cast<float>(width_), static_cast<float>(height_));
+    glUniform1i(uTexture_, 0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
+                 vertices_.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    int calls = 0;
+    for (const Batch& batch : batches_) {
+        glBindTexture(GL_TEXTURE_2D, batch.texture);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+        ++calls;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    vertices_.clear();
+    batches_.clear();
+    return calls;
+}
+
+}  // namespace platform

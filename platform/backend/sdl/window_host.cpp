@@ -1,0 +1,106 @@
+#include "platform/backend/sdl/window_host.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "platform/ads/simulated_ad_network.h"
+#include "platform/backend/sdl/ad_overlay_view.h"
+#include "platform/backend/sdl/png_writer.h"
+#include "platform/core/log.h"
+
+namespace platform {
+
+RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) {
+    GlRenderer& renderer = world.System<GlRenderer>();
+    RunResult result;
+
+    SimulatedAdNetwork* ads = options.ads;
+    if (ads) {
+        renderer.SetOverlayHook(
+            [ads](OverlayPainter& painter) { DrawAdverts(painter, ads->Overlay(), ads->Banners()); });
+        window.SetPressFilter([ads, &window](Vec2 position) {
+            std::string unit;
+            switch (HitAdverts(position, window.width(), window.height(), ads->Overlay(), ads->Banners(),
+                               &unit)) {
+                case AdHit::Close:
+                    ads->PressClose();
+                    return true;
+                case AdHit::Advert:
+                    ads->ClickAdvert();
+                    return true;
+                case AdHit::Banner:
+                    ads->ClickBanner(unit);
+                    return true;
+                case AdHit::None:
+                    return false;
+            }
+            return false;
+        });
+    }
+
+    const bool wantsShot = !options.screenshotPath.empty();
+    float fixedDt = options.fixedDt;
+    if (fixedDt <= 0 && (window.offscreen() || wantsShot)) fixedDt = kDefaultFixedDt;
+    bool shotRequested = false;
+    bool stop = false;
+    long long drawCallSum = 0;
+
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 start = SDL_GetPerformanceCounter();
+    Uint64 last = start;
+    auto elapsed = [&](Uint64 from, Uint64 to) {
+        return static_cast<double>(to - from) / static_cast<double>(frequency);
+    };
+
+    while (!stop) {
+        window.PumpEvents(world);
+        if (window.quitRequested()) {
+            result.closed = true;
+            break;
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        float dt = fixedDt;
+        if (dt <= 0) dt = std::clamp(static_cast<float>(elapsed(last, now)), 0.0001f, options.maxDt);
+        last = now;
+
+        // The frame that reaches the screenshot's time is read back at its end (float steps summed
+        // in double fall a hair short of round times, hence the tolerance).
+        const double frameEnd = world.time().unscaledTimeAsDouble + dt;
+        if (wantsShot && !shotRequested && frameEnd + 1e-6 >= options.screenshotAt) {
+            shotRequested = true;
+            renderer.RequestCapture([&](const FramePixels& frame) {
+                result.screenshotWritten = WritePng(options.screenshotPath, frame);
+                if (result.screenshotWritten) LogInfo("screenshot: wrote ", options.screenshotPath);
+            });
+        }
+
+        if (options.beforeStep) options.beforeStep(world, dt);
+        world.Step(dt);
+        window.Swap();
+
+        ++result.frames;
+        const int calls = renderer.lastFrame().drawCalls;
+        drawCallSum += calls;
+        result.maxDrawCalls = std::max(result.maxDrawCalls, calls);
+
+        if (shotRequested && options.quitAfterScreenshot) stop = true;
+        if (options.frames >= 0 && result.frames >= options.frames) stop = true;
+        if (options.seconds >= 0 && world.time().unscaledTimeAsDouble + 1e-6 >= options.seconds) stop = true;
+        if (options.wallSeconds >= 0 && elapsed(start, SDL_GetPerformanceCounter()) >= options.wallSeconds)
+            stop = true;
+    }
+
+    result.wallSeconds = elapsed(start, SDL_GetPerformanceCounter());
+    if (result.frames > 0) {
+        result.averageFps = result.wallSeconds > 0 ? result.frames / result.wallSeconds : 0;
+        result.averageDrawCalls = static_cast<double>(drawCallSum) / result.frames;
+    }
+    if (ads) {
+        renderer.SetOverlayHook({});
+        window.SetPressFilter({});
+    }
+    return result;
+}
+
+}  // namespace platform

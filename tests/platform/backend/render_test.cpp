@@ -1,0 +1,273 @@
+// Frames drawn through the offscreen driver and read back: what a player would see in the picture.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/backend/sdl/gl_renderer.h"
+#include "platform/backend/sdl/png_writer.h"
+#include "platform/backend/sdl/sdl_window.h"
+#include "platform/backend/sdl/window_host.h"
+
+namespace platform {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+struct Pixel {
+    int r, g, b;
+};
+
+Pixel At(const FramePixels& frame, int x, int y) {  // y counts from the top row
+    const auto* p = &frame.rgba[(static_cast<size_t>(y) * frame.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+// Average colour of a band of rows, top row first.
+Pixel Rows(const FramePixels& frame, int first, int count) {
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = first; y < first + count; ++y)
+        for (int x = 0; x < frame.width; ++x, ++n) {
+            const Pixel p = At(frame, x, y);
+            r += p.r, g += p.g, b += p.b;
+        }
+    return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+}
+
+::testing::AssertionResult Near(Pixel actual, Pixel expected, int tolerance) {
+    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+        std::abs(actual.b - expected.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got (" << actual.r << ", " << actual.g << ", " << actual.b << "), expected about ("
+           << expected.r << ", " << expected.g << ", " << expected.b << ")";
+}
+
+class Render : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window =
+            SdlWindow::Open({.title = "render test", .width = kWidth, .height = kHeight, .offscreen = true});
+        ASSERT_TRUE(window) << "no offscreen GL context (is Mesa's EGL installed?)";
+        world = std::make_unique<World>();
+        renderer = &world->System<GlRenderer>();
+        // Shadows and fog would shade the colours the tests compare; each test turns on what it needs.
+        renderer->SetPipelineSource([this] { return pipeline; });
+        auto asset = std::make_shared<RenderPipelineAsset>();
+        asset->mainLightShadows = false;
+        pipeline = asset;
+    }
+    void TearDown() override {
+        world.reset();  // before the window: the renderer frees its GL objects in the live context
+        window.reset();
+    }
+
+    // The test scene: a camera at eye height looking along +z, a light over its shoulder, a sky, a
+    // wide ground plane and a box straight ahead.
+    void BuildScene() {
+        auto& settings = world->System<RenderSettings>();
+        sky = std::make_shared<Material>("Sky");
+        sky->unlit = true;
+        sky->SetColor("_Tint", {0.55f, 0.75f, 0.95f, 1.0f});
+        settings.skybox = sky;
+        settings.ambientLight = {0.4f, 0.4f, 0.4f, 1.0f};
+
+        GameObject& camera = world->CreateObject("Main Camera");
+        camera.SetTag("MainCamera");
+        camera.AddComponent<Camera>().backgroundColor = {1.0f, 0.0f, 1.0f,
+                                                         1.0f};  // magenta shows a missing sky
+        camera.transform().localPosition = {0.0f, 2.0f, -8.0f};
+
+        GameObject& sun = world->CreateObject("Sun");
+        sun.AddComponent<Light>().color = {0.6f, 0.6f, 0.6f, 1.0f};
+        sun.transform().localRotation = EulerDegrees({50.0f, 30.0f, 0.0f});
+
+        ground = std::make_shared<Material>("Ground", Color{0.2f, 0.7f, 0.25f, 1.0f});
+        GameObject& plane = world->CreateObject("Ground");
+        AddRenderer(plane, BuiltInMesh(PrimitiveShape::Plane), ground);
+        plane.transform().localScale = {40.0f, 1.0f, 40.0f};
+
+        boxMaterial = std::make_shared<Material>("Box", Color{0.9f, 0.1f, 0.1f, 1.0f});
+        GameObject& box = world->CreateObject("Box");
+        AddRenderer(box, BuiltInMesh(PrimitiveShape::Cube), boxMaterial);
+        box.transform().localPosition = {0.0f, 2.0f, 0.0f};
+        box.transform().localScale = {2.0f, 2.0f, 2.0f};
+    }
+
+    static void AddRenderer(GameObject& object, MeshPtr mesh, MaterialPtr material) {
+        auto& renderer = object.AddComponent<MeshRenderer>();
+        renderer.mesh = std::move(mesh);
+        renderer.sharedMaterial = std::move(material);
+    }
+
+    FramePixels DrawFrame() {
+        FramePixels captured;
+        renderer->RequestCapture([&](const FramePixels& frame) { captured = frame; });
+        world->Step(0.02f);
+        window->Swap();
+        // For looking at what a test saw: TRAM_RENDER_TEST_PNG_DIR=folder.
+        if (const char* folder = std::getenv("TRAM_RENDER_TEST_PNG_DIR")) {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            WritePng(std::string(folder) + "/" + test->name() + "-" + std::to_string(++shots) + ".png",
+                     captured);
+        }
+        return captured;
+    }
+
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<World> world;
+    GlRenderer* renderer = nullptr;
+    RenderPipelineHandle pipeline;
+    int shots = 0;
+    MaterialPtr sky, ground, boxMaterial;
+};
+
+TEST_F(Render, SkyAboveGroundBelowAndTheBoxAhead) {
+    BuildScene();
+    const FramePixels frame = DrawFrame();
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+
+    const Pixel top = Rows(frame, 0, 10), bottom = Rows(frame, kHeight - 10, 10);
+    const Pixel centre = At(frame, kWidth / 2, kHeight / 2);
+    EXPECT_GT(top.b, top.r + 30) << "sky-blue at the top";
+    EXPECT_LT(top.r, 200) << "not the magenta background";
+    EXPECT_GT(bottom.g, bottom.r + 60) << "green ground at the bottom";
+    EXPECT_GT(bottom.g, bottom.b + 60);
+    EXPECT_GT(centre.r, centre.g + 80) << "the red box in the middle";
+    EXPECT_GT(centre.r, centre.b + 80);
+}
+
+TEST_F(Render, WithoutASkyTheCameraBackgroundShows) {
+    BuildScene();
+    world->System<RenderSettings>().skybox = nullptr;
+    EXPECT_TRUE(Near(Rows(DrawFrame(), 0, 4), {255, 0, 255}, 2));
+}
+
+TEST_F(Render, ThemeColoursReachSkyAndRim) {
+    BuildScene();
+    const Pixel before = Rows(DrawFrame(), 0, 4);
+    // A theme recolours the shared materials; the next frame shows it.
+    sky->SetColor("_Tint", {0.95f, 0.6f, 0.4f, 1.0f});
+    boxMaterial->SetColor("_RimColor", {0.0f, 0.0f, 1.0f, 1.0f});
+    const FramePixels after = DrawFrame();
+    const Pixel top = Rows(after, 0, 4);
+    EXPECT_GT(top.r, before.r + 40) << "the sky follows its tint";
+    // The box's edge faces turn away from the camera: the rim colour shows there, not at its centre.
+    const Pixel centre = At(after, kWidth / 2, kHeight / 2);
+    EXPECT_GT(centre.r, centre.b);
+}
+
+TEST_F(Render, FogFadesTheFarGroundToTheFogColour) {
+    BuildScene();
+    world->System<RenderSettings>().skybox = nullptr;
+    auto& settings = world->System<RenderSettings>();
+    settings.fog = true;
+    settings.fogColor = {0.9f, 0.9f, 0.9f, 1.0f};
+    settings.fogStartDistance = 0.0f;
+    settings.fogEndDistance = 30.0f;
+    const FramePixels frame = DrawFrame();
+    // Just below the horizon the ground is far away: nearly the fog colour. The nearest rows keep
+    // their green.
+    const Pixel horizon = At(frame, 20, kHeight / 2 + 3);
+    const Pixel nearRows = Rows(frame, kHeight - 4, 4);
+    EXPECT_TRUE(Near(horizon, {230, 230, 230}, 30)) << "far ground under fog";
+    EXPECT_GT(nearRows.g, nearRows.r + 30);
+}
+
+TEST_F(Render, AShieldsTintAlphaSetsItsOpacity) {
+    BuildScene();
+    auto shield = std::make_shared<Material>("Shield", Color{1, 1, 1, 1});
+    shield->blend = BlendMode::Alpha;
+    shield->unlit = true;
+    shield->SetColor("_TintColor", {0.0f, 0.0f, 1.0f, 0.5f});
+    GameObject& bubble = world->CreateObject("Shield");
+    AddRenderer(bubble, BuiltInMesh(PrimitiveShape::Cube), shield);
+    bubble.transform().localPosition = {0.0f, 2.0f, -3.0f};
+    const Pixel behind = At(DrawFrame(), kWidth / 2, kHeight / 2);
+    // Half the blue shield, half the red box (seen through both of the shield's faces: 3/4 blue).
+    EXPECT_GT(behind.b, 120);
+    EXPECT_GT(behind.r, 20);
+    shield->SetColor("_TintColor", {0.0f, 0.0f, 1.0f, 0.0f});
+    const Pixel clear = At(DrawFrame(), kWidth / 2, kHeight / 2);
+    EXPECT_GT(clear.r, clear.b + 80) << "a fully faded shield shows nothing";
+}
+
+TEST_F(Render, ShadowsDarkenTheGroundUnderTheBox) {
+    BuildScene();
+    auto withShadows = std::make_shared<RenderPipelineAsset>();
+    withShadows->mainLightShadows = true;
+    world->FindWithTag("MainCamera")->transform().localPosition = {0.0f, 12.0f, -6.0f};
+    world->FindWithTag("MainCamera")->transform().LookAt({0.0f, 0.0f, 0.0f});
+    world->Find("Sun")->transform().localRotation = EulerDegrees({90.0f, 0.0f, 0.0f});  // straight down
+    world->Find("Box")->transform().localPosition = {0.0f, 3.0f, 0.0f};                 // floating
+    world->Find("Box")->transform().localScale = {2.0f, 0.5f, 2.0f};
+    const FramePixels lit = DrawFrame();
+    pipeline = withShadows;
+    const FramePixels shaded = DrawFrame();
+    // The camera looks at the ground straight under the box, which is in its shadow only when the
+    // pipeline asks for shadows.
+    const Pixel below = At(shaded, kWidth / 2, kHeight / 2 + 4);
+    const Pixel before = At(lit, kWidth / 2, kHeight / 2 + 4);
+    EXPECT_LT(below.g, before.g - 40) << "shadow under the box";
+}
+
+TEST_F(Render, RepeatedMeshesShareInstancedDrawsAndEditedMeshesReupload) {
+    BuildScene();
+    auto crate = std::make_shared<Mesh>(MakeBox(Vec3(0.5f), {1, 1, 1, 1}));
+    for (int i = 0; i < 200; ++i) {
+        GameObject& object = world->CreateObject("Crate");
+        AddRenderer(object, crate, boxMaterial);
+        object.transform().localPosition = {static_cast<float>(i % 20) - 10.0f, 0.25f,
+                                            static_cast<float>(i / 20)};
+    }
+    DrawFrame();
+    const RenderStats stats = renderer->lastFrame();
+    EXPECT_GE(stats.instances, 150);
+    // Ground, box, crates, sky: a handful of draws however many crates there are.
+    EXPECT_LE(stats.drawCalls, 6);
+
+    for (Vertex& v : crate->vertices)
+        v.color = {0, 0, 1, 1};
+    crate->Touch();
+    DrawFrame();
+    EXPECT_EQ(renderer->lastFrame().meshUploads, 1);
+    DrawFrame();
+    EXPECT_EQ(renderer->lastFrame().meshUploads, 0) << "an unchanged mesh stays on the GPU";
+}
+
+TEST_F(Render, CaptureFollowsTheWindowSizeAndWritesAPng) {
+    BuildScene();
+    window->Resize(200, 120);
+    window->PumpEvents(*world);
+    const FramePixels frame = DrawFrame();
+    EXPECT_EQ(frame.width, 200);
+    EXPECT_EQ(frame.height, 120);
+    EXPECT_EQ(frame.rgba.size(), 200u * 120u * 4u);
+
+    const auto path = std::filesystem::temp_directory_path() / "tram_render_test.png";
+    ASSERT_TRUE(WritePng(path.string(), frame));
+    EXPECT_GT(std::filesystem::file_size(path), 100u);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(WritePng("/nonexistent-folder/x.png", frame));
+}
+
+TEST_F(Render, TheHostTakesAScreenshotAtTheAskedTime) {
+    BuildScene();
+    const auto path = std::filesystem::temp_directory_path() / "tram_host_test.png";
+    RunOptions run;
+    run.screenshotPath = path.string();
+    run.screenshotAt = 0.1;
+    const RunResult result = RunWindow(*window, *world, run);
+    EXPECT_TRUE(result.screenshotWritten);
+    EXPECT_EQ(result.frames, 5) << "0.1 s at the fixed 0.02 s step";
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace platform
