@@ -27,6 +27,9 @@ bool ParseKeyName(std::string_view name, Key& key) {
 
 Input::Input(World&) {
     queue_.reserve(64);
+    applying_.reserve(64);
+    deferred_.reserve(16);
+    redeferred_.reserve(16);
     fingers_.reserve(10);
     touches_.reserve(10);
 }
@@ -64,18 +67,35 @@ void Input::EarlyUpdate() {
     // Releases held back from the previous frame come first, then this frame's events in order.
     std::swap(queue_, applying_);
     queue_.clear();
-    for (const Event& event : deferred_) Apply(event);
-    deferred_.clear();
+    // Whatever a held-back event holds back again waits another frame.
+    std::swap(deferred_, redeferred_);
+    for (const Event& event : redeferred_) Apply(event);
+    redeferred_.clear();
     for (const Event& event : applying_) Apply(event);
     applying_.clear();
     Report();
 }
 
 void Input::Apply(const Event& event) {
+    // Once an event of a finger or key is held back, its later events wait behind it, in order.
+    const bool isKey = event.kind == EventKind::KeyDown || event.kind == EventKind::KeyUp;
+    for (const Event& waiting : deferred_) {
+        const bool waitingKey = waiting.kind == EventKind::KeyDown || waiting.kind == EventKind::KeyUp;
+        if (isKey == waitingKey && (isKey ? waiting.key == event.key : waiting.finger == event.finger)) {
+            deferred_.push_back(event);
+            return;
+        }
+    }
     auto finger = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == event.finger; });
     const bool isPrimary = event.finger == kPointerFinger || (finger != fingers_.end() && finger == fingers_.begin());
     switch (event.kind) {
         case EventKind::Down:
+            // A press right after a release of the same finger: the release shows this frame, the
+            // press the next, rather than the press being lost.
+            if (finger != fingers_.end() && finger->releasePending) {
+                deferred_.push_back(event);
+                break;
+            }
             if (finger != fingers_.end()) break;  // already down
             fingers_.push_back({event.finger, event.position, TouchPhase::Began, false});
             if (event.finger == kPointerFinger || fingers_.size() == 1) {
@@ -110,6 +130,10 @@ void Input::Apply(const Event& event) {
             break;
         case EventKind::KeyDown: {
             KeyState& key = keys_[Index(event.key)];
+            if (key.up) {  // released earlier this frame: the new press shows next frame
+                deferred_.push_back(event);
+                break;
+            }
             key.down = !key.held;
             key.held = true;
             break;

@@ -93,9 +93,10 @@ private:
 
     std::vector<Event> queue_;
     std::vector<Event> applying_;
-    std::vector<Event> deferred_;
-    std::vector<Finger> fingers_;  // in the order they went down
-    std::vector<Touch> touches_;   // this frame's report
+    std::vector<Event> deferred_;    // held back to the next frame
+    std::vector<Event> redeferred_;  // last frame's held-back events while they are applied
+    std::vector<Finger> fingers_;    // in the order they went down
+    std::vector<Touch> touches_;     // this frame's report
     std::array<KeyState, static_cast<size_t>(Key::Count)> keys_{};
     Vec2 pointer_{0.0f};
     Vec2 screen_{1280.0f, 720.0f};
