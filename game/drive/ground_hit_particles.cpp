@@ -1,0 +1,19 @@
+#include "game/drive/ground_hit_particles.h"
+
+#include <stdexcept>
+
+#include "platform/scene/game_object.h"
+
+namespace game {
+
+GroundHitParticles::GroundHitParticles() {
+    // Registered at construction so a scene event wired before the object wakes still finds it.
+    RegisterOperation("GroundHitPar", [this] { GroundHitPar(); });
+}
+
+void GroundHitParticles::GroundHitPar() {
+    if (!_Par) throw std::logic_error("GroundHitParticles on '" + gameObject().name() + "': _Par is not set");
+    Instantiate(*_Par, _GroundPos->position(), _GroundPos->rotation());
+}
+
+}  // namespace game
