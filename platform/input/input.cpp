@@ -9,12 +9,15 @@ namespace platform {
 
 bool ParseKeyName(std::string_view name, Key& key) {
     std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     static const std::pair<const char*, Key> kNames[] = {
-        {"up", Key::UpArrow},       {"uparrow", Key::UpArrow},       {"down", Key::DownArrow},
-        {"downarrow", Key::DownArrow}, {"left", Key::LeftArrow},     {"leftarrow", Key::LeftArrow},
-        {"right", Key::RightArrow}, {"rightarrow", Key::RightArrow}, {"space", Key::Space},
-        {"return", Key::Return},    {"enter", Key::Return},          {"escape", Key::Escape},
+        {"up", Key::UpArrow},          {"uparrow", Key::UpArrow},
+        {"down", Key::DownArrow},      {"downarrow", Key::DownArrow},
+        {"left", Key::LeftArrow},      {"leftarrow", Key::LeftArrow},
+        {"right", Key::RightArrow},    {"rightarrow", Key::RightArrow},
+        {"space", Key::Space},         {"return", Key::Return},
+        {"enter", Key::Return},        {"escape", Key::Escape},
         {"backspace", Key::Backspace}, {"f11", Key::F11},
     };
     for (const auto& [text, value] : kNames)
@@ -36,23 +39,40 @@ Input::Input(World&) {
 
 Touch Input::GetTouch(int index) const {
     if (index < 0 || index >= touchCount())
-        throw std::out_of_range("touch " + std::to_string(index) + " requested, " + std::to_string(touchCount()) +
-                                " touches this frame");
+        throw std::out_of_range("touch " + std::to_string(index) + " requested, " +
+                                std::to_string(touchCount()) + " touches this frame");
     return touches_[static_cast<size_t>(index)];
 }
 
-void Input::PointerDown(Vec2 position) { queue_.push_back({EventKind::Down, kPointerFinger, position, Key::Count}); }
-void Input::PointerMove(Vec2 position) { queue_.push_back({EventKind::Move, kPointerFinger, position, Key::Count}); }
-void Input::PointerUp(Vec2 position) { queue_.push_back({EventKind::Up, kPointerFinger, position, Key::Count}); }
-void Input::FingerDown(int id, Vec2 position) { queue_.push_back({EventKind::Down, id, position, Key::Count}); }
-void Input::FingerMove(int id, Vec2 position) { queue_.push_back({EventKind::Move, id, position, Key::Count}); }
-void Input::FingerUp(int id, Vec2 position) { queue_.push_back({EventKind::Up, id, position, Key::Count}); }
-void Input::KeyDown(Key key) { queue_.push_back({EventKind::KeyDown, 0, {}, key}); }
-void Input::KeyUp(Key key) { queue_.push_back({EventKind::KeyUp, 0, {}, key}); }
+void Input::PointerDown(Vec2 position) {
+    queue_.push_back({EventKind::Down, kPointerFinger, position, Key::Count});
+}
+void Input::PointerMove(Vec2 position) {
+    queue_.push_back({EventKind::Move, kPointerFinger, position, Key::Count});
+}
+void Input::PointerUp(Vec2 position) {
+    queue_.push_back({EventKind::Up, kPointerFinger, position, Key::Count});
+}
+void Input::FingerDown(int id, Vec2 position) {
+    queue_.push_back({EventKind::Down, id, position, Key::Count});
+}
+void Input::FingerMove(int id, Vec2 position) {
+    queue_.push_back({EventKind::Move, id, position, Key::Count});
+}
+void Input::FingerUp(int id, Vec2 position) {
+    queue_.push_back({EventKind::Up, id, position, Key::Count});
+}
+void Input::KeyDown(Key key) {
+    queue_.push_back({EventKind::KeyDown, 0, {}, key});
+}
+void Input::KeyUp(Key key) {
+    queue_.push_back({EventKind::KeyUp, 0, {}, key});
+}
 
 void Input::ReleaseAll() {
     for (const auto& finger : fingers_)
-        if (!finger.releasePending) queue_.push_back({EventKind::Up, finger.id, finger.position, Key::Count});
+        if (!finger.releasePending)
+            queue_.push_back({EventKind::Cancel, finger.id, finger.position, Key::Count});
     for (size_t i = 0; i < keys_.size(); ++i)
         if (keys_[i].held) queue_.push_back({EventKind::KeyUp, 0, {}, static_cast<Key>(i)});
 }
@@ -60,8 +80,10 @@ void Input::ReleaseAll() {
 void Input::EarlyUpdate() {
     // Last frame's ended touches leave; the rest stand still unless an event moves them.
     std::erase_if(fingers_, [](const Finger& f) { return f.releasePending; });
-    for (auto& finger : fingers_) finger.phase = TouchPhase::Stationary;
-    for (auto& key : keys_) key.down = key.up = false;
+    for (auto& finger : fingers_)
+        finger.phase = TouchPhase::Stationary;
+    for (auto& key : keys_)
+        key.down = key.up = false;
     pressedThisFrame_ = releasedThisFrame_ = false;
 
     // Releases held back from the previous frame come first, then this frame's events in order.
@@ -69,9 +91,11 @@ void Input::EarlyUpdate() {
     queue_.clear();
     // Whatever a held-back event holds back again waits another frame.
     std::swap(deferred_, redeferred_);
-    for (const Event& event : redeferred_) Apply(event);
+    for (const Event& event : redeferred_)
+        Apply(event);
     redeferred_.clear();
-    for (const Event& event : applying_) Apply(event);
+    for (const Event& event : applying_)
+        Apply(event);
     applying_.clear();
     Report();
 }
@@ -86,8 +110,10 @@ void Input::Apply(const Event& event) {
             return;
         }
     }
-    auto finger = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == event.finger; });
-    const bool isPrimary = event.finger == kPointerFinger || (finger != fingers_.end() && finger == fingers_.begin());
+    auto finger =
+        std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == event.finger; });
+    const bool isPrimary =
+        event.finger == kPointerFinger || (finger != fingers_.end() && finger == fingers_.begin());
     switch (event.kind) {
         case EventKind::Down:
             // A press right after a release of the same finger: the release shows this frame, the
@@ -112,6 +138,7 @@ void Input::Apply(const Event& event) {
             if (isPrimary) pointer_ = event.position;
             break;
         case EventKind::Up:
+        case EventKind::Cancel:
             if (finger == fingers_.end() || finger->releasePending) break;
             // A press and its release within one frame: the press shows this frame, the release next,
             // so that no frame loses either.
@@ -120,7 +147,7 @@ void Input::Apply(const Event& event) {
                 break;
             }
             finger->position = event.position;
-            finger->phase = TouchPhase::Ended;
+            finger->phase = event.kind == EventKind::Cancel ? TouchPhase::Canceled : TouchPhase::Ended;
             finger->releasePending = true;
             if (isPrimary) {
                 pointer_ = event.position;

@@ -61,7 +61,8 @@ public:
     void FingerUp(int fingerId, Vec2 position);
     void KeyDown(Key key);
     void KeyUp(Key key);
-    // Drops every press (focus lost): held buttons and keys end this frame.
+    // Drops every press (focus lost): held buttons and keys end this frame; the touches end as
+    // cancelled, so no control takes the release for a click.
     void ReleaseAll();
 
     void EarlyUpdate() override;
@@ -71,7 +72,7 @@ private:
     static size_t Index(Key key) { return static_cast<size_t>(key); }
     static constexpr int kPointerFinger = -1;
 
-    enum class EventKind { Down, Move, Up, KeyDown, KeyUp };
+    enum class EventKind { Down, Move, Up, Cancel, KeyDown, KeyUp };
     struct Event {
         EventKind kind;
         int finger;

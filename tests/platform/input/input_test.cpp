@@ -74,6 +74,15 @@ TEST(Input, TouchPhasesAndPointerFollowTheFirstFinger) {
     EXPECT_EQ(input.GetTouch(0).position, Vec2(30, 40));
     EXPECT_EQ(input.mousePosition(), Vec2(30, 40));
     EXPECT_THROW(input.GetTouch(1), std::out_of_range);
+
+    // Focus lost: the touch ends as cancelled (no control takes it for a click) and keys let go.
+    input.KeyDown(Key::UpArrow);
+    world.Step(0.02f);
+    input.ReleaseAll();
+    world.Step(0.02f);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Canceled);
+    EXPECT_TRUE(input.GetMouseButtonUp(0));
+    EXPECT_FALSE(input.GetKey(Key::UpArrow));
 }
 
 TEST(Input, MultiTouchOffReportsOnlyTheFirstFinger) {
