@@ -1,0 +1,25 @@
+#pragma once
+// The game's sounds, made in code: no sound files to license or ship. Each clip is generated on first
+// use, at the mixer's rate, and shared from then on.
+//
+//   "click"   a soft tap for buttons            "bell"    the tram's two-tone "ding ding"
+//   "tick"    a wood-block tick for countdowns  "win"     a rising jingle that lands on a bright chord
+//   "coin"    a two-note coin pick-up           "crash"   a thump, a clang and falling debris
+//   "whoosh"  an air sweep for sliding panels   "music"   a cheerful 16 s loop (C G Am F, 120 bpm)
+//
+// The music loop is seamless: notes ringing past its end are folded back onto its start.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/audio_clip.h"
+
+namespace platform {
+
+// Throws std::invalid_argument listing the known names for any other name. Safe from any thread.
+AudioClipPtr SynthClip(std::string_view name);
+
+const std::vector<std::string>& SynthClipNames();
+
+}  // namespace platform
