@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/physics/physics.h"
+#include "platform/traffic/traffic_spawner.h"
+
+namespace platform {
+namespace {
+
+constexpr float kDt = 0.02f;
+
+// A crossroads: two straight lanes of 80 units, one each way.
+TrafficSpawner& MakeTown(World& world, int total, int active, std::uint64_t seed = 7) {
+    GameObject& root = world.CreateObject("Level");
+    GameObject& holder = world.CreateObject(TrafficSpawner::kContainerName, &root.transform());
+    TrafficSpawner* made = nullptr;
+    world.Build([&] {
+        GameObject& object = world.CreateObject("Traffic", &root.transform());
+        auto& spawner = object.AddComponent<TrafficSpawner>();
+        spawner.totalCarCount = total;
+        spawner.activeCarCount = active;
+        spawner.seed = seed;
+        spawner.speedVariation = 0.4f;
+        spawner.container = holder.AsRef();
+        spawner.lanes.emplace_back(std::vector<Vec3>{{-40, 0, 2}, {40, 0, 2}}, 8.0f);
+        spawner.lanes.emplace_back(std::vector<Vec3>{{40, 0, -2}, {0, 0, -2}, {0, 0, -40}}, 6.0f);
+        made = &spawner;
+    });
+    return *made;
+}
+
+void RunFor(World& world, float seconds) {
+    for (int frame = 0; frame < static_cast<int>(std::lround(seconds / kDt)); ++frame)
+        world.Step(kDt);
+}
+
+TEST(TrafficSpawner, MakesTheTotalAndDrivesTheActiveCount) {
+    struct Case {
+        int total, active, driving;
+    };
+    for (auto c : std::vector<Case>{{6, 6, 6}, {10, 10, 10}, {10, 4, 4}, {3, 8, 3}, {0, 5, 0}}) {
+        World world;
+        auto& spawner = MakeTown(world, c.total, c.active);
+        world.Step(kDt);
+        ASSERT_EQ(static_cast<int>(spawner.cars().size()), c.total) << c.total << "/" << c.active;
+        EXPECT_EQ(spawner.DrivingCarCount(), c.driving) << c.total << "/" << c.active;
+        Ref<GameObject> holder = world.Find(TrafficSpawner::kContainerName);
+        for (const auto& car : spawner.cars()) {
+            EXPECT_EQ(car->gameObject().tag(), TrafficSpawner::kCarTag);
+            EXPECT_EQ(car->transform().parent(), &holder->transform());
+        }
+        EXPECT_EQ(static_cast<int>(world.FindGameObjectsWithTag(TrafficSpawner::kCarTag).size()), c.driving);
+    }
+}
+
+// Stands where a tram would and remembers what ran into it.
+class Bump final : public Component {
+public:
+    std::vector<std::string> tags;
+
+protected:
+    void OnCollisionEnter(Collision& collision) override { tags.push_back(collision.gameObject->tag()); }
+};
+
+TEST(TrafficSpawner, CarsAreSolidBodiesThatATramMeetsAsContacts) {
+    World world;
+    auto& spawner = MakeTown(world, 6, 6);
+    GameObject& tram = world.CreateObject("Tram");
+    tram.transform().localPosition = Vec3(20, 0, 2);  // on the first lane
+    tram.AddComponent<BoxCollider>().size = Vec3(2.5f, 3.0f, 10.0f);
+    tram.AddComponent<Rigidbody>();
+    auto& bump = tram.AddComponent<Bump>();
+    RunFor(world, 10.0f);
+    for (const auto& car : spawner.cars()) {
+        ASSERT_TRUE(car->gameObject().GetComponent<BoxCollider>());
+        EXPECT_FALSE(car->gameObject().GetComponent<BoxCollider>()->isTrigger);
+        EXPECT_TRUE(car->gameObject().GetComponent<Rigidbody>()->isKinematic);
+    }
+    ASSERT_FALSE(bump.tags.empty());
+    EXPECT_EQ(bump.tags.front(), TrafficSpawner::kCarTag);
+}
+
+TEST(TrafficSpawner, CountsSetAtStartUpAreTheOnesSpawnedAndLaterChangesApply) {
+    World world;
+    auto& spawner = MakeTown(world, 6, 6);
+    spawner.totalCarCount = spawner.activeCarCount = 10;  // as the game's start-up does for later levels
+    world.Step(kDt);
+    EXPECT_EQ(spawner.cars().size(), 10u);
+    spawner.activeCarCount = 2;
+    world.Step(kDt);
+    EXPECT_EQ(spawner.DrivingCarCount(), 2);
+    spawner.activeCarCount = 10;
+    RunFor(world, 20.0f);  // the returning drivers enter at their lanes' starts as room opens
+    EXPECT_EQ(spawner.DrivingCarCount(), 10);
+}
+
+TEST(TrafficSpawner, CarsKeepTheirDistanceAndRespawnAtTheirLaneStart) {
+    World world;
+    auto& spawner = MakeTown(world, 10, 10);
+    world.Step(kDt);
+    std::vector<float> last(spawner.cars().size());
+    for (size_t i = 0; i < last.size(); ++i)
+        last[i] = spawner.cars()[i]->distance;
+    int wraps = 0;
+    for (int frame = 0; frame < 3000; ++frame) {
+        world.Step(kDt);
+        const auto& cars = spawner.cars();
+        for (size_t i = 0; i < cars.size(); ++i) {
+            const TrafficCar& a = *cars[i];
+            if (a.waiting) continue;
+            if (a.distance < last[i]) {
+                ++wraps;
+                EXPECT_LT(a.distance, 1e-3f) << "a car goes back only to its lane's start";
+                EXPECT_LT(Distance(a.transform().position(), spawner.lanes[a.lane].points().front()), 1e-3f);
+            }
+            last[i] = a.distance;
+            for (size_t j = i + 1; j < cars.size(); ++j) {
+                const TrafficCar& b = *cars[j];
+                if (b.waiting || b.lane != a.lane) continue;
+                const float free = std::abs(a.distance - b.distance) - (a.length + b.length) * 0.5f;
+                ASSERT_GE(free, spawner.minGap * 0.5f - 1e-3f)
+                    << "cars " << i << " and " << j << ", frame " << frame;
+            }
+        }
+    }
+    EXPECT_GT(wraps, 10);
+    int respawns = 0;
+    for (const auto& car : spawner.cars())
+        respawns += car->respawns;
+    EXPECT_GE(respawns, wraps);
+}
+
+TEST(TrafficSpawner, TheSameSeedGivesTheSameTraffic) {
+    auto positions = [](std::uint64_t seed) {
+        World world;
+        auto& spawner = MakeTown(world, 10, 8, seed);
+        RunFor(world, 30.0f);
+        std::vector<Vec3> out;
+        for (const auto& car : spawner.cars())
+            out.push_back(car->transform().position());
+        return out;
+    };
+    const auto first = positions(3);
+    EXPECT_EQ(first, positions(3));
+    EXPECT_NE(first, positions(4));
+}
+
+TEST(TrafficSpawner, AnInactiveSpawnerStopsAndAnInactiveContainerHidesAndFreezes) {
+    World world;
+    auto& spawner = MakeTown(world, 6, 6);
+    RunFor(world, 1.0f);
+    auto snapshot = [&] {
+        std::vector<float> out;
+        for (const auto& car : spawner.cars())
+            out.push_back(car->distance);
+        return out;
+    };
+
+    const auto before = snapshot();
+    spawner.gameObject().SetActive(false);
+    RunFor(world, 1.0f);
+    EXPECT_EQ(snapshot(), before);
+    for (const auto& car : spawner.cars())
+        EXPECT_EQ(car->gameObject().activeInHierarchy(), !car->waiting);
+
+    spawner.gameObject().SetActive(true);
+    Ref<GameObject> holder = world.Find(TrafficSpawner::kContainerName);
+    holder->SetActive(false);
+    RunFor(world, 1.0f);
+    EXPECT_EQ(snapshot(), before);
+    for (const auto& car : spawner.cars())
+        EXPECT_FALSE(car->gameObject().activeInHierarchy());
+
+    holder->SetActive(true);
+    RunFor(world, 0.1f);
+    EXPECT_NE(snapshot(), before);
+}
+
+TEST(TrafficSpawner, MakesItsContainerWhenTheSceneHasNone) {
+    World world;
+    TrafficSpawner* spawner = nullptr;
+    world.Build([&] {
+        spawner = &world.CreateObject("Traffic").AddComponent<TrafficSpawner>();
+        spawner->lanes.emplace_back(std::vector<Vec3>{{0, 0, 0}, {0, 0, 100}}, 5.0f);
+    });
+    world.Step(kDt);
+    ASSERT_TRUE(world.Find(TrafficSpawner::kContainerName));
+    EXPECT_EQ(spawner->cars().size(), 6u);
+}
+
+TEST(TrafficLane, RefusesLanesACarCannotDrive) {
+    struct Case {
+        std::vector<Vec3> points;
+        float speed;
+    };
+    const float nan = std::nanf("");
+    for (const auto& c : std::vector<Case>{{{{0, 0, 0}}, 5.0f},
+                                           {{{0, 0, 0}, {1, 0, 0}}, 0.0f},
+                                           {{{0, 0, 0}, {1, 0, 0}}, nan},
+                                           {{{0, 0, 0}, {nan, 0, 0}}, 5.0f},
+                                           {{{2, 0, 2}, {2, 0, 2}}, 5.0f}})
+        EXPECT_THROW(TrafficLane(c.points, c.speed), std::invalid_argument) << c.points.size();
+    TrafficLane lane({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}, 5.0f);
+    EXPECT_FLOAT_EQ(lane.length(), 20.0f);
+    EXPECT_EQ(lane.PositionAt(15.0f), Vec3(10, 0, 5));
+    EXPECT_EQ(lane.PositionAt(-3.0f), Vec3(0, 0, 0));
+    EXPECT_EQ(lane.PositionAt(99.0f), Vec3(10, 0, 10));
+}
+
+}  // namespace
+}  // namespace platform
