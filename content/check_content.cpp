@@ -1,0 +1,67 @@
+#include "content/check_content.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "content/level_file.h"
+#include "content/levels.h"
+#include "content/tram_file.h"
+#include "content/trams.h"
+#include "platform/device/build_settings.h"
+
+namespace content {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The level numbers of <assets>/levels, sorted; a .json file that is not named by a number is refused.
+std::vector<int> LevelNumbers(const std::string& assetsDir) {
+    const std::string folder = assetsDir + "/levels";
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) throw ContentError(folder + ": no such folder");
+    std::vector<int> numbers;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const fs::path path = entry.path();
+        if (path.extension() != ".json") continue;
+        const std::string stem = path.stem().string();
+        const bool number =
+            !stem.empty() && stem.size() <= 4 && stem[0] != '0' &&
+            std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!number)
+            throw ContentError(folder + "/" + path.filename().string() +
+                               ": a level file is named by its number, like 1.json");
+        numbers.push_back(std::stoi(stem));
+    }
+    if (error) throw ContentError(folder + ": cannot list the folder (" + error.message() + ")");
+    std::sort(numbers.begin(), numbers.end());
+    if (numbers.empty()) throw ContentError(folder + ": no level files");
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] != static_cast<int>(i) + 1)
+            throw ContentError(LevelPath(assetsDir, static_cast<int>(i) + 1) +
+                               ": missing; the levels run from 1 without gaps");
+    return numbers;
+}
+
+}  // namespace
+
+bool CheckContent(const std::string& assetsDir, std::ostream& out) {
+    try {
+        for (int number : LevelNumbers(assetsDir)) {
+            const std::string path = LevelPath(assetsDir, number);
+            LoadLevel(path);
+            out << "ok " << path << "\n";
+        }
+        LoadTrams(TramsPath(assetsDir));
+        out << "ok " << TramsPath(assetsDir) << "\n";
+        const std::string settings = assetsDir + "/settings.json";
+        platform::LoadBuildSettings(settings);
+        out << "ok " << settings << "\n";
+    } catch (const ContentError& error) {
+        out << error.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace content

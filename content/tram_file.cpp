@@ -1,0 +1,82 @@
+#include "content/tram_file.h"
+
+namespace content {
+namespace {
+
+// The gap between two sections, bridged by the bellows.
+constexpr float kJointLength = 1.2f;
+
+TramData ReadTram(const JsonField& entry) {
+    entry.Object({"name", "price", "drive", "colors", "model", "preview"});
+    TramData tram;
+    tram.name = entry["name"].String();
+    if (tram.name.empty()) entry["name"].Fail("expected a name, got \"\"");
+    tram.price = entry["price"].Int(0, 1000000);
+
+    const JsonField drive = entry["drive"];
+    drive.Object({"followSpeed", "speed", "acceleration"});
+    tram.followSpeed = drive["followSpeed"].Float(0.5f, 80.0f);
+    tram.speed = drive["speed"].Float(0.0f, 80.0f);
+    tram.acceleration = drive["acceleration"].Float(0.0f, 80.0f);
+
+    const JsonField colors = entry["colors"];
+    colors.Object({"body", "stripe", "roof", "window"});
+    tram.body = colors["body"].Color();
+    tram.stripe = colors.ColorOr("stripe", tram.stripe);
+    tram.roof = colors.ColorOr("roof", tram.roof);
+    tram.window = colors.ColorOr("window", tram.window);
+
+    if (auto model = entry.Find("model")) {
+        model->Object({"sections", "sectionLength", "pantograph"});
+        tram.sections = model->IntOr("sections", tram.sections, 1, 4);
+        tram.sectionLength = model->FloatOr("sectionLength", tram.sectionLength, 6.0f, 16.0f);
+        tram.pantograph = model->BoolOr("pantograph", tram.pantograph);
+    }
+    if (auto preview = entry.Find("preview")) {
+        preview->Object({"scale", "yaw", "spin"});
+        tram.previewScale = preview->FloatOr("scale", tram.previewScale, 0.1f, 10.0f);
+        tram.previewYaw = preview->FloatOr("yaw", tram.previewYaw, -360.0f, 360.0f);
+        if (auto spin = preview->Find("spin")) {
+            tram.previewSpin = spin->Vec3();
+            for (int k = 0; k < 3; ++k)
+                if (tram.previewSpin[k] < -10.0f || tram.previewSpin[k] > 10.0f)
+                    spin->Fail("expected degrees per frame from -10 to 10, got " + Shown(spin->raw()));
+        }
+    }
+    return tram;
+}
+
+}  // namespace
+
+float TramData::Length() const {
+    return sectionLength * static_cast<float>(sections) + kJointLength * static_cast<float>(sections - 1);
+}
+
+std::vector<TramData> ParseTrams(const std::string& text, const std::string& fileName) {
+    const JsonDocument document(text, fileName);
+    const JsonField root = document.Root();
+    root.Object({"trams"});
+    const JsonField list = root["trams"];
+    const size_t count = list.ArraySize();
+    if (count < 1 || count > static_cast<size_t>(kMaxTrams))
+        list.Fail("expected 1 to " + std::to_string(kMaxTrams) + " trams, got " + std::to_string(count));
+
+    std::vector<TramData> trams;
+    for (size_t i = 0; i < count; ++i) {
+        trams.push_back(ReadTram(list.At(i)));
+        for (size_t k = 0; k < i; ++k)
+            if (trams[k].name == trams[i].name)
+                list.At(i)["name"].Fail("\"" + trams[i].name + "\" is already the name of trams[" +
+                                        std::to_string(k) + "]");
+    }
+    if (trams.front().price != 0)
+        list.At(0)["price"].Fail("the first tram is every player's and is free: expected 0, got " +
+                                 std::to_string(trams.front().price));
+    return trams;
+}
+
+std::vector<TramData> LoadTrams(const std::string& path) {
+    return ParseTrams(ReadContentFile(path), path);
+}
+
+}  // namespace content

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "content/check_content.h"
+#include "content/level_file.h"
+#include "content/tram_file.h"
+
+namespace content {
+namespace {
+
+using nlohmann::json;
+
+// A small level that passes every check; each refusal below breaks one field of it.
+json GoodLevel() {
+    return json::parse(R"({
+        "track": {"anchors": [
+            {"position": [0, 0, 0], "handleA": [0, 0, -20], "handleB": [0, 0, 40]},
+            {"position": [0, 0, 120], "handleA": [0, 0, 80], "handleB": [0, 0, 160]},
+            {"position": [30, 0, 240], "handleA": [30, 0, 200], "handleB": [30, 0, 280]}]},
+        "triggers": [{"tag": "TUT", "distance": 20},
+                     {"tag": "WobboTrig", "distance": 60, "monster": {"side": "left"}},
+                     {"tag": "CameraTrig", "distance": 200}, {"tag": "Finish", "distance": 230}],
+        "streets": [{"distance": 90, "speed": 5}],
+        "trains": [{"distance": 150, "wagons": 2}],
+        "scenery": {"town": {"seed": 3}, "windmills": [{"position": [50, 0, 100]}]},
+        "paths": [{"closed": true, "anchors": [
+            {"position": [0, 50, 0], "handleA": [-40, 50, 0], "handleB": [40, 50, 0]},
+            {"position": [0, 50, 100], "handleA": [40, 50, 100], "handleB": [-40, 50, 100]}],
+            "followers": [{"kind": "balloon", "speed": 3}]}]
+    })");
+}
+
+std::string Refusal(const std::function<void()>& load) {
+    try {
+        load();
+    } catch (const ContentError& error) {
+        return error.what();
+    }
+    return "(accepted)";
+}
+
+TEST(LevelFile, AcceptsAGoodLevel) {
+    const LevelData level = ParseLevel(GoodLevel().dump(), "7.json");
+    EXPECT_EQ(level.triggers.size(), 4u);
+    EXPECT_NEAR(level.trackCurve->Length(), 244.0, 10.0);
+    ASSERT_TRUE(level.triggers[1].monster);
+    EXPECT_EQ(level.triggers[1].monster->side, -1.0f);
+}
+
+TEST(LevelFile, RefusesEachBadFieldNamingTheFileAndTheField) {
+    struct Case {
+        std::function<void(json&)> breakIt;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[](json& j) { j["track"]["anchors"][2]["handleB"] = "12,3"; },
+         "7.json: track.anchors[2].handleB: expected 3 numbers, got \"12,3\""},
+        {[](json& j) { j.erase("track"); }, "7.json: track: missing"},
+        {[](json& j) { j["track"]["anchors"] = json::array({j["track"]["anchors"][0]}); },
+         "7.json: track.anchors: an open track needs at least 2 anchors, got 1"},
+        {[](json& j) { j["track"]["closed"] = 1; }, "7.json: track.closed: expected true or false, got 1"},
+        {[](json& j) { j["track"]["anchors"][0]["position"][1] = 1e6; },
+         "7.json: track.anchors[0].position: expected coordinates from -5000 to 5000, got [0,1000000.0,0]"},
+        {[](json& j) { j["triggers"][0]["tag"] = "Finnish"; },
+         "7.json: triggers[0].tag: expected one of \"Finish\", \"CameraTrig\", \"TUT\", \"WobboTrig\", "
+         "\"MouthAnim\", "
+         "got \"Finnish\""},
+        {[](json& j) { j["triggers"][0]["distance"] = 9000; },
+         "7.json: triggers[0].distance: expected a number from 0 to"},
+        {[](json& j) { j["triggers"][3]["tag"] = "TUT"; }, "7.json: triggers: no \"Finish\" trigger"},
+        {[](json& j) { j["triggers"][0]["tag"] = "Finish"; },
+         "7.json: triggers[3].tag: a second \"Finish\" trigger"},
+        {[](json& j) { j["triggers"][2]["distance"] = 235; },
+         "7.json: triggers[2].distance: the \"CameraTrig\" must come before the \"Finish\" (at 230), got "
+         "235"},
+        {[](json& j) { j["triggers"][1].erase("monster"); }, "7.json: triggers[1].monster: missing"},
+        {[](json& j) { j["triggers"][0]["monster"] = json::object(); },
+         "7.json: triggers[0].monster: only \"WobboTrig\" and \"MouthAnim\" triggers carry a monster"},
+        {[](json& j) { j["triggers"][1]["monster"]["color"] = "#12345"; },
+         "7.json: triggers[1].monster.color: expected a colour \"#rrggbb\", got \"#12345\""},
+        {[](json& j) { j["streets"][0]["speed"] = "fast"; },
+         "7.json: streets[0].speed: expected a number, got \"fast\""},
+        {[](json& j) { j["streets"][0]["lanes"] = 3; },
+         "7.json: streets[0].lanes: expected a whole number from 1 to 2, got 3"},
+        {[](json& j) { j["trains"][0]["wagons"] = 2.5; },
+         "7.json: trains[0].wagons: expected a whole number, got 2.5"},
+        {[](json& j) { j["trains"][0]["length"] = 60; },
+         "7.json: trains[0].length: a train of 3 vehicles needs a run of at least 76 to clear the track, got "
+         "60"},
+        {[](json& j) { j["scenery"]["windmills"][0]["min"] = 200; },
+         "7.json: scenery.windmills[0].min: expected at most \"max\" (150), got 200"},
+        {[](json& j) { j["scenery"]["windmills"][0]["max"] = 20; },
+         "7.json: scenery.windmills[0].max: expected at least \"min\" (30), got 20"},
+        {[](json& j) { j["scenery"]["windmil"] = json::array(); }, "7.json: scenery.windmil: unknown field"},
+        {[](json& j) { j["paths"][0]["followers"][0]["kind"] = "zeppelin"; },
+         "7.json: paths[0].followers[0].kind: expected one of \"balloon\", \"plane\", \"bird\", got "
+         "\"zeppelin\""},
+        {[](json& j) { j["paths"][0]["anchors"] = json::array(); },
+         "7.json: paths[0].anchors: a closed path needs at least 1 anchor, got 0"},
+        {[](json& j) {
+             j["traffic"] = {{"seed", -4}};
+         },
+         "7.json: traffic.seed: expected a whole number of 0 or more, got -4"},
+        {[](json& j) { j = json::array(); }, "7.json: expected an object, got []"},
+    };
+    for (const Case& c : cases) {
+        json level = GoodLevel();
+        c.breakIt(level);
+        EXPECT_EQ(Refusal([&] { ParseLevel(level.dump(), "7.json"); }).substr(0, c.message.size()),
+                  c.message);
+    }
+}
+
+TEST(LevelFile, RefusesTextThatIsNotJsonAndNumbersBeyondFloats) {
+    EXPECT_EQ(Refusal([] { ParseLevel("{\"track\": ", "7.json"); }).rfind("7.json: parse error at line 1", 0),
+              0u);
+    EXPECT_EQ(Refusal([] { ParseLevel("[1e400]", "7.json"); }), "7.json: number overflow parsing '1e400'");
+    EXPECT_EQ(
+        Refusal([] { LoadLevel("no/such/level.json"); }).rfind("no/such/level.json: cannot read the file", 0),
+        0u);
+}
+
+json GoodTrams() {
+    return json::parse(R"({"trams": [
+        {"name": "A", "price": 0, "drive": {"followSpeed": 16, "speed": 14, "acceleration": 5},
+         "colors": {"body": "#e8412c"}},
+        {"name": "B", "price": 900, "drive": {"followSpeed": 20, "speed": 15, "acceleration": 6},
+         "colors": {"body": "#2f7fe0"}, "model": {"sections": 2}}]})");
+}
+
+TEST(TramFile, RefusesEachBadField) {
+    struct Case {
+        std::function<void(json&)> breakIt;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[](json& j) { j["trams"][0]["price"] = 10; },
+         "trams.json: trams[0].price: the first tram is every player's and is free: expected 0, got 10"},
+        {[](json& j) { j["trams"][1]["name"] = "A"; },
+         "trams.json: trams[1].name: \"A\" is already the name of trams[0]"},
+        {[](json& j) { j["trams"][1]["drive"].erase("followSpeed"); },
+         "trams.json: trams[1].drive.followSpeed: missing"},
+        {[](json& j) { j["trams"][1]["drive"]["acceleration"] = -1; },
+         "trams.json: trams[1].drive.acceleration: expected a number from 0 to 80, got -1"},
+        {[](json& j) { j["trams"][1]["model"]["sections"] = 9; },
+         "trams.json: trams[1].model.sections: expected a whole number from 1 to 4, got 9"},
+        {[](json& j) { j["trams"][0]["colors"]["body"] = "red"; },
+         "trams.json: trams[0].colors.body: expected a colour \"#rrggbb\", got \"red\""},
+        {[](json& j) { j["trams"] = json::array(); }, "trams.json: trams: expected 1 to 8 trams, got 0"},
+    };
+    EXPECT_EQ(ParseTrams(GoodTrams().dump(), "trams.json").size(), 2u);
+    for (const Case& c : cases) {
+        json trams = GoodTrams();
+        c.breakIt(trams);
+        EXPECT_EQ(Refusal([&] { ParseTrams(trams.dump(), "trams.json"); }), c.message);
+    }
+}
+
+TEST(TramFile, TheShippedTramsTakeSecondsToReachTopSpeedAndOnlyTheFirstIsFree) {
+    const auto trams = LoadTrams(TRAM_SOURCE_DIR "/assets/trams.json");
+    ASSERT_GE(trams.size(), 4u);
+    ASSERT_LE(trams.size(), 5u);
+    EXPECT_EQ(trams[0].price, 0);
+    for (size_t i = 0; i < trams.size(); ++i) {
+        const float secondsToTop = trams[i].followSpeed / trams[i].acceleration;
+        EXPECT_GE(secondsToTop, 2.0f) << trams[i].name;
+        EXPECT_LE(secondsToTop, 5.0f) << trams[i].name;
+        if (i > 0) {
+            EXPECT_GT(trams[i].price, trams[i - 1].price) << trams[i].name;
+        }
+    }
+}
+
+// A copy of the shipped assets, to break one file at a time.
+class AssetsCopy {
+public:
+    AssetsCopy() {
+        static int made = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tram-content-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::copy(TRAM_SOURCE_DIR "/assets", dir_, std::filesystem::copy_options::recursive);
+    }
+    ~AssetsCopy() { std::filesystem::remove_all(dir_); }
+    std::string dir() const { return dir_.string(); }
+    void Write(const std::string& file, const std::string& text) const { std::ofstream(dir_ / file) << text; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+TEST(CheckContent, PassesTheShippedContentOneLinePerFile) {
+    std::ostringstream out;
+    EXPECT_TRUE(CheckContent(TRAM_SOURCE_DIR "/assets", out)) << out.str();
+    const std::string root = TRAM_SOURCE_DIR "/assets";
+    EXPECT_EQ(out.str(), "ok " + root + "/levels/1.json\nok " + root + "/levels/2.json\nok " + root +
+                             "/levels/3.json\nok " + root + "/trams.json\nok " + root + "/settings.json\n");
+}
+
+TEST(CheckContent, StopsAtTheFirstBrokenFile) {
+    struct Case {
+        std::string file, text, lastLine;
+    };
+    const std::string d = "ASSETS";
+    const std::vector<Case> cases = {
+        {"levels/2.json", "{\"track\": 3}", d + "/levels/2.json: track: expected an object, got 3"},
+        {"levels/5.json", GoodLevel().dump(),
+         d + "/levels/4.json: missing; the levels run from 1 without gaps"},
+        {"levels/two.json", "{}", d + "/levels/two.json: a level file is named by its number, like 1.json"},
+        {"trams.json", "{\"trams\": []}", d + "/trams.json: trams: expected 1 to 8 trams, got 0"},
+        {"settings.json", "{}", d + "/settings.json: sdkKey: missing"},
+    };
+    for (const Case& c : cases) {
+        AssetsCopy assets;
+        assets.Write(c.file, c.text);
+        std::ostringstream out;
+        EXPECT_FALSE(CheckContent(assets.dir(), out)) << c.file;
+        std::string text = out.str(), last;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            last = line;
+        EXPECT_EQ(last.replace(0, assets.dir().size(), d), c.lastLine) << text;
+        if (c.file == "levels/2.json") {
+            EXPECT_EQ(text.rfind("ok " + assets.dir() + "/levels/1.json\n", 0), 0u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace content
