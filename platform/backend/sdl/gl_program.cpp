@@ -25,8 +25,8 @@ std::string InfoLog(GLuint object, bool program) {
     return text.data();
 }
 
-GLuint Compile(const char* name, GLenum stage, const std::string& body) {
-    const std::string source = Header() + body;
+GLuint Compile(const char* name, GLenum stage, const std::string& body, const std::string& defines) {
+    const std::string source = Header() + defines + body;
     const char* text = source.c_str();
     GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &text, nullptr);
@@ -44,11 +44,12 @@ GLuint Compile(const char* name, GLenum stage, const std::string& body) {
 
 }  // namespace
 
-GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment) {
-    GLuint vs = Compile(name, GL_VERTEX_SHADER, vertex);
+GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment,
+                    const std::string& defines) {
+    GLuint vs = Compile(name, GL_VERTEX_SHADER, vertex, defines);
     GLuint fs = 0;
     try {
-        fs = Compile(name, GL_FRAGMENT_SHADER, fragment);
+        fs = Compile(name, GL_FRAGMENT_SHADER, fragment, defines);
     } catch (...) {
         glDeleteShader(vs);
         throw;

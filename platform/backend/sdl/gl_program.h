@@ -8,9 +8,11 @@
 
 namespace platform::gl {
 
-// Compiles and links; on failure throws std::runtime_error with the program's name and the
-// driver's log (a shader that does not build is our fault, not the machine's).
-GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment);
+// Compiles and links; `defines` ("#define SHADOWS\n"...) go right after the version line. On failure
+// throws std::runtime_error with the program's name and the driver's log (a shader that does not
+// build is our fault, not the machine's).
+GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment,
+                    const std::string& defines = "");
 
 // -1 is a legal answer: the driver drops uniforms a shader does not use.
 inline GLint Uniform(GLuint program, const char* name) {

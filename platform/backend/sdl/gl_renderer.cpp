@@ -9,8 +9,11 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/backend/sdl/gl_program.h"
-#include "platform/backend/sdl/overlay_painter.h"
+#include "platform/backend/sdl/gl_textures.h"
+#include "platform/backend/sdl/particle_drawer.h"
 #include "platform/core/log.h"
+#include "platform/device/device.h"
+#include "platform/scene/service.h"
 
 namespace platform {
 
@@ -22,6 +25,10 @@ namespace {
 constexpr int kInstanceFloats = 16 + 9;
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 constexpr int kMaxExtraLights = 6;
+
+// Variants of the lit program, by the bits below: without shadows the main light joins the others
+// per vertex, and untextured surfaces skip the sampler and the uv varying.
+constexpr int kShadowed = 1, kTextured = 2, kLitVariants = 4;
 
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -48,87 +55,92 @@ uniform vec3 uMainLightColor;
 uniform int uLightCount;
 uniform vec4 uLightPosition[6];  // w = 0: a direction towards the light; else a position, w = 1/range^2
 uniform vec3 uLightColor[6];
-uniform mat4 uShadowMatrix;
 
-out vec4 vAlbedo;
-out vec3 vLight;
-out vec3 vMainLight;
+out vec3 vBase;   // albedo × (ambient + the lights that cast no shadow)
+out vec3 vExtra;  // alpha, rim amount, view depth
+#ifdef SHADOWS
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;  // about a shadow-map texel in the world: keeps lit faces from shading themselves
+out vec3 vMain;  // albedo × the main light, dimmed per pixel by the shadow map
 out vec3 vShadowCoord;
-out float vRim;
-out float vDepth;
+#endif
+#ifdef TEXTURED
 out vec2 vUv;
+#endif
 
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     gl_Position = uViewProj * world;
-    vDepth = -(uView * world).z;
-    vAlbedo = uColor * aColor;
-    vUv = aUv;
-    vShadowCoord = (uShadowMatrix * world).xyz;
+    vec4 albedo = uColor * aColor;
+    vec3 base = vec3(1.0);
+    vec3 main = vec3(0.0);
+    float rim = 0.0;
+    vec3 n = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
     if (uLit > 0.5) {
-        vec3 n = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
-        vec3 light = uAmbient;
+        base = uAmbient;
         for (int i = 0; i < uLightCount; ++i) {
             vec4 l = uLightPosition[i];
             if (l.w == 0.0) {
-                light += uLightColor[i] * max(dot(n, l.xyz), 0.0);
+                base += uLightColor[i] * max(dot(n, l.xyz), 0.0);
             } else {
                 vec3 d = l.xyz - world.xyz;
                 float d2 = max(dot(d, d), 1e-6);
                 float fall = clamp(1.0 - d2 * l.w, 0.0, 1.0);
-                light += uLightColor[i] * (fall * fall * max(dot(n, d * inversesqrt(d2)), 0.0));
+                base += uLightColor[i] * (fall * fall * max(dot(n, d * inversesqrt(d2)), 0.0));
             }
         }
-        vLight = light;
-        vMainLight = uMainLightColor * max(dot(n, uMainLightDirection), 0.0);
+        main = uMainLightColor * max(dot(n, uMainLightDirection), 0.0);
         float edge = 1.0 - max(dot(n, normalize(uCameraPosition - world.xyz)), 0.0);
-        vRim = uRimColor.a * edge * edge * edge;
-    } else {
-        vLight = vec3(1.0);
-        vMainLight = vec3(0.0);
-        vRim = 0.0;
+        rim = uRimColor.a * edge * edge * edge;
     }
+#ifdef SHADOWS
+    vBase = albedo.rgb * base;
+    vMain = albedo.rgb * main;
+    vShadowCoord = (uShadowMatrix * vec4(world.xyz + n * uShadowNormalOffset, 1.0)).xyz;
+#else
+    vBase = albedo.rgb * (base + main);
+#endif
+#ifdef TEXTURED
+    vUv = aUv;
+#endif
+    vExtra = vec3(albedo.a, rim, -(uView * world).z);
 }
 )";
 
 const char* const kLitFragment = R"(
-in vec4 vAlbedo;
-in vec3 vLight;
-in vec3 vMainLight;
-in vec3 vShadowCoord;
-in float vRim;
-in float vDepth;
-in vec2 vUv;
-
+in vec3 vBase;
+in vec3 vExtra;
 uniform vec4 uRimColor;
 uniform vec3 uFogColor;
-uniform vec3 uFog;  // start, 1 / (end - start), on
-uniform float uShadowOn;
-uniform float uShadowSoft;
-uniform vec2 uShadowTexel;
+uniform vec2 uFog;  // start, 1 / (end - start); (0, 0) without fog
+#ifdef SHADOWS
+in vec3 vMain;
+in vec3 vShadowCoord;
 uniform sampler2DShadow uShadowMap;
-uniform float uTextured;
+#endif
+#ifdef TEXTURED
+in vec2 vUv;
 uniform sampler2D uMainTexture;
-
+#endif
 out vec4 fragColor;
 
-float Shadow() {
-    vec3 c = vShadowCoord;
-    if (uShadowOn < 0.5 || c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
-    if (uShadowSoft < 0.5) return texture(uShadowMap, c);
-    vec2 t = uShadowTexel * 0.75;
-    return 0.25 * (texture(uShadowMap, c + vec3(-t.x, -t.y, 0.0)) + texture(uShadowMap, c + vec3(t.x, -t.y, 0.0)) +
-                   texture(uShadowMap, c + vec3(-t.x, t.y, 0.0)) + texture(uShadowMap, c + vec3(t.x, t.y, 0.0)));
-}
-
 void main() {
-    vec4 albedo = vAlbedo;
-    if (uTextured > 0.5) albedo *= texture(uMainTexture, vUv);
-    vec3 color = albedo.rgb * (vLight + vMainLight * Shadow());
-    color = mix(color, uRimColor.rgb, vRim);
-    if (uFog.z > 0.5) color = mix(uFogColor, color, clamp(1.0 - (vDepth - uFog.x) * uFog.y, 0.0, 1.0));
-    fragColor = vec4(color, albedo.a);
+    vec3 color = vBase;
+#ifdef SHADOWS
+    vec3 c = vShadowCoord;
+    bool inside = c.x > 0.0 && c.x < 1.0 && c.y > 0.0 && c.y < 1.0 && c.z < 1.0;
+    color += vMain * (inside ? texture(uShadowMap, c) : 1.0);
+#endif
+    float alpha = vExtra.x;
+#ifdef TEXTURED
+    vec4 t = texture(uMainTexture, vUv);
+    color *= t.rgb;
+    alpha *= t.a;
+#endif
+    color = mix(color, uRimColor.rgb, vExtra.y);
+    color = mix(uFogColor, color, clamp(1.0 - (vExtra.z - uFog.x) * uFog.y, 0.0, 1.0));
+    fragColor = vec4(color, alpha);
 }
 )";
 
@@ -222,6 +234,18 @@ bool SphereVisible(const Plane (&planes)[6], Vec3 center, float radius) {
     return true;
 }
 
+float MaxScale(const Mat4& m) {
+    return std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+}
+
+void AppendInstance(std::vector<float>& data, const Mat4& model) {
+    const float* m = glm::value_ptr(model);
+    data.insert(data.end(), m, m + 16);
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+    const float* n = glm::value_ptr(normal);
+    data.insert(data.end(), n, n + 9);
+}
+
 }  // namespace
 
 // ---- Private types --------------------------------------------------------------------------------
@@ -235,6 +259,8 @@ struct GlRenderer::GpuMesh {
     float radius = 0;
     // Every triangle's winding agrees with its normals, so back faces can be culled.
     bool cullable = false;
+    // No thickness (a ground plane): it can shade only what is under it, so it casts no shadow.
+    bool flat = false;
     int lastUsed = 0;
 };
 
@@ -242,7 +268,7 @@ struct GlRenderer::DrawItem {
     GpuMesh* mesh;
     const Material* material;
     Mat4 model;
-    float distance;  // from the camera, for ordering
+    float distance;  // from the camera along its forward axis, for ordering
     bool mirrored;   // negative scale turns the winding round
     bool visible;
     bool castShadows;
@@ -257,14 +283,17 @@ struct GlRenderer::Group {
     float nearest;
 };
 
+struct GlRenderer::LitProgram {
+    GLuint program = 0;
+    GLint viewProj, view, cameraPosition, color, rimColor, lit, ambient, mainLightDirection, mainLightColor,
+        lightCount, lightPosition, lightColor, shadowMatrix, shadowNormalOffset, fogColor, fog, shadowMap,
+        mainTexture;
+};
+
 struct GlRenderer::Programs {
-    GLuint lit = 0, depth = 0, sky = 0;
-    GLuint whiteTexture = 0, noShadowTexture = 0;
-    struct {
-        GLint viewProj, view, cameraPosition, color, rimColor, lit, ambient, mainLightDirection,
-            mainLightColor, lightCount, lightPosition, lightColor, shadowMatrix, fogColor, fog, shadowOn,
-            shadowSoft, shadowTexel, shadowMap, textured, mainTexture;
-    } u{};
+    LitProgram lit[kLitVariants];
+    LitProgram* current = nullptr;
+    GLuint depth = 0, sky = 0;
     GLint depthViewProj = -1;
     GLint skyInverseViewProj = -1, skyCameraPosition = -1, skyHorizon = -1, skyZenith = -1, skyGround = -1;
 };
@@ -276,6 +305,7 @@ struct GlRenderer::FrameLights {
     int count = 0;
     Vec4 position[kMaxExtraLights];
     Vec3 color[kMaxExtraLights];
+    std::vector<std::pair<float, Light*>> points;  // by distance from the camera
 };
 
 // ---- Set-up -------------------------------------------------------------------------------------
@@ -289,33 +319,40 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
     }
     programs_ = std::make_unique<Programs>();
     Programs& p = *programs_;
-    p.lit = gl::BuildProgram("lit", kLitVertex, kLitFragment);
+    for (int variant = 0; variant < kLitVariants; ++variant) {
+        std::string defines;
+        if (variant & kShadowed) defines += "#define SHADOWS\n";
+        if (variant & kTextured) defines += "#define TEXTURED\n";
+        LitProgram& lit = p.lit[variant];
+        const GLuint id = gl::BuildProgram("lit", kLitVertex, kLitFragment, defines);
+        lit.program = id;
+        lit.viewProj = gl::Uniform(id, "uViewProj");
+        lit.view = gl::Uniform(id, "uView");
+        lit.cameraPosition = gl::Uniform(id, "uCameraPosition");
+        lit.color = gl::Uniform(id, "uColor");
+        lit.rimColor = gl::Uniform(id, "uRimColor");
+        lit.lit = gl::Uniform(id, "uLit");
+        lit.ambient = gl::Uniform(id, "uAmbient");
+        lit.mainLightDirection = gl::Uniform(id, "uMainLightDirection");
+        lit.mainLightColor = gl::Uniform(id, "uMainLightColor");
+        lit.lightCount = gl::Uniform(id, "uLightCount");
+        lit.lightPosition = gl::Uniform(id, "uLightPosition");
+        lit.lightColor = gl::Uniform(id, "uLightColor");
+        lit.shadowMatrix = gl::Uniform(id, "uShadowMatrix");
+        lit.shadowNormalOffset = gl::Uniform(id, "uShadowNormalOffset");
+        lit.fogColor = gl::Uniform(id, "uFogColor");
+        lit.fog = gl::Uniform(id, "uFog");
+        lit.shadowMap = gl::Uniform(id, "uShadowMap");
+        lit.mainTexture = gl::Uniform(id, "uMainTexture");
+        // The two samplers live on their own units: a 2D and a shadow sampler on one unit would make
+        // every draw invalid.
+        glUseProgram(id);
+        if (lit.mainTexture >= 0) glUniform1i(lit.mainTexture, 0);
+        if (lit.shadowMap >= 0) glUniform1i(lit.shadowMap, 1);
+    }
+    glUseProgram(0);
     p.depth = gl::BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
     p.sky = gl::BuildProgram("sky", kSkyVertex, kSkyFragment);
-
-    auto& u = p.u;
-    const GLuint lit = p.lit;
-    u.viewProj = gl::Uniform(lit, "uViewProj");
-    u.view = gl::Uniform(lit, "uView");
-    u.cameraPosition = gl::Uniform(lit, "uCameraPosition");
-    u.color = gl::Uniform(lit, "uColor");
-    u.rimColor = gl::Uniform(lit, "uRimColor");
-    u.lit = gl::Uniform(lit, "uLit");
-    u.ambient = gl::Uniform(lit, "uAmbient");
-    u.mainLightDirection = gl::Uniform(lit, "uMainLightDirection");
-    u.mainLightColor = gl::Uniform(lit, "uMainLightColor");
-    u.lightCount = gl::Uniform(lit, "uLightCount");
-    u.lightPosition = gl::Uniform(lit, "uLightPosition");
-    u.lightColor = gl::Uniform(lit, "uLightColor");
-    u.shadowMatrix = gl::Uniform(lit, "uShadowMatrix");
-    u.fogColor = gl::Uniform(lit, "uFogColor");
-    u.fog = gl::Uniform(lit, "uFog");
-    u.shadowOn = gl::Uniform(lit, "uShadowOn");
-    u.shadowSoft = gl::Uniform(lit, "uShadowSoft");
-    u.shadowTexel = gl::Uniform(lit, "uShadowTexel");
-    u.shadowMap = gl::Uniform(lit, "uShadowMap");
-    u.textured = gl::Uniform(lit, "uTextured");
-    u.mainTexture = gl::Uniform(lit, "uMainTexture");
     p.depthViewProj = gl::Uniform(p.depth, "uViewProj");
     p.skyInverseViewProj = gl::Uniform(p.sky, "uInverseViewProj");
     p.skyCameraPosition = gl::Uniform(p.sky, "uCameraPosition");
@@ -323,32 +360,10 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
     p.skyZenith = gl::Uniform(p.sky, "uZenith");
     p.skyGround = gl::Uniform(p.sky, "uGround");
 
-    // The two samplers of the lit program live on their own units; a 2D and a shadow sampler on
-    // one unit would make every draw invalid.
-    glUseProgram(lit);
-    glUniform1i(u.mainTexture, 0);
-    glUniform1i(u.shadowMap, 1);
-    glUseProgram(0);
-
-    const std::uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &p.whiteTexture);
-    glBindTexture(GL_TEXTURE_2D, p.whiteTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    // A one-texel depth texture stands in for the shadow map when shadows are off.
-    const float one = 1.0f;
-    glGenTextures(1, &p.noShadowTexture);
-    glBindTexture(GL_TEXTURE_2D, p.noShadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &one);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glBindTexture(GL_TEXTURE_2D, 0);
-
     glGenBuffers(1, &instanceBuffer_);
     glGenVertexArrays(1, &emptyVao_);
+    textures_ = std::make_unique<GlTextureCache>();
+    particles_ = std::make_unique<ParticleDrawer>();
     painter_ = std::make_unique<OverlayPainter>();
 
     items_.reserve(1024);
@@ -356,11 +371,16 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
 }
 
 GlRenderer::~GlRenderer() {
-    // A context already gone took its objects with it.
-    if (failed_ || SDL_GL_GetCurrentContext() != context_) {
-        if (painter_) painter_.release();  // its GL objects went with the context; nothing to free
+    if (failed_) return;
+    // A context already gone took its objects with it; nothing may touch GL then.
+    if (SDL_GL_GetCurrentContext() != context_) {
+        (void)textures_.release();
+        (void)particles_.release();
+        (void)painter_.release();
         return;
     }
+    textures_.reset();
+    particles_.reset();
     painter_.reset();
     for (auto& [key, mesh] : meshes_) {
         glDeleteVertexArrays(1, &mesh->vao);
@@ -369,8 +389,6 @@ GlRenderer::~GlRenderer() {
     }
     glDeleteBuffers(1, &instanceBuffer_);
     glDeleteVertexArrays(1, &emptyVao_);
-    glDeleteTextures(1, &programs_->whiteTexture);
-    glDeleteTextures(1, &programs_->noShadowTexture);
     glDeleteTextures(1, &shadowTexture_);
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteFramebuffers(1, &sceneFbo_);
@@ -378,7 +396,8 @@ GlRenderer::~GlRenderer() {
     glDeleteRenderbuffers(1, &sceneDepth_);
     glDeleteFramebuffers(1, &resolveFbo_);
     glDeleteRenderbuffers(1, &resolveColor_);
-    glDeleteProgram(programs_->lit);
+    for (LitProgram& lit : programs_->lit)
+        glDeleteProgram(lit.program);
     glDeleteProgram(programs_->depth);
     glDeleteProgram(programs_->sky);
 }
@@ -387,11 +406,18 @@ void GlRenderer::RequestCapture(std::function<void(const FramePixels&)> done) {
     captures_.push_back(std::move(done));
 }
 
+TexturePtr GlRenderer::CaptureIntoTexture() {
+    RefreshSize();
+    auto texture = std::make_shared<Texture>(width_, height_, "Screen capture");
+    textureCaptures_.push_back(texture);
+    return texture;
+}
+
 // ---- Meshes -------------------------------------------------------------------------------------
 
 GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
     auto& slot = meshes_[mesh.get()];
-    if (slot && slot->version == mesh->version && !slot->source.expired() && slot->source.lock() == mesh) {
+    if (slot && slot->version == mesh->version && slot->source.lock() == mesh) {
         slot->lastUsed = frame_;
         return slot.get();
     }
@@ -426,16 +452,16 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
     gpu.source = mesh;
     gpu.version = mesh->version;
     gpu.lastUsed = frame_;
-    glBindVertexArray(gpu.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
-                 mesh->vertices.data(), GL_STATIC_DRAW);
     // Indices past the vertices would read beyond the buffer; such a mesh draws nothing.
     bool indicesValid = true;
     for (std::uint32_t index : mesh->indices)
         if (index >= mesh->vertices.size()) indicesValid = false;
     if (!indicesValid)
         LogError("renderer: mesh \"", mesh->name, "\" has indices past its vertices; not drawn");
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
+                 mesh->vertices.data(), GL_STATIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  indicesValid ? static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)) : 0,
                  indicesValid ? mesh->indices.data() : nullptr, GL_STATIC_DRAW);
@@ -446,7 +472,9 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
     mesh->Bounds(min, max);
     gpu.center = (min + max) * 0.5f;
     gpu.radius = glm::length(max - min) * 0.5f;
-    gpu.cullable = indicesValid && gpu.indexCount > 0;
+    const Vec3 extent = max - min;
+    gpu.flat = std::min({extent.x, extent.y, extent.z}) < 1e-4f;
+    gpu.cullable = gpu.indexCount > 0;
     for (size_t i = 0; gpu.cullable && i + 2 < static_cast<size_t>(gpu.indexCount); i += 3) {
         const Vertex& a = mesh->vertices[mesh->indices[i]];
         const Vertex& b = mesh->vertices[mesh->indices[i + 1]];
@@ -459,7 +487,7 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
 }
 
 void GlRenderer::CollectGarbage() {
-    // Meshes unused for a few seconds are dropped; a level load frees the last level's models.
+    // Meshes gone or unused for a few seconds are dropped; a level load frees the last level's.
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         GpuMesh& gpu = *it->second;
         if (gpu.source.expired() || frame_ - gpu.lastUsed > 300) {
@@ -479,16 +507,20 @@ void GlRenderer::Render() {
     if (failed_) return;
     ++frame_;
     stats_ = {};
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    if (window) SDL_GL_GetDrawableSize(window, &width_, &height_);
-    width_ = std::max(width_, 1);
-    height_ = std::max(height_, 1);
+    RefreshSize();
     DrawFrame();
+    textures_->EndFrame();
     if (frame_ % 120 == 0) CollectGarbage();
 }
 
+void GlRenderer::RefreshSize() {
+    if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(window, &width_, &height_);
+    width_ = std::max(width_, 1);
+    height_ = std::max(height_, 1);
+}
+
 void GlRenderer::EndOfFrame() {
-    if (failed_ || captures_.empty()) return;
+    if (failed_ || (captures_.empty() && textureCaptures_.empty())) return;
     ReadCaptures();
 }
 
@@ -501,7 +533,17 @@ void GlRenderer::ReadCaptures() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
-    // GL reads bottom row first; pictures are stored top row first.
+    for (size_t i = 3; i < frame.rgba.size(); i += 4)
+        frame.rgba[i] = 255;
+
+    // Textures keep the bottom row first, as GL reads it.
+    auto textures = std::move(textureCaptures_);
+    textureCaptures_.clear();
+    for (const TexturePtr& texture : textures)
+        texture->SetPixels(width_, height_, frame.rgba);
+
+    if (captures_.empty()) return;
+    // Pictures are stored top row first.
     std::vector<std::uint8_t> swap(row);
     for (int y = 0; y < height_ / 2; ++y) {
         std::uint8_t* top = frame.rgba.data() + static_cast<size_t>(y) * row;
@@ -510,8 +552,6 @@ void GlRenderer::ReadCaptures() {
         std::copy(bottom, bottom + row, top);
         std::copy(swap.data(), swap.data() + row, bottom);
     }
-    for (size_t i = 3; i < frame.rgba.size(); i += 4)
-        frame.rgba[i] = 255;
     auto pending = std::move(captures_);
     captures_.clear();
     for (auto& done : pending)
@@ -523,8 +563,7 @@ void GlRenderer::EnsureTargets(int width, int height, const RenderPipelineAsset&
     const float scale = std::clamp(pipeline.renderScale, 0.25f, 2.0f);
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
-    const bool direct = samples == 1 && w == width && h == height;
-    if (direct) {
+    if (samples == 1 && w == width && h == height) {
         if (sceneFbo_) {
             glDeleteFramebuffers(1, &sceneFbo_);
             glDeleteRenderbuffers(1, &sceneColor_);
@@ -553,19 +592,64 @@ void GlRenderer::EnsureTargets(int width, int height, const RenderPipelineAsset&
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
     // A multisampled target is resolved at its own size before it is scaled to the window.
-    const bool needsResolve = used > 1 && (w != width || h != height);
-    if (needsResolve && !resolveFbo_) {
-        glGenFramebuffers(1, &resolveFbo_);
-        glGenRenderbuffers(1, &resolveColor_);
-    }
-    if (resolveFbo_) {
+    if (used > 1 && (w != width || h != height)) {
+        if (!resolveFbo_) {
+            glGenFramebuffers(1, &resolveFbo_);
+            glGenRenderbuffers(1, &resolveColor_);
+        }
         glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+    } else if (resolveFbo_) {
+        glDeleteFramebuffers(1, &resolveFbo_);
+        glDeleteRenderbuffers(1, &resolveColor_);
+        resolveFbo_ = resolveColor_ = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     sceneWidth_ = w, sceneHeight_ = h, sceneSamples_ = samples;
+}
+
+void GlRenderer::GatherLights(const RenderPipelineAsset& pipeline, Vec3 cameraPosition) {
+    // The brightest directional light is the main one (it casts the shadows); the other directional
+    // lights, and the point lights nearest the camera, fill the extra slots.
+    FrameLights& l = *lights_;
+    l.hasMain = false;
+    l.mainDirection = Vec3(0, 1, 0);
+    l.mainColor = Vec3(0.0f);
+    l.count = 0;
+    l.points.clear();
+    const auto lights = world_.FindObjectsOfType<Light>();
+    Light* main = nullptr;
+    for (const auto& light : lights) {
+        if (!light->enabled() || light->type != LightType::Directional) continue;
+        if (!main || light->intensity > main->intensity) main = light.get();
+    }
+    if (main) {
+        l.hasMain = true;
+        l.mainDirection = -(main->gameObject().transform().rotation() * Vec3(0, 0, 1));
+        l.mainColor = Rgb(main->color) * main->intensity;
+    }
+    for (const auto& light : lights) {
+        if (!light->enabled() || light.get() == main) continue;
+        const Transform& t = light->gameObject().transform();
+        if (light->type == LightType::Point) {
+            l.points.push_back({Distance(t.position(), cameraPosition), light.get()});
+        } else if (l.count < kMaxExtraLights) {
+            l.position[l.count] = Vec4(-(t.rotation() * Vec3(0, 0, 1)), 0.0f);
+            l.color[l.count++] = Rgb(light->color) * light->intensity;
+        }
+    }
+    const size_t budget = static_cast<size_t>(std::clamp(pipeline.additionalLightsPerObject, 0, 4));
+    const size_t keep = std::min(l.points.size(), budget);
+    std::partial_sort(l.points.begin(), l.points.begin() + static_cast<std::ptrdiff_t>(keep), l.points.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keep && l.count < kMaxExtraLights; ++i) {
+        const Light& light = *l.points[i].second;
+        const float range = std::max(light.range, 0.01f);
+        l.position[l.count] = Vec4(light.gameObject().transform().position(), 1.0f / (range * range));
+        l.color[l.count++] = Rgb(light.color) * light.intensity;
+    }
 }
 
 void GlRenderer::CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec3 cameraForward) {
@@ -579,53 +663,43 @@ void GlRenderer::CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec
         if (gpu->indexCount == 0) continue;
         const Mat4 model = r.gameObject().transform().LocalToWorldMatrix();
         const Vec3 center = Vec3(model * Vec4(gpu->center, 1.0f));
-        const float scale =
-            std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-        const float radius = gpu->radius * scale;
-        const bool visible = SphereVisible(planes, center, radius);
+        const bool visible = SphereVisible(planes, center, gpu->radius * MaxScale(model));
+        const bool caster =
+            shadowsOn_ && r.castShadows && !gpu->flat && r.sharedMaterial->blend == BlendMode::Opaque;
         if (!visible) ++stats_.culled;
-        if (!visible && !(shadowsOn_ && r.castShadows)) continue;
+        if (!visible && !caster) continue;
         items_.push_back({gpu, r.sharedMaterial.get(), model,
                           glm::dot(center - cameraPosition, cameraForward),
-                          glm::determinant(glm::mat3(model)) < 0.0f, visible, r.castShadows});
+                          glm::determinant(glm::mat3(model)) < 0.0f, visible, caster});
     }
 }
 
 void GlRenderer::BuildGroups(std::vector<DrawItem*>& items, std::vector<Group>& groups, bool shadowPass) {
     groups.clear();
-    std::sort(items.begin(), items.end(), [](const DrawItem* a, const DrawItem* b) {
-        if (a->material != b->material) return a->material < b->material;
+    std::sort(items.begin(), items.end(), [shadowPass](const DrawItem* a, const DrawItem* b) {
+        if (!shadowPass && a->material != b->material) return a->material < b->material;
         if (a->mesh != b->mesh) return a->mesh < b->mesh;
-        if (a->mirrored != b->mirrored) return a->mirrored < b->mirrored;
-        return a->distance < b->distance;
+        return a->mirrored < b->mirrored;
     });
     for (size_t i = 0; i < items.size();) {
         const DrawItem& first = *items[i];
-        // Depth only needs the mesh: every material draws into the shadow map alike.
+        // Depth needs only the mesh: every material draws into the shadow map alike.
         auto same = [&](const DrawItem& other) {
             return other.mesh == first.mesh && other.mirrored == first.mirrored &&
                    (shadowPass || other.material == first.material);
         };
-        size_t end = i;
         Group group{first.mesh,
                     first.material,
                     instanceData_.size() / kInstanceFloats,
                     0,
                     first.mesh->cullable && !first.mirrored,
                     first.distance};
-        while (end < items.size() && same(*items[end])) {
-            const DrawItem& item = *items[end];
-            const float* m = glm::value_ptr(item.model);
-            instanceData_.insert(instanceData_.end(), m, m + 16);
-            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
-            const float* n = glm::value_ptr(normal);
-            instanceData_.insert(instanceData_.end(), n, n + 9);
-            group.nearest = std::min(group.nearest, item.distance);
+        for (; i < items.size() && same(*items[i]); ++i) {
+            AppendInstance(instanceData_, items[i]->model);
+            group.nearest = std::min(group.nearest, items[i]->distance);
             ++group.count;
-            ++end;
         }
         groups.push_back(group);
-        i = end;
     }
     // Nearest first, so hidden surfaces fail the depth test before they are shaded.
     if (!shadowPass)
@@ -636,45 +710,45 @@ void GlRenderer::BuildGroups(std::vector<DrawItem*>& items, std::vector<Group>& 
 void GlRenderer::UploadInstances() {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     const size_t bytes = instanceData_.size() * sizeof(float);
-    if (bytes > instanceCapacity_) {
-        instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
-    } else {
-        // Orphan the old storage so the driver need not wait for last frame's draws.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
-    }
+    if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+    // A fresh store each time, so the driver need not wait for the draws that read the last one.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData_.data());
 }
 
-void GlRenderer::SetMaterialUniforms(GLuint, const Material& material) {
-    const auto& u = programs_->u;
+GlRenderer::LitProgram& GlRenderer::UseMaterial(const Material& material) {
+    const GLuint texture = material.mainTexture ? textures_->Get(*material.mainTexture) : 0;
+    LitProgram& lit = programs_->lit[(shadowsOn_ ? kShadowed : 0) | (texture ? kTextured : 0)];
+    if (programs_->current != &lit) {
+        glUseProgram(lit.program);
+        programs_->current = &lit;
+    }
+    if (texture) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+    }
     Color color = material.color();
-    // Additive and alpha-blended effects (a shield, particles) carry their colour and opacity in
+    // Alpha-blended and additive effects (a shield, a glow) carry their colour and opacity in
     // "_TintColor".
     if (material.HasProperty("_TintColor")) {
         const Color tint = material.GetColor("_TintColor");
         color = {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
     }
-    glUniform4f(u.color, color.r, color.g, color.b, color.a);
-    if (material.HasProperty("_RimColor")) {
-        const Color rim = material.GetColor("_RimColor");
-        glUniform4f(u.rimColor, rim.r, rim.g, rim.b, rim.a);
-    } else {
-        glUniform4f(u.rimColor, 0, 0, 0, 0);
-    }
-    glUniform1f(u.lit, material.unlit ? 0.0f : 1.0f);
-    // TODO(texture): sample material.mainTexture once textures can be uploaded.
-    glUniform1f(u.textured, 0.0f);
+    glUniform4f(lit.color, color.r, color.g, color.b, color.a);
+    const Color rim = material.HasProperty("_RimColor") ? material.GetColor("_RimColor") : Color{0, 0, 0, 0};
+    glUniform4f(lit.rimColor, rim.r, rim.g, rim.b, rim.a);
+    glUniform1f(lit.lit, material.unlit ? 0.0f : 1.0f);
+    return lit;
 }
 
-void GlRenderer::DrawGroups(const Group* groups, size_t count, GLuint program, bool shadowPass) {
+void GlRenderer::DrawGroups(const Group* groups, size_t count, bool shadowPass) {
     const Material* bound = nullptr;
     bool culling = false;
     glDisable(GL_CULL_FACE);
     for (size_t i = 0; i < count; ++i) {
         const Group& group = groups[i];
         if (!shadowPass && group.material != bound) {
-            SetMaterialUniforms(program, *group.material);
+            UseMaterial(*group.material);
             bound = group.material;
         }
         if (!shadowPass && group.cull != culling) {
@@ -692,7 +766,9 @@ void GlRenderer::DrawGroups(const Group* groups, size_t count, GLuint program, b
                                   reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
         glDrawElementsInstanced(GL_TRIANGLES, group.mesh->indexCount, GL_UNSIGNED_INT, nullptr, group.count);
         ++stats_.drawCalls;
-        if (!shadowPass) {
+        if (shadowPass) {
+            ++stats_.shadowDrawCalls;
+        } else {
             stats_.instances += group.count;
             stats_.triangles += static_cast<long long>(group.mesh->indexCount / 3) * group.count;
         }
@@ -711,12 +787,11 @@ void GlRenderer::DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraP
         glBindTexture(GL_TEXTURE_2D, shadowTexture_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        shadowFilter_ = 0;
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
         const GLenum none = GL_NONE;
@@ -724,17 +799,24 @@ void GlRenderer::DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraP
         glReadBuffer(GL_NONE);
         shadowSize_ = size;
     }
+    const int filter = pipeline.softShadows ? GL_LINEAR : GL_NEAREST;
+    if (filter != shadowFilter_) {
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        shadowFilter_ = filter;
+    }
 
     // An orthographic box around the part of the view within the shadow distance, snapped to whole
     // texels so shadow edges do not crawl as the camera moves.
-    const float distance = std::clamp(pipeline.shadowDistance, 5.0f, 500.0f);
-    const float radius = distance * 0.5f;
+    const float radius = std::clamp(pipeline.shadowDistance, 5.0f, 500.0f) * 0.5f;
     const Vec3 center = cameraPosition + cameraForward * radius;
     const Vec3 toLight = lights_->mainDirection;
     const Quat rotation = LookRotation(-toLight, std::abs(toLight.y) > 0.99f ? Vec3(0, 0, 1) : kWorldUp);
-    Mat4 lightView = ViewMatrix(Vec3(0.0f), rotation);
+    const Mat4 lightView = ViewMatrix(Vec3(0.0f), rotation);
     Vec3 centerInLight = Vec3(lightView * Vec4(center, 1.0f));
     const float texel = (2.0f * radius) / static_cast<float>(size);
+    shadowTexelWorld_ = texel;
     centerInLight.x = std::floor(centerInLight.x / texel) * texel;
     centerInLight.y = std::floor(centerInLight.y / texel) * texel;
     const float depthReach = radius + 150.0f;  // casters behind the box (tall buildings) still count
@@ -749,13 +831,10 @@ void GlRenderer::DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraP
     Plane planes[6];
     FrustumPlanes(lightViewProj, planes);
     casters_.clear();
-    for (DrawItem& item : items_) {
-        if (!item.castShadows || item.material->blend != BlendMode::Opaque) continue;
-        const Vec3 c = Vec3(item.model * Vec4(item.mesh->center, 1.0f));
-        const float scale = std::max({glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
-                                      glm::length(Vec3(item.model[2]))});
-        if (SphereVisible(planes, c, item.mesh->radius * scale)) casters_.push_back(&item);
-    }
+    for (DrawItem& item : items_)
+        if (item.castShadows && SphereVisible(planes, Vec3(item.model * Vec4(item.mesh->center, 1.0f)),
+                                              item.mesh->radius * MaxScale(item.model)))
+            casters_.push_back(&item);
     BuildGroups(casters_, shadowGroups_, true);
     UploadInstances();
 
@@ -768,53 +847,57 @@ void GlRenderer::DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraP
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(programs_->depth);
+    programs_->current = nullptr;
     glUniformMatrix4fv(programs_->depthViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    DrawGroups(shadowGroups_.data(), shadowGroups_.size(), programs_->depth, true);
+    DrawGroups(shadowGroups_.data(), shadowGroups_.size(), true);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void GlRenderer::SetFrameUniforms(GLuint program, const Mat4& viewProj, const Mat4& view,
-                                  Vec3 cameraPosition) {
-    const auto& u = programs_->u;
+void GlRenderer::SetFrameUniforms(const Mat4& viewProj, const Mat4& view, Vec3 cameraPosition) {
     const FrameLights& l = *lights_;
     const RenderSettings& settings = world_.System<RenderSettings>();
-    glUseProgram(program);
-    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(u.view, 1, GL_FALSE, glm::value_ptr(view));
-    glUniform3fv(u.cameraPosition, 1, glm::value_ptr(cameraPosition));
-    const Color ambient = settings.ambientLight;
-    glUniform3f(u.ambient, ambient.r, ambient.g, ambient.b);
-    glUniform3fv(u.mainLightDirection, 1, glm::value_ptr(l.mainDirection));
-    glUniform3fv(u.mainLightColor, 1, glm::value_ptr(l.mainColor));
-    glUniform1i(u.lightCount, l.count);
-    if (l.count > 0) {
-        glUniform4fv(u.lightPosition, l.count, glm::value_ptr(l.position[0]));
-        glUniform3fv(u.lightColor, l.count, glm::value_ptr(l.color[0]));
-    }
-    glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
-    const Color fog = settings.fogColor;
-    glUniform3f(u.fogColor, fog.r, fog.g, fog.b);
     const float span = std::max(settings.fogEndDistance - settings.fogStartDistance, 0.001f);
-    glUniform3f(u.fog, settings.fogStartDistance, 1.0f / span, settings.fog ? 1.0f : 0.0f);
-    glUniform1f(u.shadowOn, shadowsOn_ ? 1.0f : 0.0f);
-    glUniform1f(u.shadowSoft, softShadows_ ? 1.0f : 0.0f);
-    const float texel = shadowSize_ > 0 ? 1.0f / static_cast<float>(shadowSize_) : 0.0f;
-    glUniform2f(u.shadowTexel, texel, texel);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowsOn_ ? shadowTexture_ : programs_->noShadowTexture);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, programs_->whiteTexture);
+    for (int variant = 0; variant < kLitVariants; ++variant) {
+        if (((variant & kShadowed) != 0) != shadowsOn_) continue;
+        const LitProgram& lit = programs_->lit[variant];
+        glUseProgram(lit.program);
+        glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(lit.view, 1, GL_FALSE, glm::value_ptr(view));
+        glUniform3fv(lit.cameraPosition, 1, glm::value_ptr(cameraPosition));
+        glUniform3f(lit.ambient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b);
+        glUniform3fv(lit.mainLightDirection, 1, glm::value_ptr(l.mainDirection));
+        glUniform3fv(lit.mainLightColor, 1, glm::value_ptr(l.mainColor));
+        glUniform1i(lit.lightCount, l.count);
+        if (l.count > 0) {
+            glUniform4fv(lit.lightPosition, l.count, glm::value_ptr(l.position[0]));
+            glUniform3fv(lit.lightColor, l.count, glm::value_ptr(l.color[0]));
+        }
+        if (lit.shadowMatrix >= 0)
+            glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+        if (lit.shadowNormalOffset >= 0) glUniform1f(lit.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
+        glUniform3f(lit.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
+        if (settings.fog)
+            glUniform2f(lit.fog, settings.fogStartDistance, 1.0f / span);
+        else
+            glUniform2f(lit.fog, 0.0f, 0.0f);
+    }
+    programs_->current = nullptr;
+    if (shadowsOn_) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        glActiveTexture(GL_TEXTURE0);
+    }
 }
 
 void GlRenderer::DrawSky(const Mat4& viewProj, Vec3 cameraPosition) {
-    const RenderSettings& settings = world_.System<RenderSettings>();
-    const Color tint =
-        settings.skybox->HasProperty("_Tint") ? settings.skybox->GetColor("_Tint") : settings.skybox->color();
+    const Material& sky = *world_.System<RenderSettings>().skybox;
+    const Color tint = sky.HasProperty("_Tint") ? sky.GetColor("_Tint") : sky.color();
     // A light tint at the horizon (where fog of the same colour meets it), deepening towards the top.
     const Vec3 horizon = glm::mix(Rgb(tint), Vec3(1.0f), 0.15f);
     const Vec3 zenith = Rgb(tint) * Vec3(0.62f, 0.78f, 1.0f) * 0.92f;
     const Vec3 ground = Rgb(tint) * 0.85f;
     glUseProgram(programs_->sky);
+    programs_->current = nullptr;
     glUniformMatrix4fv(programs_->skyInverseViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
     glUniform3fv(programs_->skyCameraPosition, 1, glm::value_ptr(cameraPosition));
     glUniform3fv(programs_->skyHorizon, 1, glm::value_ptr(horizon));
@@ -829,50 +912,85 @@ void GlRenderer::DrawSky(const Mat4& viewProj, Vec3 cameraPosition) {
     ++stats_.drawCalls;
 }
 
-void GlRenderer::DrawTransparent(const Mat4&) {
+void GlRenderer::DrawTransparent() {
     if (transparent_.empty()) return;
     // Farthest first; each is its own draw so the order holds across meshes.
     std::sort(transparent_.begin(), transparent_.end(),
               [](const DrawItem* a, const DrawItem* b) { return a->distance > b->distance; });
-    const size_t first = instanceData_.size() / kInstanceFloats;
+    groups_.clear();
     for (const DrawItem* item : transparent_) {
-        const float* m = glm::value_ptr(item->model);
-        instanceData_.insert(instanceData_.end(), m, m + 16);
-        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item->model)));
-        const float* n = glm::value_ptr(normal);
-        instanceData_.insert(instanceData_.end(), n, n + 9);
+        groups_.push_back({item->mesh, item->material, instanceData_.size() / kInstanceFloats, 1,
+                           item->mesh->cullable && !item->mirrored, item->distance});
+        AppendInstance(instanceData_, item->model);
     }
     UploadInstances();
-    std::vector<Group>& groups = opaqueGroups_;  // reused as scratch: the opaque pass is done
-    groups.clear();
-    for (size_t i = 0; i < transparent_.size(); ++i) {
-        const DrawItem* item = transparent_[i];
-        groups.push_back({item->mesh, item->material, first + i, 1, item->mesh->cullable && !item->mirrored,
-                          item->distance});
-    }
+    const Color fog = world_.System<RenderSettings>().fogColor;
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    const RenderSettings& settings = world_.System<RenderSettings>();
-    const auto& u = programs_->u;
-    for (const Group& group : groups) {
-        const bool additive = group.material->blend == BlendMode::Additive;
-        if (additive) {
+    for (const Group& group : groups_) {
+        LitProgram& lit = UseMaterial(*group.material);
+        if (group.material->blend == BlendMode::Additive) {
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            glUniform3f(u.fogColor, 0, 0, 0);  // added light fades out in fog rather than turning grey
+            glUniform3f(lit.fogColor, 0, 0, 0);  // added light fades out in fog rather than turning grey
         } else {
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glUniform3f(u.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
+            glUniform3f(lit.fogColor, fog.r, fog.g, fog.b);
         }
-        DrawGroups(&group, 1, programs_->lit, false);
+        // The material is bound already: draw as a shadow-pass group would, with culling of its own.
+        group.cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        glBindVertexArray(group.mesh->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        const size_t base = group.firstInstance * kInstanceStride;
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                  reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                  reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, group.mesh->indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        ++stats_.drawCalls;
+        ++stats_.instances;
+        stats_.triangles += group.mesh->indexCount / 3;
+        // The next material of this variant must not inherit the additive fog colour.
+        glUniform3f(lit.fogColor, fog.r, fog.g, fog.b);
     }
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
 
+void GlRenderer::DrawUi() {
+    BuildUiDrawList(world_, {static_cast<float>(width_), static_cast<float>(height_)}, uiList_);
+    if (uiList_.batches.empty()) return;
+    static_assert(sizeof(UiVertex) == 8 * sizeof(float), "UI vertices are x, y, u, v, r, g, b, a");
+    uiBatches_.clear();
+    for (const UiBatch& batch : uiList_.batches) {
+        GLuint texture = 0;
+        if (batch.atlas)
+            texture = textures_->Get(*batch.atlas);
+        else if (batch.texture)
+            texture = textures_->Get(*batch.texture);
+        uiBatches_.push_back({texture, batch.firstIndex, batch.indexCount});
+    }
+    painter_->Begin(width_, height_);
+    stats_.drawCalls += painter_->DrawIndexed(reinterpret_cast<const float*>(uiList_.vertices.data()),
+                                              uiList_.vertices.size(), uiList_.indices.data(),
+                                              uiList_.indices.size(), uiBatches_.data(), uiBatches_.size());
+}
+
 void GlRenderer::DrawFrame() {
-    const RenderPipelineHandle handle = pipelineSource_ ? pipelineSource_() : nullptr;
+    RenderPipelineHandle handle;
+    Device* device = nullptr;
+    if (auto* service = world_.FindSystem<Service<Device>>(); service && *service) device = service->get();
+    if (pipelineSource_) {
+        handle = pipelineSource_();
+    } else if (device) {
+        handle = device->ActiveRenderPipeline();
+    }
     static const RenderPipelineAsset kDefaultPipeline{};
     const RenderPipelineAsset& pipeline = handle ? *handle : kDefaultPipeline;
+    textures_->SetMipLimit(device ? device->Quality().masterTextureLimit : 0);
 
     const Ref<Camera> cameraRef = Camera::Main(world_);
     Camera* camera = cameraRef.get();
@@ -901,39 +1019,8 @@ void GlRenderer::DrawFrame() {
                                                  aspect, nearPlane, farPlane);
         const Mat4 viewProj = projection * view;
 
-        // Lights: the brightest directional light is the main one (it casts the shadows); the
-        // others, and the point lights nearest the camera, fill the extra slots.
-        FrameLights& l = *lights_;
-        l = FrameLights{};
-        Light* main = nullptr;
-        for (const auto& light : world_.FindObjectsOfType<Light>()) {
-            if (!light->enabled() || light->type != LightType::Directional) continue;
-            if (!main || light->intensity > main->intensity) main = light.get();
-        }
-        if (main) {
-            l.hasMain = true;
-            l.mainDirection = -(main->gameObject().transform().rotation() * Vec3(0, 0, 1));
-            l.mainColor = Rgb(main->color) * main->intensity;
-        }
-        const int pointBudget = std::clamp(pipeline.additionalLightsPerObject, 0, 4);
-        int points = 0;
-        for (const auto& light : world_.FindObjectsOfType<Light>()) {
-            if (!light->enabled() || light.get() == main || l.count >= kMaxExtraLights) continue;
-            const Transform& lt = light->gameObject().transform();
-            if (light->type == LightType::Directional) {
-                l.position[l.count] = Vec4(-(lt.rotation() * Vec3(0, 0, 1)), 0.0f);
-            } else {
-                if (points >= pointBudget) continue;
-                const float range = std::max(light->range, 0.01f);
-                l.position[l.count] = Vec4(lt.position(), 1.0f / (range * range));
-                ++points;
-            }
-            l.color[l.count] = Rgb(light->color) * light->intensity;
-            ++l.count;
-        }
-
-        shadowsOn_ = pipeline.mainLightShadows && l.hasMain;
-        softShadows_ = pipeline.softShadows;
+        GatherLights(pipeline, position);
+        shadowsOn_ = pipeline.mainLightShadows && lights_->hasMain;
         instanceData_.clear();
         CollectRenderers(viewProj, position, forward);
         if (shadowsOn_) DrawShadowMap(pipeline, position, forward);
@@ -944,22 +1031,35 @@ void GlRenderer::DrawFrame() {
             if (!item.visible) continue;
             (item.material->blend == BlendMode::Opaque ? opaque_ : transparent_).push_back(&item);
         }
-        BuildGroups(opaque_, opaqueGroups_, false);
+        BuildGroups(opaque_, groups_, false);
         UploadInstances();
 
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, sceneWidth_, sceneHeight_);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        // The view mirrors the content's handedness, so outward faces appear clockwise.
+        // The view mirrors the handedness meshes are wound in, so outward faces appear clockwise.
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
-        SetFrameUniforms(programs_->lit, viewProj, view, position);
-        DrawGroups(opaqueGroups_.data(), opaqueGroups_.size(), programs_->lit, false);
+        SetFrameUniforms(viewProj, view, position);
+        DrawGroups(groups_.data(), groups_.size(), false);
         if (settings.skybox) DrawSky(viewProj, position);
-        glUseProgram(programs_->lit);
-        DrawTransparent(view);
+        DrawTransparent();
+
+        ParticleView particleView;
+        particleView.viewProj = viewProj;
+        particleView.view = view;
+        particleView.cameraPosition = position;
+        particleView.cameraRight = rotation * Vec3(1, 0, 0);
+        particleView.cameraUp = rotation * Vec3(0, 1, 0);
+        particleView.cameraForward = forward;
+        particleView.fog = settings.fog;
+        particleView.fogColor = settings.fogColor;
+        particleView.fogStart = settings.fogStartDistance;
+        particleView.fogEnd = settings.fogEndDistance;
+        stats_.drawCalls += particles_->Draw(world_, particleView, *textures_, stats_.particles);
         glDisable(GL_DEPTH_TEST);
+        programs_->current = nullptr;
     }
 
     if (target) {
@@ -977,6 +1077,7 @@ void GlRenderer::DrawFrame() {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
+    DrawUi();
     painter_->Begin(width_, height_);
     if (overlayHook_) overlayHook_(*painter_);
     stats_.drawCalls += painter_->Flush();

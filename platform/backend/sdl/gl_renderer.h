@@ -1,17 +1,18 @@
 #pragma once
 // GlRenderer: draws one World into the current GL context's window, as the world's last Render step.
 //
-// It is a WorldSystem so the frame order holds without the host's help: other systems build their
-// state (UI draw list, particles) in earlier phases, this one draws in Render (Order 1000, after
-// every other system's Render), and pending frame captures are read in EndOfFrame, before the
-// sequences that wait for the end of the frame resume. Install it with `world.System<GlRenderer>()`
-// while the window's context is current; the window must outlive the world.
+// It is a WorldSystem so the frame order holds without the host's help: other systems move things
+// in earlier phases (particles, the camera brain), this one draws in Render (Order 1000, after every
+// other system's Render), and pending frame captures are read in EndOfFrame, before the sequences
+// that wait for the end of the frame resume. Install it with `world.System<GlRenderer>()` while the
+// window's context is current; the window must outlive the world.
 //
 // What a frame draws, in order: the shadow map of the main directional light (when the render
-// pipeline asks for shadows), opaque meshes grouped by mesh and material into instanced draws, the
-// sky where nothing was drawn, alpha-blended and additive meshes back to front, the UI, the advert
-// that covers the game. Lighting is per vertex (low-poly models, software renderers on weak
-// machines); fog and shadows are per pixel.
+// pipeline asks for shadows), opaque meshes grouped by mesh and material into instanced draws
+// (nearest group first), the sky where nothing was drawn, alpha-blended and additive meshes back to
+// front, particles, then in window pixels the UI's draw list and whatever covers the game (the
+// advert). Lighting is per vertex (low-poly models; software renderers on weak machines); fog,
+// shadows and textures are per pixel.
 
 #include <epoxy/gl.h>
 
@@ -21,30 +22,36 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backend/sdl/overlay_painter.h"
 #include "platform/device/quality_settings.h"
 #include "platform/render/render_components.h"
+#include "platform/render/texture.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui_draw_list.h"
 
 namespace platform {
 
 // Counters of the last drawn frame.
 struct RenderStats {
-    int drawCalls = 0;  // every glDraw* of the frame, shadow pass, sky and overlays included
+    int drawCalls = 0;  // every glDraw* of the frame: shadow pass, sky, particles and UI included
+    int shadowDrawCalls = 0;
     int instances = 0;  // meshes drawn (after culling)
     int culled = 0;     // renderers outside the view
     long long triangles = 0;
+    int particles = 0;
     int meshUploads = 0;  // meshes sent to the GPU this frame (new or edited)
 };
 
-// A drawn frame read back, top row first, 4 bytes per pixel (RGBA).
+// A drawn frame read back, top row first (as image files store it), 4 bytes per pixel (RGBA).
 struct FramePixels {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
 };
 
-// What covers the game (advert, banner): drawn after everything else. The host supplies it.
-class OverlayPainter;
+class ParticleDrawer;
+class GlTextureCache;
+// Draws what covers the game (advert, banner) on top of the UI, in window pixels.
 using OverlayHook = std::function<void(OverlayPainter&)>;
 
 class GlRenderer final : public WorldSystem {
@@ -58,17 +65,21 @@ public:
     void EndOfFrame() override;
     int Order() const override { return 1000; }
 
-    // Follows the device's active pipeline (quality level first, then the graphics default); without
-    // a source, or when it yields nothing, RenderPipelineAsset's own defaults apply.
+    // The render pipeline to follow. Without a source, the world's Device service (when attached)
+    // gives its active pipeline (quality level first, then the graphics default); when neither
+    // yields one, RenderPipelineAsset's own defaults apply.
     void SetPipelineSource(std::function<RenderPipelineHandle()> source) {
         pipelineSource_ = std::move(source);
     }
-    // Called at the end of every drawn frame, on top of the UI.
     void SetOverlayHook(OverlayHook hook) { overlayHook_ = std::move(hook); }
 
-    // Reads the frame at the end of this frame (after the UI and overlays are drawn). `done` runs in
-    // this world's EndOfFrame phase.
+    // ---- captures, read at the end of this frame (after the UI and the overlay are drawn)
+
+    // `done` runs in this world's EndOfFrame phase with the frame, top row first.
     void RequestCapture(std::function<void(const FramePixels&)> done);
+    // A texture of the window's size, transparent until this frame's end fills it with the picture
+    // (bottom row first, as textures keep their rows).
+    TexturePtr CaptureIntoTexture();
 
     const RenderStats& lastFrame() const { return stats_; }
     // The drawable's size in pixels, as last drawn.
@@ -79,27 +90,35 @@ private:
     struct GpuMesh;
     struct DrawItem;
     struct Group;
+    struct LitProgram;
     struct Programs;
+    struct FrameLights;
 
+    void RefreshSize();
     void DrawFrame();
     void EnsureTargets(int width, int height, const RenderPipelineAsset& pipeline);
     GpuMesh* Upload(const MeshPtr& mesh);
+    void GatherLights(const RenderPipelineAsset& pipeline, Vec3 cameraPosition);
     void CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec3 cameraForward);
     void BuildGroups(std::vector<DrawItem*>& items, std::vector<Group>& groups, bool shadowPass);
-    void DrawGroups(const Group* groups, size_t count, GLuint program, bool shadowPass);
+    void DrawGroups(const Group* groups, size_t count, bool shadowPass);
     void DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraPosition, Vec3 cameraForward);
     void DrawSky(const Mat4& viewProj, Vec3 cameraPosition);
-    void DrawTransparent(const Mat4& view);
-    void SetFrameUniforms(GLuint program, const Mat4& viewProj, const Mat4& view, Vec3 cameraPosition);
-    void SetMaterialUniforms(GLuint program, const Material& material);
+    void DrawTransparent();
+    void DrawUi();
+    void SetFrameUniforms(const Mat4& viewProj, const Mat4& view, Vec3 cameraPosition);
+    LitProgram& UseMaterial(const Material& material);
     void UploadInstances();
     void ReadCaptures();
     void CollectGarbage();
 
     World& world_;
-    std::unique_ptr<Programs> programs_;
     void* context_ = nullptr;  // the GL context the objects below belong to
     bool failed_ = false;
+    std::unique_ptr<Programs> programs_;
+    std::unique_ptr<GlTextureCache> textures_;
+    std::unique_ptr<ParticleDrawer> particles_;
+    std::unique_ptr<OverlayPainter> painter_;
 
     std::unordered_map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
     GLuint instanceBuffer_ = 0;
@@ -110,8 +129,9 @@ private:
     GLuint shadowTexture_ = 0, shadowFbo_ = 0;
     int shadowSize_ = 0;
     bool shadowsOn_ = false;
-    bool softShadows_ = false;
+    int shadowFilter_ = 0;  // GL_NEAREST (hard) or GL_LINEAR (soft: the driver's 2×2 comparison)
     Mat4 shadowMatrix_{1.0f};
+    float shadowTexelWorld_ = 0.0f;
 
     // Scene target when the pipeline draws at another scale or multisampled; 0 = the window.
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
@@ -121,21 +141,20 @@ private:
     // Per-frame lists, kept to reuse their memory.
     std::vector<DrawItem> items_;
     std::vector<DrawItem*> opaque_, transparent_, casters_;
-    std::vector<Group> opaqueGroups_, shadowGroups_;
+    std::vector<Group> groups_, shadowGroups_;
     std::vector<float> instanceData_;
-
-    // Lights of the frame.
-    struct FrameLights;
     std::unique_ptr<FrameLights> lights_;
+    UiDrawList uiList_;
+    std::vector<OverlayPainter::IndexedBatch> uiBatches_;
 
     std::function<RenderPipelineHandle()> pipelineSource_;
     OverlayHook overlayHook_;
-    std::unique_ptr<OverlayPainter> painter_;
     std::vector<std::function<void(const FramePixels&)>> captures_;
+    std::vector<TexturePtr> textureCaptures_;
     FramePixels captureBuffer_;
 
     RenderStats stats_;
-    int width_ = 0, height_ = 0;
+    int width_ = 1, height_ = 1;
     int frame_ = 0;
 };
 

@@ -47,8 +47,10 @@ OverlayPainter::OverlayPainter() {
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
@@ -74,6 +76,7 @@ OverlayPainter::OverlayPainter() {
 OverlayPainter::~OverlayPainter() {
     glDeleteTextures(1, &white_);
     glDeleteBuffers(1, &vbo_);
+    glDeleteBuffers(1, &ibo_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteProgram(program_);
 }
@@ -148,8 +151,7 @@ void OverlayPainter::Text(float x, float y, std::string_view text, float size, C
     }
 }
 
-int OverlayPainter::Flush() {
-    if (vertices_.empty()) return 0;
+void OverlayPainter::BeginDraw() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_DEPTH_TEST);
@@ -160,22 +162,53 @@ int OverlayPainter::Flush() {
     glUseProgram(program_);
     glUniform2f(uScreen_, static_cast<float>(width_), static_cast<float>(height_));
     glUniform1i(uTexture_, 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+}
+
+void OverlayPainter::EndDraw() {
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+int OverlayPainter::Flush() {
+    if (vertices_.empty()) return 0;
+    BeginDraw();
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
                  vertices_.data(), GL_STREAM_DRAW);
-    glActiveTexture(GL_TEXTURE0);
     int calls = 0;
     for (const Batch& batch : batches_) {
         glBindTexture(GL_TEXTURE_2D, batch.texture);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
         ++calls;
     }
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+    EndDraw();
     vertices_.clear();
     batches_.clear();
+    return calls;
+}
+
+int OverlayPainter::DrawIndexed(const float* vertices, size_t vertexCount, const std::uint32_t* indices,
+                                size_t indexCount, const IndexedBatch* batches, size_t batchCount) {
+    if (vertexCount == 0 || indexCount == 0 || batchCount == 0) return 0;
+    BeginDraw();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(Vertex)), vertices,
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount * sizeof(std::uint32_t)),
+                 indices, GL_STREAM_DRAW);
+    int calls = 0;
+    for (size_t i = 0; i < batchCount; ++i) {
+        const IndexedBatch& batch = batches[i];
+        if (batch.indexCount == 0 || batch.firstIndex + batch.indexCount > indexCount) continue;
+        glBindTexture(GL_TEXTURE_2D, batch.texture ? batch.texture : white_);
+        glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+            reinterpret_cast<void*>(static_cast<size_t>(batch.firstIndex) * sizeof(std::uint32_t)));
+        ++calls;
+    }
+    EndDraw();
     return calls;
 }
 

@@ -40,6 +40,16 @@ public:
     // Draws what was queued; returns the number of draw calls.
     int Flush();
 
+    // Draws indexed triangles at once (the UI's list), batch by batch. Vertices are 8 floats each:
+    // x, y, u, v, r, g, b, a. Returns the number of draw calls.
+    struct IndexedBatch {
+        GLuint texture;  // 0: white
+        std::uint32_t firstIndex;
+        std::uint32_t indexCount;
+    };
+    int DrawIndexed(const float* vertices, size_t vertexCount, const std::uint32_t* indices,
+                    size_t indexCount, const IndexedBatch* batches, size_t batchCount);
+
 private:
     struct Vertex {
         float x, y, u, v;
@@ -51,9 +61,11 @@ private:
         size_t count;
     };
     void Push(const Vertex& v, GLuint texture);
+    void BeginDraw();
+    void EndDraw();
 
     GLuint program_ = 0;
-    GLuint vao_ = 0, vbo_ = 0;
+    GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     GLuint white_ = 0;
     GLint uScreen_ = -1, uTexture_ = -1;
     std::vector<Vertex> vertices_;

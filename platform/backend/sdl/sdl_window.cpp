@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/sdl_window.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 
 #include <cstdlib>
 
@@ -142,6 +143,10 @@ void SdlWindow::Resize(int width, int height) {
 
 void SdlWindow::Swap() {
     SDL_GL_SwapWindow(window_);
+}
+
+void SdlWindow::Finish() {
+    glFinish();
 }
 
 void SdlWindow::ToggleFullscreen() {

@@ -51,6 +51,8 @@ public:
     // keeps Input's screen size current. Call once per frame before World::Step.
     void PumpEvents(World& world);
     void Swap();
+    // Waits until the GPU has drawn everything asked of it (benchmarks time whole frames).
+    void Finish();
     void ToggleFullscreen();
 
     // A press (left button or finger) for which the filter returns true does not reach Input, nor

@@ -1,0 +1,185 @@
+// Frames drawn through the GL renderer into an offscreen 1280×720 surface: a town-sized scene of
+// repeated models (houses, trees, cars, sleepers), under fog, with a sky and the sun's shadows.
+// On a machine without a GPU this measures Mesa's software rasteriser; LP_NUM_THREADS holds it to
+// fewer cores, as a weak phone would have.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
+#include <memory>
+
+#include "platform/backend/sdl/gl_renderer.h"
+#include "platform/backend/sdl/png_writer.h"
+#include "platform/backend/sdl/sdl_window.h"
+#include "platform/render/render_components.h"
+#include "platform/scene/world.h"
+
+namespace {
+
+using namespace platform;
+
+Mesh HouseMesh(Color wall, Color roof, float floors) {
+    Mesh house;
+    const float height = 3.0f * floors;
+    house.Append(MakeBox({6.0f, height, 6.0f}), glm::translate(Mat4(1.0f), {0, height * 0.5f, 0}), wall);
+    house.Append(MakeBox({6.4f, 0.6f, 6.4f}), glm::translate(Mat4(1.0f), {0, height + 0.3f, 0}), roof);
+    const Mesh window = MakeBox({1.0f, 1.2f, 0.1f}, {0.15f, 0.22f, 0.32f, 1});
+    for (int f = 0; f < static_cast<int>(floors); ++f)
+        for (int w = -1; w <= 1; ++w) {
+            const float y = 1.6f + 3.0f * static_cast<float>(f), x = 1.8f * static_cast<float>(w);
+            house.Append(window, glm::translate(Mat4(1.0f), {x, y, 3.02f}));
+            house.Append(window, glm::translate(Mat4(1.0f), {x, y, -3.02f}));
+        }
+    return house;
+}
+
+Mesh TreeMesh() {
+    Mesh tree;
+    tree.Append(MakeCylinder(0.25f, 2.0f, 8, {0.45f, 0.3f, 0.18f, 1}), glm::translate(Mat4(1.0f), {0, 1, 0}));
+    tree.Append(MakeSphere(1.4f, 10, 8, {0.25f, 0.6f, 0.3f, 1}), glm::translate(Mat4(1.0f), {0, 3, 0}));
+    return tree;
+}
+
+Mesh CarMesh(Color body) {
+    Mesh car;
+    car.Append(MakeBox({1.8f, 0.8f, 4.0f}), glm::translate(Mat4(1.0f), {0, 0.7f, 0}), body);
+    car.Append(MakeBox({1.6f, 0.7f, 2.0f}, {0.2f, 0.28f, 0.38f, 1}),
+               glm::translate(Mat4(1.0f), {0, 1.45f, -0.2f}));
+    for (float x : {-0.9f, 0.9f})
+        for (float z : {-1.3f, 1.3f})
+            car.Append(MakeCylinder(0.35f, 0.3f, 10, {0.1f, 0.1f, 0.1f, 1}),
+                       glm::translate(Mat4(1.0f), {x, 0.35f, z}) *
+                           glm::mat4_cast(AngleAxisDegrees(90.0f, {0, 0, 1})));
+    return car;
+}
+
+void Place(World& world, const char* name, MeshPtr mesh, MaterialPtr material, Vec3 position,
+           float yaw = 0.0f, Vec3 scale = Vec3(1.0f)) {
+    GameObject& object = world.CreateObject(name);
+    auto& renderer = object.AddComponent<MeshRenderer>();
+    renderer.mesh = std::move(mesh);
+    renderer.sharedMaterial = std::move(material);
+    object.transform().localPosition = position;
+    object.transform().localRotation = AngleAxisDegrees(yaw, kWorldUp);
+    object.transform().localScale = scale;
+}
+
+// A street of houses and trees either side of a long track, cars on the cross roads; the camera
+// chases along the track as a tram's would.
+void BuildTown(World& world) {
+    auto& settings = world.System<RenderSettings>();
+    auto sky = std::make_shared<Material>("Sky");
+    sky->SetColor("_Tint", {0.62f, 0.8f, 0.96f, 1});
+    settings.skybox = sky;
+    settings.fog = true;
+    settings.fogColor = {0.62f, 0.8f, 0.96f, 1};
+    settings.fogStartDistance = 40.0f;
+    settings.fogEndDistance = 180.0f;
+
+    GameObject& camera = world.CreateObject("Main Camera");
+    camera.SetTag("MainCamera");
+    camera.AddComponent<Camera>().farClipPlane = 400.0f;
+    camera.transform().localPosition = {0, 7, -12};
+    camera.transform().localRotation = EulerDegrees({18, 0, 0});
+    GameObject& sun = world.CreateObject("Sun");
+    sun.AddComponent<Light>();
+    sun.transform().localRotation = EulerDegrees({50, -30, 0});
+
+    auto scenery = std::make_shared<Material>("Scenery");
+    scenery->SetColor("_RimColor", {0.2f, 0.25f, 0.4f, 0.6f});
+    auto ground = std::make_shared<Material>("Ground", Color{0.45f, 0.7f, 0.38f, 1});
+    auto rail = std::make_shared<Material>("Rail", Color{0.55f, 0.55f, 0.6f, 1});
+    auto sleeper = std::make_shared<Material>("Sleeper", Color{0.4f, 0.3f, 0.22f, 1});
+
+    Place(world, "Ground", std::make_shared<Mesh>(MakePlane(600, 1200)), ground, {0, 0, 400});
+    const Color walls[] = {{0.95f, 0.85f, 0.7f, 1},
+                           {0.85f, 0.55f, 0.5f, 1},
+                           {0.7f, 0.8f, 0.9f, 1},
+                           {0.95f, 0.95f, 0.9f, 1},
+                           {0.8f, 0.9f, 0.7f, 1}};
+    MeshPtr houses[5];
+    for (int i = 0; i < 5; ++i)
+        houses[i] = std::make_shared<Mesh>(
+            HouseMesh(walls[i], {0.6f, 0.25f, 0.2f, 1}, 1.0f + static_cast<float>(i % 3)));
+    const MeshPtr tree = std::make_shared<Mesh>(TreeMesh());
+    MeshPtr cars[3] = {std::make_shared<Mesh>(CarMesh({0.9f, 0.2f, 0.2f, 1})),
+                       std::make_shared<Mesh>(CarMesh({0.2f, 0.4f, 0.9f, 1})),
+                       std::make_shared<Mesh>(CarMesh({0.95f, 0.8f, 0.2f, 1}))};
+    const MeshPtr sleeperMesh = std::make_shared<Mesh>(MakeBox({2.4f, 0.15f, 0.4f}));
+    const MeshPtr railMesh = std::make_shared<Mesh>(MakeBox({0.12f, 0.15f, 800.0f}));
+
+    for (int i = 0; i < 200; ++i) {
+        const float z = static_cast<float>(i) * 8.0f;
+        for (float side : {-1.0f, 1.0f}) {
+            Place(world, "House", houses[(i + (side > 0 ? 2 : 0)) % 5], scenery, {side * 16.0f, 0, z},
+                  side > 0 ? -90.0f : 90.0f);
+            Place(world, "Tree", tree, scenery, {side * 8.0f, 0, z + 4.0f});
+            Place(world, "Tree", tree, scenery, {side * 26.0f, 0, z + 2.0f});
+        }
+    }
+    for (int i = 0; i < 40; ++i)
+        Place(world, "Car", cars[i % 3], scenery,
+              {static_cast<float>(i % 8) * 6.0f - 21.0f, 0, 40.0f * (i / 8) + 20.0f}, 90.0f);
+    for (int i = 0; i < 2000; ++i)
+        Place(world, "Sleeper", sleeperMesh, sleeper, {0, 0.08f, static_cast<float>(i) * 0.8f});
+    for (float x : {-0.75f, 0.75f})
+        Place(world, "Rail", railMesh, rail, {x, 0.23f, 400.0f});
+}
+
+struct Fixture {
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<World> world;
+};
+
+void BM_RenderTown(benchmark::State& state) {
+    Fixture f;
+    f.window = SdlWindow::Open({.title = "render bench", .width = 1280, .height = 720, .offscreen = true});
+    if (!f.window) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    f.world = std::make_unique<World>();
+    auto& renderer = f.world->System<GlRenderer>();
+    auto pipeline = std::make_shared<RenderPipelineAsset>();
+    pipeline->mainLightShadows = state.range(0) != 0;
+    pipeline->msaaSamples = static_cast<int>(state.range(1));
+    pipeline->renderScale = static_cast<float>(state.range(2)) / 100.0f;
+    renderer.SetPipelineSource([pipeline] { return pipeline; });
+    BuildTown(*f.world);
+    Transform& camera = f.world->FindWithTag("MainCamera")->transform();
+
+    for (int i = 0; i < 3; ++i) {  // meshes uploaded, shaders warm
+        f.world->Step(0.02f);
+        f.window->Finish();
+    }
+    for (auto _ : state) {
+        camera.localPosition.z += 0.3f;  // the chase camera moves, so culling and sorting work each frame
+        f.world->Step(0.02f);
+        f.window->Swap();
+        f.window->Finish();
+    }
+    // For looking at what was measured: TRAM_RENDER_BENCH_PNG=file writes the last frame.
+    if (const char* path = std::getenv("TRAM_RENDER_BENCH_PNG")) {
+        renderer.RequestCapture([path](const FramePixels& frame) { WritePng(path, frame); });
+        f.world->Step(0.02f);
+    }
+    const RenderStats& stats = renderer.lastFrame();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["instances"] = stats.instances;
+    state.counters["triangles"] = static_cast<double>(stats.triangles);
+    f.world.reset();
+}
+// Arguments: shadows on/off, MSAA samples, render scale in percent.
+BENCHMARK(BM_RenderTown)
+    ->Args({1, 1, 100})
+    ->Args({0, 1, 100})
+    ->Args({1, 4, 100})
+    ->Args({0, 1, 75})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,121 @@
+// What is drawn over and into the 3D scene: textures, particles, the UI, the advert covering the game,
+// and a capture of the frame into a texture.
+
+#include <gtest/gtest.h>
+
+#include "platform/backend/sdl/ad_overlay_view.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/texture.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "tests/platform/backend/render_fixture.h"
+
+namespace platform {
+namespace {
+
+using namespace platform::testing;
+
+TexturePtr Solid(Color color) {
+    auto texture = std::make_shared<Texture>(2, 2, "solid");
+    texture->Fill(color);
+    return texture;
+}
+
+TEST_F(Render, AMaterialsTextureTintsItsSurface) {
+    BuildScene();
+    boxMaterial->SetColor({1, 1, 1, 1});
+    boxMaterial->unlit = true;
+    boxMaterial->mainTexture = Solid({0.1f, 0.2f, 0.9f, 1});
+    EXPECT_TRUE(Near(At(DrawFrame(), kWidth / 2, kHeight / 2), {26, 51, 230}, 6));
+    // Edited pixels reach the next frame.
+    boxMaterial->mainTexture->Fill({0.9f, 0.9f, 0.1f, 1});
+    EXPECT_TRUE(Near(At(DrawFrame(), kWidth / 2, kHeight / 2), {230, 230, 26}, 6));
+}
+
+TEST_F(Render, ParticlesFaceTheCameraInTheirColour) {
+    BuildScene();
+    GameObject& sparks = world->CreateObject("Sparks");
+    sparks.transform().localPosition = {0.0f, 2.0f, -4.0f};  // between the camera and the box
+    auto& system = sparks.AddComponent<ParticleSystem>();
+    system.playOnAwake = false;
+    system.startSpeed = {0, 0};
+    system.startSize = system.endSize = 1.5f;
+    system.startColor = system.endColor = {1, 1, 0, 1};
+    system.Emit(1);
+    const FramePixels frame = DrawFrame();
+    EXPECT_EQ(renderer->lastFrame().particles, 1);
+    const Pixel centre = At(frame, kWidth / 2, kHeight / 2);
+    EXPECT_GT(centre.g, 200) << "yellow over the red box";
+    EXPECT_GT(centre.r, 200);
+    // The default dot fades out towards its rim: its corner shows the box through it.
+    const Pixel edge = At(frame, kWidth / 2 + 26, kHeight / 2 + 26);
+    EXPECT_LT(edge.g, centre.g - 60);
+}
+
+TEST_F(Render, TheUiIsDrawnOverTheSceneInScreenPixels) {
+    BuildScene();
+    GameObject& canvasObject = world->CreateObject("Canvas");
+    canvasObject.AddComponent<Canvas>().referenceResolution = {kWidth, kHeight};
+    GameObject& panel = world->CreateObject("Panel", &canvasObject.transform());
+    panel.AddComponent<RectTransform>().Place({0, 0}, {0, 0}, {100, 50});  // bottom-left corner
+    auto& image = panel.AddComponent<Image>();
+    image.color = {1, 1, 1, 1};
+    image.sprite = Solid({0.0f, 0.0f, 1.0f, 1.0f});
+    GameObject& glass = world->CreateObject("Glass", &canvasObject.transform());
+    glass.AddComponent<RectTransform>().Place({1, 1}, {0, 0}, {100, 50});  // top-right, half see-through
+    glass.GetComponent<RectTransform>()->pivot = {1, 1};
+    glass.AddComponent<Image>().color = {1, 1, 1, 0.5f};
+
+    const FramePixels frame = DrawFrame();
+    EXPECT_TRUE(Near(At(frame, 20, kHeight - 20), {0, 0, 255}, 4)) << "the textured image, bottom left";
+    const Pixel sky = At(frame, 150, 10), glassed = At(frame, kWidth - 20, 10);
+    EXPECT_GT(glassed.r, sky.r + 40) << "white at half opacity over the sky";
+}
+
+TEST_F(Render, TheAdvertCoversTheGameWithItsCloseBox) {
+    BuildScene();
+    AdOverlay overlay;
+    overlay.showing = true;
+    overlay.format = AdFormat::Rewarded;
+    overlay.placement = "Get_Chance_Rewarded_Video";
+    overlay.secondsLeft = 4.2f;
+    overlay.closeVisible = true;
+    overlay.closeRect = {1920.0f - 136.0f, 40.0f, 96.0f, 96.0f};
+    renderer->SetOverlayHook([&](OverlayPainter& painter) { DrawAdverts(painter, overlay, {}); });
+    const FramePixels frame = DrawFrame();
+    EXPECT_LT(Rows(frame, 0, 2).b, 40) << "the game is covered";
+    EXPECT_GT(At(frame, kWidth / 2, kHeight / 2 + 30).r, 200) << "the card in the middle";
+    EXPECT_GT(At(frame, kWidth - 21, 14).r, 180) << "the close box at the top right";
+
+    // Presses land on what they cover, in window pixels from the bottom.
+    EXPECT_EQ(HitAdverts({kWidth - 15, kHeight - 30}, kWidth, kHeight, overlay, {}), AdHit::Close);
+    EXPECT_EQ(HitAdverts({30, 30}, kWidth, kHeight, overlay, {}), AdHit::Advert);
+    overlay.closeVisible = false;
+    EXPECT_EQ(HitAdverts({kWidth - 15, kHeight - 30}, kWidth, kHeight, overlay, {}), AdHit::Advert);
+    overlay.showing = false;
+    BannerView banner;
+    banner.adUnitId = "banner-unit";
+    banner.visible = banner.loaded = true;
+    banner.rect = {460.0f, 1080.0f - 150.0f, 1000.0f, 150.0f};
+    std::string unit;
+    EXPECT_EQ(HitAdverts({kWidth / 2, 10}, kWidth, kHeight, overlay, {banner}, &unit), AdHit::Banner);
+    EXPECT_EQ(unit, "banner-unit");
+    EXPECT_EQ(HitAdverts({kWidth / 2, kHeight / 2}, kWidth, kHeight, overlay, {banner}), AdHit::None);
+}
+
+TEST_F(Render, ACaptureIntoATextureKeepsTheBottomRowFirst) {
+    BuildScene();
+    TexturePtr shot = renderer->CaptureIntoTexture();
+    ASSERT_EQ(shot->width(), kWidth);  // the size is known at once; the pixels come at the frame's end
+    EXPECT_EQ(shot->GetPixel(0, 0).a, 0.0f);
+    const FramePixels frame = DrawFrame();
+    ASSERT_EQ(shot->height(), kHeight);
+    const Color top = shot->GetPixel(5, kHeight - 1), bottom = shot->GetPixel(5, 0);
+    EXPECT_GT(top.b, top.r + 0.1f) << "sky in the texture's last row";
+    EXPECT_GT(bottom.g, bottom.r + 0.2f) << "ground in its first";
+    const Pixel picture = At(frame, 5, kHeight - 1);
+    EXPECT_NEAR(bottom.g * 255.0f, picture.g, 1.0f);
+}
+
+}  // namespace
+}  // namespace platform
