@@ -3,7 +3,9 @@
 #include <iostream>
 
 #include "content/boot_scene.h"
+#include "content/viewer_scene.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
 #include "platform/prefs/data_folder.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/service.h"
@@ -106,7 +108,13 @@ int App::Start() {
     platform::ServiceOf<platform::AnalyticsSdk>(world).Attach(*analytics_);
     platform::ServiceOf<platform::android::ClassBridge>(world).Attach(bridge_);
 
+    if (!options_.inputFile.empty())
+        inputScript_ =
+            std::make_unique<platform::InputScriptPlayer>(platform::InputScript::Load(options_.inputFile));
+
     content::RegisterScenes(world);
+    if (options_.level > 0)
+        content::RegisterViewerScene(world, {options_.level, options_.followSpeed, assetsDir_.string()});
     world.scenes().LoadScene(content::kBootScene);
     return 0;
 }
@@ -115,6 +123,8 @@ void App::Frame(float unscaledDt) {
     // Adverts play in real time, also while the game's time scale is 0.
     adNetwork_->Tick(unscaledDt);
     dispatcher_.Drain();
+    if (inputScript_)
+        inputScript_->Advance(world_->time().unscaledTimeAsDouble, world_->System<platform::Input>());
     world_->Step(unscaledDt);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/android/desktop_activity.h"
 #include "platform/device/build_settings.h"
 #include "platform/device/device.h"
+#include "platform/input/input_script.h"
 #include "platform/prefs/sqlite_prefs_store.h"
 #include "platform/scene/world.h"
 
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<platform::LocalAnalyticsBackend> analytics_;
     platform::android::ClassBridge bridge_;
     std::unique_ptr<platform::android::DesktopActivity> activity_;
+    std::unique_ptr<platform::InputScriptPlayer> inputScript_;
     // Last: its components may still call the services above while it is torn down.
     std::unique_ptr<platform::World> world_;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/check_content.h"
 #include "desktop/app.h"
 #include "desktop/options.h"
 
@@ -17,6 +18,11 @@ int RunHeadless(desktop::App& app) {
 }
 
 int Run(const desktop::Options& options) {
+    if (options.checkContent) {
+        const std::filesystem::path assets =
+            options.assetsDir.empty() ? desktop::App::DefaultAssetsDir() : std::filesystem::path(options.assetsDir);
+        return content::CheckContent(assets.string(), std::cout) ? 0 : 1;
+    }
     desktop::App app(options);
     if (int failed = app.Start()) return failed;
     return RunHeadless(app);

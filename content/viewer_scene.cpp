@@ -1,0 +1,112 @@
+#include "content/viewer_scene.h"
+
+#include "content/boot_scene.h"
+#include "content/levels.h"
+#include "content/trams.h"
+#include "platform/input/input.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render_components.h"
+#include "platform/ui/event_system.h"
+#include "platform/vcam/impulse.h"
+#include "platform/vcam/virtual_camera.h"
+
+namespace content {
+namespace {
+
+using platform::Color;
+using platform::GameObject;
+using platform::Vec3;
+using platform::World;
+
+bool HoldIsDown(World& world) {
+    auto& input = world.System<platform::Input>();
+    if (input.GetKey(platform::Key::UpArrow)) return true;
+    const bool pressed = input.touchCount() > 0
+                             ? input.GetTouch(0).phase != platform::TouchPhase::Ended &&
+                                   input.GetTouch(0).phase != platform::TouchPhase::Canceled
+                             : input.GetMouseButton(0);
+    return pressed && !world.System<platform::EventSystem>().IsPointerOverUI();
+}
+
+// Traces every contact and trigger entry of the tram: the other object's name and tag.
+void TraceTramContacts(World& world, platform::Ref<GameObject> tram) {
+    world.System<platform::Physics>().AddContactListener(
+        [&world, tram](const platform::ContactEvent& contact) {
+            if (!tram) return;
+            const GameObject* other = nullptr;
+            if (&contact.a.gameObject() == tram.get())
+                other = &contact.b.gameObject();
+            else if (&contact.b.gameObject() == tram.get())
+                other = &contact.a.gameObject();
+            if (!other) return;
+            world.TraceEvent(contact.isTrigger ? "tram_trigger" : "tram_contact",
+                             {{"other", other->name()}, {"tag", other->tag()}});
+        });
+}
+
+void BuildViewer(World& world, const ViewerOptions& options) {
+    auto& settings = world.System<platform::RenderSettings>();
+    auto& materials = world.System<SharedMaterials>();
+    settings.fog = true;
+    settings.fogColor = {0.78f, 0.88f, 0.96f, 1.0f};
+    settings.fogStartDistance = 40.0f;
+    settings.fogEndDistance = 220.0f;
+    settings.skybox = materials.sky;
+
+    auto& sun = world.CreateObject("Directional Light");
+    sun.transform().localRotation = platform::EulerDegrees({50.0f, -30.0f, 0.0f});
+    sun.AddComponent<platform::Light>().color = {1.0f, 0.96f, 0.88f, 1.0f};
+
+    const auto level = world.resources().Load(std::to_string(options.level));
+    if (!level)
+        throw std::runtime_error("no level " + std::to_string(options.level) + " in " + options.assetsDir);
+    world.Instantiate(*level);
+
+    const auto trams = RegisterTrams(world, options.assetsDir);
+    const auto tramTemplate = world.resources().Load(TramTemplateName(0));
+    GameObject& tram = world.Instantiate(*tramTemplate);
+    auto& drive = tram.AddComponent<ViewerDrive>();
+    drive.followSpeed = options.followSpeed;
+    drive.follow = false;
+
+    auto& camera = world.CreateObject("Main Camera");
+    camera.SetTag("MainCamera");
+    auto& lens = camera.AddComponent<platform::Camera>();
+    lens.backgroundColor = settings.fogColor;
+    lens.farClipPlane = 400.0f;
+    camera.AddComponent<platform::CameraBrain>();
+
+    auto& chase = world.CreateObject("Follow Camera");
+    chase.SetTag("FollowCamera");
+    auto& vcam = chase.AddComponent<platform::VirtualCamera>();
+    vcam.follow = tram.TransformRef();
+    vcam.lookAt = tram.TransformRef();
+    vcam.followOffset = {0.0f, 7.0f, -14.0f};
+    vcam.lookAtOffset = {0.0f, 1.5f, 6.0f};
+    vcam.positionDamping = {0.4f, 0.4f, 0.4f};
+    vcam.fieldOfView = 55.0f;
+    chase.AddComponent<platform::ImpulseListener>();
+
+    TraceTramContacts(world, tram.AsRef());
+    (void)trams;
+}
+
+}  // namespace
+
+void ViewerDrive::Start() {
+    // Every object of the scene exists by now.
+    if (auto track = world().FindWithTag("TramTrack")) SetTrack(track->GetComponent<platform::Track>());
+}
+
+void ViewerDrive::OnTrackTick(float dt) {
+    follow = HoldIsDown(world());
+    TrackFollower::OnTrackTick(dt);
+}
+
+void RegisterViewerScene(World& world, const ViewerOptions& options) {
+    RegisterLevels(world, options.assetsDir);
+    world.scenes().AddScene(kGameScene, "Viewer", [options](World& w) { BuildViewer(w, options); });
+}
+
+}  // namespace content
