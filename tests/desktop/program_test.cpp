@@ -85,4 +85,41 @@ TEST_F(Program, ABrokenSaveFileIsMovedAsideAndTheGameGoesOn) {
     EXPECT_EQ(broken, 1);
 }
 
+TEST_F(Program, TheLevelViewerDrivesWhileHeldAndTracesTheTramsTriggers) {
+    std::ofstream(folder / "hold.txt") << "# hold from half a second on\n0.5 hold\n";
+    const fs::path trace = folder / "trace.jsonl";
+    const Outcome run =
+        RunTram("--headless --level 1 --frames 400 --network none --data-dir " + (folder / "data").string() +
+                " --input " + (folder / "hold.txt").string() + " --trace " + trace.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream in(trace);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(R"("event":"tram_trigger")"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(R"("tag":"TUT")"), std::string::npos) << text.str();
+
+    std::ofstream(folder / "bad.txt") << "0.5 hold\nsoon release\n";
+    const Outcome bad = RunTram(Headless("--level 1 --input " + (folder / "bad.txt").string()));
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.output.find("bad.txt:2"), std::string::npos) << bad.output;
+}
+
+TEST_F(Program, CheckContentNamesTheBrokenFileAndField) {
+    const fs::path assets = folder / "assets";
+    fs::copy(fs::path(TRAM_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+    EXPECT_EQ(RunTram("--check-content --assets " + assets.string()).exitCode, 0);
+
+    std::ifstream in(assets / "levels" / "2.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string broken = text.str();
+    broken.replace(broken.find("\"closed\": false"), 15, "\"closed\": 3");
+    std::ofstream(assets / "levels" / "2.json") << broken;
+    const Outcome run = RunTram("--check-content --assets " + assets.string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("ok " + (assets / "levels" / "1.json").string()), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("levels/2.json: track.closed:"), std::string::npos) << run.output;
+}
+
 }  // namespace
