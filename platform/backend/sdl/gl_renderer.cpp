@@ -610,7 +610,7 @@ void GlRenderer::EnsureTargets(int width, int height, const RenderPipelineAsset&
     sceneWidth_ = w, sceneHeight_ = h, sceneSamples_ = samples;
 }
 
-void GlRenderer::GatherLights(const RenderPipelineAsset& pipeline, Vec3 cameraPosition) {
+void GlRenderer::GatherLights(const RenderPipelineAsset& pipeline, int pixelLights, Vec3 cameraPosition) {
     // The brightest directional light is the main one (it casts the shadows); the other directional
     // lights, and the point lights nearest the camera, fill the extra slots.
     FrameLights& l = *lights_;
@@ -640,7 +640,8 @@ void GlRenderer::GatherLights(const RenderPipelineAsset& pipeline, Vec3 cameraPo
             l.color[l.count++] = Rgb(light->color) * light->intensity;
         }
     }
-    const size_t budget = static_cast<size_t>(std::clamp(pipeline.additionalLightsPerObject, 0, 4));
+    const size_t budget =
+        static_cast<size_t>(std::clamp(std::min(pipeline.additionalLightsPerObject, pixelLights), 0, 4));
     const size_t keep = std::min(l.points.size(), budget);
     std::partial_sort(l.points.begin(), l.points.begin() + static_cast<std::ptrdiff_t>(keep), l.points.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -1019,7 +1020,7 @@ void GlRenderer::DrawFrame() {
                                                  aspect, nearPlane, farPlane);
         const Mat4 viewProj = projection * view;
 
-        GatherLights(pipeline, position);
+        GatherLights(pipeline, device ? device->Quality().pixelLightCount : 4, position);
         shadowsOn_ = pipeline.mainLightShadows && lights_->hasMain;
         instanceData_.clear();
         CollectRenderers(viewProj, position, forward);

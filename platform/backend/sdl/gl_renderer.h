@@ -98,7 +98,8 @@ private:
     void DrawFrame();
     void EnsureTargets(int width, int height, const RenderPipelineAsset& pipeline);
     GpuMesh* Upload(const MeshPtr& mesh);
-    void GatherLights(const RenderPipelineAsset& pipeline, Vec3 cameraPosition);
+    // Point lights: the nearest few, as many as both the pipeline and the quality level allow.
+    void GatherLights(const RenderPipelineAsset& pipeline, int pixelLights, Vec3 cameraPosition);
     void CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec3 cameraForward);
     void BuildGroups(std::vector<DrawItem*>& items, std::vector<Group>& groups, bool shadowPass);
     void DrawGroups(const Group* groups, size_t count, bool shadowPass);

@@ -2,6 +2,8 @@
 
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 
 namespace platform {
@@ -17,6 +19,19 @@ bool WritePng(const std::string& path, const FramePixels& frame) {
         return false;
     }
     return true;
+}
+
+bool WritePng(const std::string& path, const Texture& texture) {
+    FramePixels frame;
+    frame.width = texture.width();
+    frame.height = texture.height();
+    const size_t row = static_cast<size_t>(frame.width) * 4;
+    frame.rgba.resize(texture.pixels().size());
+    if (frame.rgba.size() != row * static_cast<size_t>(frame.height)) frame.rgba.clear();
+    for (int y = 0; y < frame.height && !frame.rgba.empty(); ++y)
+        std::copy_n(texture.pixels().data() + static_cast<size_t>(frame.height - 1 - y) * row, row,
+                    frame.rgba.data() + static_cast<size_t>(y) * row);
+    return WritePng(path, frame);
 }
 
 }  // namespace platform

@@ -10,5 +10,7 @@ namespace platform {
 // Writes the frame (top row first) as an RGBA PNG. False, with a log line naming the file, when it
 // cannot be written.
 bool WritePng(const std::string& path, const FramePixels& frame);
+// Writes a texture (bottom row first, as textures keep it) the right way up.
+bool WritePng(const std::string& path, const Texture& texture);
 
 }  // namespace platform

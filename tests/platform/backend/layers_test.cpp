@@ -2,6 +2,9 @@
 // and a capture of the frame into a texture.
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <filesystem>
 
 #include "platform/backend/sdl/ad_overlay_view.h"
 #include "platform/render/particle_system.h"
@@ -115,6 +118,18 @@ TEST_F(Render, ACaptureIntoATextureKeepsTheBottomRowFirst) {
     EXPECT_GT(bottom.g, bottom.r + 0.2f) << "ground in its first";
     const Pixel picture = At(frame, 5, kHeight - 1);
     EXPECT_NEAR(bottom.g * 255.0f, picture.g, 1.0f);
+
+    // Written out, it is the right way up again: a PNG reads top row first.
+    const auto path = std::filesystem::temp_directory_path() / "tram_capture_test.png";
+    ASSERT_TRUE(WritePng(path.string(), *shot));
+    int w = 0, h = 0, channels = 0;
+    unsigned char* png = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_NEAR(png[(static_cast<size_t>(kHeight - 1) * kWidth + 5) * 4 + 1], picture.g, 1);
+    stbi_image_free(png);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -132,12 +132,27 @@ TEST_F(Render, RepeatedMeshesShareInstancedDrawsAndEditedMeshesReupload) {
 
 TEST_F(Render, CaptureFollowsTheWindowSizeAndWritesAPng) {
     BuildScene();
+    // Any size draws, down to a single pixel, with or without a scaled or multisampled target.
+    auto scaled = std::make_shared<RenderPipelineAsset>();
+    scaled->renderScale = 0.5f;
+    scaled->msaaSamples = 4;
+    for (const RenderPipelineHandle& used : {pipeline, RenderPipelineHandle(scaled)}) {
+        pipeline = used;
+        for (const Vec2 size : {Vec2(1, 1), Vec2(3, 500)}) {
+            window->Resize(static_cast<int>(size.x), static_cast<int>(size.y));
+            window->PumpEvents(*world);
+            const FramePixels tiny = DrawFrame();
+            EXPECT_EQ(Vec2(tiny.width, tiny.height), size);
+        }
+    }
     window->Resize(200, 120);
     window->PumpEvents(*world);
     const FramePixels frame = DrawFrame();
     EXPECT_EQ(frame.width, 200);
     EXPECT_EQ(frame.height, 120);
     EXPECT_EQ(frame.rgba.size(), 200u * 120u * 4u);
+    EXPECT_GT(Rows(frame, 0, 2).b, Rows(frame, 0, 2).r)
+        << "the scaled, multisampled frame still shows the sky";
 
     const auto path = std::filesystem::temp_directory_path() / "tram_render_test.png";
     ASSERT_TRUE(WritePng(path.string(), frame));
