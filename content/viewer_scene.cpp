@@ -2,11 +2,15 @@
 
 #include "content/boot_scene.h"
 #include "content/levels.h"
+#include "content/sample_panel.h"
 #include "content/trams.h"
+#include "game/settings/render_pipeline_settings.h"
+#include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
+#include "platform/scene/service.h"
 #include "platform/ui/event_system.h"
 #include "platform/vcam/impulse.h"
 #include "platform/vcam/virtual_camera.h"
@@ -90,6 +94,14 @@ void BuildViewer(World& world, const ViewerOptions& options) {
 
     TraceTramContacts(world, tram.AsRef());
     (void)trams;
+
+    // The render configuration by the device's memory, when the program has attached a device.
+    if (platform::ServiceOf<platform::Device>(world)) {
+        auto& quality = world.CreateObject("Render Pipeline").AddComponent<game::RenderPipelineSettings>();
+        quality.defaultRenderPipelineAsset = game::MobileRenderPipeline();
+        quality.overrideRenderPipelineAsset = game::HighEndRenderPipeline();
+    }
+    if (options.samplePanel) BuildSamplePanel(world, options.assetsDir);
 }
 
 }  // namespace
