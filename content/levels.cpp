@@ -33,10 +33,12 @@ constexpr float kSampleStep = 2.0f;   // how finely roads and rails follow the t
 constexpr size_t kChunkSamples = 80;  // track-long meshes are cut into pieces of this many samples
 constexpr float kCell = 200.0f;       // static scenery merges per material within cells this wide
 constexpr float kPavement = 3.0f;
+constexpr float kFacadeGap = 0.4f;  // between the pavement's clearance and the first row of houses
 constexpr float kRoadHeight = 0.06f;
 constexpr float kMarkHeight = 0.09f;
 constexpr float kPavementHeight = 0.22f;
-constexpr float kDefaultStreet = 14.0f;  // the tram's street when a level has no town
+constexpr float kDefaultStreet = 14.0f;
+constexpr float kStreetLeadIn = 40.0f;  // the tram's street when a level has no town
 constexpr float kMouthOpenDegrees = 38.0f;
 
 const Color kAsphalt{0.36f, 0.37f, 0.40f, 1.0f};
@@ -270,10 +272,17 @@ public:
     }
 
 private:
+    // Beyond an open track's ends the street runs straight on.
     PathSample SampleAt(float distance) const {
         const double fraction = length_ > 0.0f ? std::clamp(distance / length_, 0.0f, 1.0f) : 0.0;
-        return {curve_.Evaluate(fraction), Flat(curve_.Direction(fraction))};
+        PathSample s{curve_.Evaluate(fraction), Flat(curve_.Direction(fraction))};
+        if (!curve_.closed() && distance < 0.0f) s.position += s.direction * distance;
+        if (!curve_.closed() && distance > length_) s.position += s.direction * (distance - length_);
+        return s;
     }
+
+    float StreetFrom() const { return curve_.closed() ? 0.0f : -kStreetLeadIn; }
+    float StreetTo() const { return curve_.closed() ? length_ : length_ + kStreetLeadIn; }
 
     void SampleTrack() {
         const int count = std::max(1, static_cast<int>(std::ceil(length_ / kSampleStep)));
@@ -282,6 +291,10 @@ private:
             samples_.push_back(SampleAt(std::min(static_cast<float>(i) * kSampleStep, length_)));
             track.points.push_back(samples_.back().position);
         }
+        for (float s = StreetFrom(); s < 0.0f; s += 1.0f)
+            track.points.push_back(SampleAt(s).position);
+        for (float s = length_ + 1.0f; s <= StreetTo(); s += 1.0f)
+            track.points.push_back(SampleAt(s).position);
         corridors_.push_back(std::move(track));
     }
 
@@ -408,27 +421,56 @@ private:
 
     // The tram's street: asphalt, the railway and kerbed pavements, in pieces along the track.
     void PlanTrackStreet() {
-        const size_t last = samples_.size() - 1;
+        // An open track's street runs on a little past both ends, so the first and last views show
+        // a street rather than its edge.
+        std::vector<PathSample> street;
+        std::vector<float> along;
+        const int lead = static_cast<int>(-StreetFrom() / kSampleStep);
+        for (int k = lead; k > 0; --k) {
+            along.push_back(-static_cast<float>(k) * kSampleStep);
+            street.push_back(SampleAt(along.back()));
+        }
+        for (size_t i = 0; i < samples_.size(); ++i) {
+            street.push_back(samples_[i]);
+            along.push_back(std::min(static_cast<float>(i) * kSampleStep, length_));
+        }
+        for (int k = 1; k <= lead; ++k) {
+            along.push_back(length_ + static_cast<float>(k) * kSampleStep);
+            street.push_back(SampleAt(along.back()));
+        }
+        const size_t last = street.size() - 1;
         for (size_t first = 0; first < last; first += kChunkSamples) {
             const size_t end = std::min(first + kChunkSamples, last);
-            const Vec3 where = samples_[first].position;
+            const Vec3 where = street[first].position;
             platform::Mesh& road = batcher_.At(Batch::Road, where);
-            AddRibbon(road, samples_, first, end, -street_ * 0.5f, street_ * 0.5f, kRoadHeight, kAsphalt);
-            std::vector<PathSample> piece(samples_.begin() + static_cast<long>(first),
-                                          samples_.begin() + static_cast<long>(end) + 1);
+            AddRibbon(road, street, first, end, -street_ * 0.5f, street_ * 0.5f, kRoadHeight, kAsphalt);
+            std::vector<PathSample> piece(street.begin() + static_cast<long>(first),
+                                          street.begin() + static_cast<long>(end) + 1);
             AddRailway(road, piece, kSleeper, kRail, kBallast);
-            // Pavements, broken where a street or a railway crosses.
-            size_t run = first;
+            // Pavements and the white lines along the kerbs, broken where a street or a railway crosses.
+            size_t runStart = 0, runEnd = 0;
+            bool inRun = false;
             for (size_t i = first; i <= end; ++i) {
-                const bool open = InGap(static_cast<float>(i) * kSampleStep);
-                if ((open || i == end) && i > run) {
+                const bool open = InGap(along[i]);
+                if (!open) {
+                    if (!inRun) runStart = i;
+                    inRun = true;
+                    runEnd = i;
+                }
+                if ((open || i == end) && inRun) {
+                    inRun = false;
+                    if (runEnd == runStart) continue;
                     for (float s : {-1.0f, 1.0f}) {
-                        const float inner = s * street_ * 0.5f, outer = s * (street_ * 0.5f + kPavement);
-                        AddRaisedRibbon(road, samples_, run, i, std::min(inner, outer),
+                        // Up to the houses' fronts, so no strip of grass shows between them.
+                        const float inner = s * street_ * 0.5f,
+                                    outer = s * (street_ * 0.5f + kPavement + kFacadeGap);
+                        AddRaisedRibbon(road, street, runStart, runEnd, std::min(inner, outer),
                                         std::max(inner, outer), kPavementHeight, kPavementTop, kKerb);
+                        const float line = s * (street_ * 0.5f - 0.9f);
+                        AddRibbon(road, street, runStart, runEnd, line - 0.08f, line + 0.08f, kMarkHeight,
+                                  kMark);
                     }
                 }
-                if (open) run = i + 1;
             }
         }
     }
@@ -468,18 +510,18 @@ private:
         const TownData& town = *level_.scenery.town;
         for (int row = 0; row < 2; ++row) {
             for (float side : {-1.0f, 1.0f}) {
-                float s = 4.0f;
-                while (s < length_ - 4.0f) {
+                float s = StreetFrom() + 4.0f;
+                while (s < StreetTo() - 4.0f) {
                     const float width = random_.Range(7.0f, 13.0f);
                     const float depth = row == 0 ? random_.Range(8.0f, 12.0f) : random_.Range(10.0f, 16.0f);
                     float height = random_.Range(town.heights.x, town.heights.y);
                     if (row == 1) height = std::min(height * 1.3f, 80.0f);
                     const float centreAt = s + width * 0.5f;
-                    if (centreAt > length_) break;
+                    if (centreAt > StreetTo()) break;
                     const PathSample at = SampleAt(centreAt);
                     const Vec3 right = RightOf(at.direction);
                     const float setBack =
-                        street_ * 0.5f + kPavement + 0.4f + (row == 0 ? 0.0f : 16.0f) + depth * 0.5f;
+                        street_ * 0.5f + kPavement + kFacadeGap + (row == 0 ? 0.0f : 16.0f) + depth * 0.5f;
                     const Vec3 facing = -right * side;
                     const Footprint footprint{at.position + right * (side * setBack), YawOf(facing),
                                               width * 0.5f, depth * 0.5f};
@@ -499,7 +541,8 @@ private:
         if (!town.trees) return;
         // Trees along both pavements, and a few scattered in the fields behind the houses.
         for (float side : {-1.0f, 1.0f}) {
-            for (float s = random_.Range(4.0f, 10.0f); s < length_; s += random_.Range(10.0f, 16.0f)) {
+            for (float s = StreetFrom() + random_.Range(4.0f, 10.0f); s < StreetTo();
+                 s += random_.Range(10.0f, 16.0f)) {
                 const PathSample at = SampleAt(s);
                 const Vec3 base = at.position + RightOf(at.direction) * (side * (street_ * 0.5f + 1.5f));
                 const Footprint spot{base, 0.0f, 0.6f, 0.6f};
@@ -768,8 +811,10 @@ SharedMaterials::SharedMaterials(World&) {
         material->SetColor("_RimColor", theme.darkColor);
         return material;
     };
-    ground = make("Ground");
-    road = make("Road");
+    // The ground and the roads are seen edge-on all the way to the horizon: a rim would darken
+    // them everywhere, so they have none.
+    ground = std::make_shared<platform::Material>("Ground");
+    road = std::make_shared<platform::Material>("Road");
     buildings = make("Buildings");
     nature = make("Nature");
     vehicles = make("Vehicles");
@@ -784,7 +829,7 @@ SharedMaterials::SharedMaterials(World&) {
 }
 
 std::vector<MaterialPtr> SharedMaterials::Themed() const {
-    return {ground, road, buildings, nature, vehicles, characters, props};
+    return {buildings, nature, vehicles, characters, props};
 }
 
 std::shared_ptr<const Template> MakeLevelTemplate(World& world, const LevelData& level,

@@ -38,7 +38,8 @@ public:
     MaterialPtr shield;  // "_TintColor" carries its opacity
     MaterialPtr sky;     // "_Tint"
 
-    // The scenery materials whose "_RimColor" takes a theme's dark colour.
+    // The materials whose "_RimColor" takes a theme's dark colour (all but the ground, the roads, the
+    // shield and the sky).
     std::vector<MaterialPtr> Themed() const;
 };
 

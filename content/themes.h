@@ -1,6 +1,7 @@
 #pragma once
 // The town's colour themes: a light colour for the sky, the lights, the fog and the camera's
-// background, and a dark colour for the scenery materials' rim. A level names one by its index.
+// background, and a dark colour for the scenery materials' rim, whose alpha is the rim's strength. A
+// level names one by its index.
 
 #include <vector>
 
