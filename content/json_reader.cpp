@@ -75,6 +75,13 @@ size_t JsonField::ArraySize() const {
     return value_->size();
 }
 
+size_t JsonField::ArraySize(size_t most) const {
+    const size_t size = ArraySize();
+    if (size > most)
+        Fail("expected at most " + std::to_string(most) + " entries, got " + std::to_string(size));
+    return size;
+}
+
 JsonField JsonField::At(size_t index) const {
     if (index >= ArraySize()) Fail("has no entry " + std::to_string(index));
     return JsonField((*value_)[index], path_ + "[" + std::to_string(index) + "]", *file_);

@@ -33,7 +33,8 @@ public:
     bool Has(const char* key) const;
     std::optional<JsonField> Find(const char* key) const;
 
-    size_t ArraySize() const;  // refused unless an array
+    size_t ArraySize() const;             // refused unless an array
+    size_t ArraySize(size_t most) const;  // and refused beyond `most` entries
     JsonField At(size_t index) const;
 
     double Number() const;  // finite

@@ -8,6 +8,10 @@ namespace {
 // Coordinates beyond this are a typing slip, not a town.
 constexpr float kWorldLimit = 5000.0f;
 constexpr float kMinTrackLength = 50.0f;
+constexpr float kMaxTrackLength = 4000.0f;
+// Caps on the lists, so no file can ask for more than a level could ever show.
+constexpr size_t kMaxAnchors = 400, kMaxTriggers = 64, kMaxCrossings = 64, kMaxPoints = 256,
+                 kMaxScenery = 4000, kMaxPaths = 16;
 // Free road between a train at either end of its run and the tram's track.
 constexpr float kTrainClearance = 8.0f;
 
@@ -24,7 +28,7 @@ CurveData ReadCurve(const JsonField& field, const char* what) {
     CurveData curve;
     curve.closed = field.BoolOr("closed", false);
     const JsonField anchors = field["anchors"];
-    const size_t count = anchors.ArraySize();
+    const size_t count = anchors.ArraySize(kMaxAnchors);
     const size_t needed = curve.closed ? 1 : 2;
     if (count < needed)
         anchors.Fail(std::string(curve.closed ? "a closed " : "an open ") + what + " needs at least " +
@@ -58,7 +62,7 @@ MonsterData ReadMonster(const JsonField& field) {
 }
 
 void ReadTriggers(const JsonField& field, float trackLength, LevelData& level) {
-    const size_t count = field.ArraySize();
+    const size_t count = field.ArraySize(kMaxTriggers);
     int finish = -1, camera = -1;
     for (size_t i = 0; i < count; ++i) {
         const JsonField entry = field.At(i);
@@ -101,7 +105,7 @@ void ReadTriggers(const JsonField& field, float trackLength, LevelData& level) {
 }
 
 void ReadStreets(const JsonField& field, float trackLength, LevelData& level) {
-    for (size_t i = 0; i < field.ArraySize(); ++i) {
+    for (size_t i = 0; i < field.ArraySize(kMaxCrossings); ++i) {
         const JsonField entry = field.At(i);
         entry.Object({"distance", "angle", "length", "width", "speed", "lanes"});
         StreetData street;
@@ -116,12 +120,12 @@ void ReadStreets(const JsonField& field, float trackLength, LevelData& level) {
 }
 
 void ReadLanes(const JsonField& field, LevelData& level) {
-    for (size_t i = 0; i < field.ArraySize(); ++i) {
+    for (size_t i = 0; i < field.ArraySize(kMaxCrossings); ++i) {
         const JsonField entry = field.At(i);
         entry.Object({"points", "speed"});
         LaneData lane;
         const JsonField points = entry["points"];
-        if (points.ArraySize() < 2)
+        if (points.ArraySize(kMaxPoints) < 2)
             points.Fail("a lane needs at least 2 points, got " + std::to_string(points.ArraySize()));
         float length = 0.0f;
         for (size_t k = 0; k < points.ArraySize(); ++k) {
@@ -135,7 +139,7 @@ void ReadLanes(const JsonField& field, LevelData& level) {
 }
 
 void ReadTrains(const JsonField& field, float trackLength, LevelData& level) {
-    for (size_t i = 0; i < field.ArraySize(); ++i) {
+    for (size_t i = 0; i < field.ArraySize(kMaxCrossings); ++i) {
         const JsonField entry = field.At(i);
         entry.Object({"distance", "angle", "length", "speed", "wagons", "startAt", "color"});
         TrainData train;
@@ -172,7 +176,7 @@ void ReadScenery(const JsonField& field, SceneryData& scenery) {
         scenery.town = data;
     }
     if (auto buildings = field.Find("buildings")) {
-        for (size_t i = 0; i < buildings->ArraySize(); ++i) {
+        for (size_t i = 0; i < buildings->ArraySize(kMaxScenery); ++i) {
             const JsonField entry = buildings->At(i);
             entry.Object({"position", "size", "yaw", "color", "roof"});
             BuildingData building;
@@ -190,7 +194,7 @@ void ReadScenery(const JsonField& field, SceneryData& scenery) {
         }
     }
     if (auto trees = field.Find("trees")) {
-        for (size_t i = 0; i < trees->ArraySize(); ++i) {
+        for (size_t i = 0; i < trees->ArraySize(kMaxScenery); ++i) {
             const JsonField entry = trees->At(i);
             entry.Object({"position", "height"});
             TreeData tree;
@@ -200,7 +204,7 @@ void ReadScenery(const JsonField& field, SceneryData& scenery) {
         }
     }
     if (auto windmills = field.Find("windmills")) {
-        for (size_t i = 0; i < windmills->ArraySize(); ++i) {
+        for (size_t i = 0; i < windmills->ArraySize(kMaxTriggers); ++i) {
             const JsonField entry = windmills->At(i);
             entry.Object({"position", "yaw", "height", "min", "max"});
             WindmillData mill;
@@ -221,14 +225,14 @@ void ReadScenery(const JsonField& field, SceneryData& scenery) {
 }
 
 void ReadPaths(const JsonField& field, LevelData& level) {
-    for (size_t i = 0; i < field.ArraySize(); ++i) {
+    for (size_t i = 0; i < field.ArraySize(kMaxPaths); ++i) {
         const JsonField entry = field.At(i);
         entry.Object({"closed", "anchors", "followers"});
         PathData path;
         path.curve = ReadCurve(entry, "path");
         BuildCurve(path.curve, entry);  // refuses a path of no length, which a follower cannot wrap round
         const JsonField followers = entry["followers"];
-        for (size_t k = 0; k < followers.ArraySize(); ++k) {
+        for (size_t k = 0; k < followers.ArraySize(kMaxPaths); ++k) {
             const JsonField one = followers.At(k);
             one.Object({"kind", "speed", "units", "color"});
             FollowerData follower;
@@ -265,9 +269,9 @@ LevelData ParseLevel(const std::string& text, const std::string& fileName) {
     level.track = ReadCurve(track, "track");
     level.trackCurve = BuildCurve(level.track, track);
     const float length = static_cast<float>(level.trackCurve->Length());
-    if (length < kMinTrackLength)
-        track["anchors"].Fail("the track is " + ShownNumber(length) + " units long; a level needs at least " +
-                              ShownNumber(kMinTrackLength));
+    if (length < kMinTrackLength || length > kMaxTrackLength)
+        track["anchors"].Fail("the track is " + ShownNumber(length) + " units long; a level's is from " +
+                              ShownNumber(kMinTrackLength) + " to " + ShownNumber(kMaxTrackLength));
 
     ReadTriggers(root["triggers"], length, level);
     if (auto streets = root.Find("streets")) ReadStreets(*streets, length, level);

@@ -67,6 +67,18 @@ TEST(LevelFile, RefusesEachBadFieldNamingTheFileAndTheField) {
         {[](json& j) { j["track"]["anchors"] = json::array({j["track"]["anchors"][0]}); },
          "7.json: track.anchors: an open track needs at least 2 anchors, got 1"},
         {[](json& j) { j["track"]["closed"] = 1; }, "7.json: track.closed: expected true or false, got 1"},
+        {[](json& j) {
+             j["track"]["anchors"] =
+                 json::parse(R"([{"position": [0, 0, 0], "handleA": [0, 0, 0], "handleB": [0, 0, 3]},
+                                                     {"position": [0, 0, 10], "handleA": [0, 0, 7], "handleB": [0, 0, 10]}])");
+         },
+         "7.json: track.anchors: the track is 10 units long; a level's is from 50 to 4000"},
+        {[](json& j) {
+             j["streets"] = json::array();
+             for (int i = 0; i < 65; ++i)
+                 j["streets"].push_back({{"distance", 90}});
+         },
+         "7.json: streets: expected at most 64 entries, got 65"},
         {[](json& j) { j["track"]["anchors"][0]["position"][1] = 1e6; },
          "7.json: track.anchors[0].position: expected coordinates from -5000 to 5000, got [0,1000000.0,0]"},
         {[](json& j) { j["triggers"][0]["tag"] = "Finnish"; },
