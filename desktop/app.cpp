@@ -113,18 +113,23 @@ int App::Start() {
             std::make_unique<platform::InputScriptPlayer>(platform::InputScript::Load(options_.inputFile));
 
     content::RegisterScenes(world);
-    if (options_.level > 0)
-        content::RegisterViewerScene(world, {options_.level, options_.followSpeed, assetsDir_.string()});
+    // Until the game's own flow arrives, the game scene is the viewer (of level 1 unless asked).
+    content::RegisterViewerScene(
+        world, {options_.level > 0 ? options_.level : 1, options_.followSpeed, assetsDir_.string()});
     world.scenes().LoadScene(content::kBootScene);
     return 0;
 }
 
-void App::Frame(float unscaledDt) {
+void App::BeforeStep(float unscaledDt) {
     // Adverts play in real time, also while the game's time scale is 0.
     adNetwork_->Tick(unscaledDt);
     dispatcher_.Drain();
     if (inputScript_)
         inputScript_->Advance(world_->time().unscaledTimeAsDouble, world_->System<platform::Input>());
+}
+
+void App::Frame(float unscaledDt) {
+    BeforeStep(unscaledDt);
     world_->Step(unscaledDt);
 }
 

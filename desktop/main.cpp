@@ -7,6 +7,9 @@
 #include "content/check_content.h"
 #include "desktop/app.h"
 #include "desktop/options.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/backend/sdl/audio_device.h"
+#include "platform/backend/sdl/window_host.h"
 
 namespace {
 
@@ -17,12 +20,54 @@ int RunHeadless(desktop::App& app) {
     return 0;
 }
 
+int RunWindowed(const desktop::Options& options) {
+    // The window first: the world's renderer needs its GL context until the world is gone.
+    auto window = platform::SdlWindow::Open(
+        {.title = "Tram",
+         .width = options.width,
+         .height = options.height,
+         .offscreen = options.offscreen || !options.screenshotFile.empty() || options.benchSeconds > 0});
+    if (!window) {
+        std::cerr << "tram: cannot open a window or an offscreen surface\n";
+        return 1;
+    }
+    desktop::App app(options);
+    if (int failed = app.Start()) return failed;
+    // Offscreen runs (screenshots, benchmarks) have nobody listening.
+    const bool listening = !options.offscreen && options.screenshotFile.empty() && options.benchSeconds <= 0;
+    auto audio = listening
+                     ? std::make_unique<platform::AudioDevice>(app.world().System<platform::AudioMixer>())
+                     : nullptr;
+
+    platform::RunOptions run;
+    run.frames = options.frames;
+    run.screenshotPath = options.screenshotFile;
+    run.screenshotAt = options.screenshotAt;
+    run.ads = &app.adNetwork();
+    if (options.benchSeconds > 0) run.wallSeconds = options.benchSeconds;
+    run.beforeStep = [&app](platform::World&, float dt) { app.BeforeStep(dt); };
+    const platform::RunResult result = platform::RunWindow(*window, app.world(), run);
+    if (options.benchSeconds > 0)
+        std::cout << "frames " << result.frames << " in " << result.wallSeconds << " s: " << result.averageFps
+                  << " fps, " << result.averageDrawCalls << " draw calls per frame (at most "
+                  << result.maxDrawCalls << ")\n";
+    if (!options.screenshotFile.empty() && !result.screenshotWritten) {
+        std::cerr << "tram: no frame was drawn at " << options.screenshotAt << " s for "
+                  << options.screenshotFile << "\n";
+        return 1;
+    }
+    audio.reset();
+    return 0;
+}
+
 int Run(const desktop::Options& options) {
     if (options.checkContent) {
-        const std::filesystem::path assets =
-            options.assetsDir.empty() ? desktop::App::DefaultAssetsDir() : std::filesystem::path(options.assetsDir);
+        const std::filesystem::path assets = options.assetsDir.empty()
+                                                 ? desktop::App::DefaultAssetsDir()
+                                                 : std::filesystem::path(options.assetsDir);
         return content::CheckContent(assets.string(), std::cout) ? 0 : 1;
     }
+    if (!options.headless) return RunWindowed(options);
     desktop::App app(options);
     if (int failed = app.Start()) return failed;
     return RunHeadless(app);

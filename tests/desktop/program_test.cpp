@@ -62,7 +62,7 @@ TEST_F(Program, HeadlessRunBootsIntoTheGameSceneAndTracesIt) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find(R"("event":"scene_activated","frame":1,"name":"Boot")"), std::string::npos)
         << text.str();
-    EXPECT_NE(text.str().find(R"("name":"Game","scene":1)"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(R"("event":"scene_activated","frame":5,"name":"Viewer","scene":1)"), std::string::npos) << text.str();
 }
 
 TEST_F(Program, AnUnusableDataFolderIsNamedAndExitsOne) {
