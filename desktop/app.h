@@ -38,6 +38,7 @@ public:
     platform::World& world() { return *world_; }
     platform::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
     platform::Device& device() { return device_; }
+    platform::android::DesktopActivity& activity() { return *activity_; }
     const Options& options() const { return options_; }
     const std::filesystem::path& assetsDir() const { return assetsDir_; }
 

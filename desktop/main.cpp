@@ -9,6 +9,7 @@
 #include "desktop/options.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/backend/sdl/audio_device.h"
+#include "platform/backend/sdl/device_hooks.h"
 #include "platform/backend/sdl/window_host.h"
 
 namespace {
@@ -33,6 +34,7 @@ int RunWindowed(const desktop::Options& options) {
     }
     desktop::App app(options);
     if (int failed = app.Start()) return failed;
+    platform::InstallSdlDeviceHooks(app.device(), app.activity());
     // Offscreen runs (screenshots, benchmarks) have nobody listening.
     const bool listening = !options.offscreen && options.screenshotFile.empty() && options.benchSeconds <= 0;
     auto audio = listening
