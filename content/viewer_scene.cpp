@@ -86,7 +86,7 @@ void BuildViewer(World& world, const ViewerOptions& options) {
     auto& vcam = chase.AddComponent<platform::VirtualCamera>();
     vcam.follow = tram.TransformRef();
     vcam.lookAt = tram.TransformRef();
-    vcam.followOffset = {0.0f, 7.0f, -14.0f};
+    vcam.followOffset = {0.0f, 8.5f, -19.0f};
     vcam.lookAtOffset = {0.0f, 1.5f, 6.0f};
     vcam.positionDamping = {0.4f, 0.4f, 0.4f};
     vcam.fieldOfView = 55.0f;
