@@ -1,4 +1,5 @@
-// Frames drawn through the GL renderer into an offscreen 1280×720 surface: a town-sized scene of
+// Frames drawn through the GL renderer into an offscreen 1280×720 surface: level 1 as the viewer
+// shows it, and a larger town-sized scene of
 // repeated models (houses, trees, cars, sleepers), under fog, with a sky and the sun's shadows.
 // On a machine without a GPU this measures Mesa's software rasteriser; LP_NUM_THREADS holds it to
 // fewer cores, as a weak phone would have.
@@ -10,9 +11,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 
+#include "content/viewer_scene.h"
 #include "platform/backend/sdl/gl_renderer.h"
 #include "platform/backend/sdl/png_writer.h"
 #include "platform/backend/sdl/sdl_window.h"
+#include "platform/input/input.h"
 #include "platform/render/render_components.h"
 #include "platform/scene/world.h"
 
@@ -179,6 +182,59 @@ BENCHMARK(BM_RenderTown)
     ->Args({0, 1, 100})
     ->Args({1, 4, 100})
     ->Args({0, 1, 75})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// Level 1 as the viewer shows it: the town, the tram on its rails, traffic and a train, the chase
+// camera; the tram drives (the up arrow held) so the view changes every frame.
+void BM_RenderLevel1(benchmark::State& state) {
+    auto window = SdlWindow::Open({.title = "render bench", .width = 1280, .height = 720, .offscreen = true});
+    if (!window) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    auto world = std::make_unique<World>();
+    auto& renderer = world->System<GlRenderer>();
+    auto pipeline = std::make_shared<RenderPipelineAsset>();
+    pipeline->mainLightShadows = state.range(0) != 0;
+    pipeline->renderScale = static_cast<float>(state.range(1)) / 100.0f;
+    renderer.SetPipelineSource([pipeline] { return pipeline; });
+    content::ViewerOptions options;
+    options.level = 1;
+    options.assetsDir = TRAM_SOURCE_DIR "/assets";
+    content::RegisterViewerScene(*world, options);
+    world->scenes().LoadScene(1);
+    world->System<Input>().KeyDown(Key::UpArrow);
+    for (int i = 0; i < 5; ++i) {
+        world->Step(0.02f);
+        window->Finish();
+    }
+    for (auto _ : state) {
+        world->Step(0.02f);
+        window->Swap();
+        window->Finish();
+    }
+    if (const char* path = std::getenv("TRAM_RENDER_LEVEL_PNG")) {
+        renderer.RequestCapture([path](const FramePixels& frame) { WritePng(path, frame); });
+        world->Step(0.02f);
+    }
+    const RenderStats& stats = renderer.lastFrame();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["instances"] = stats.instances;
+    state.counters["triangles"] = static_cast<double>(stats.triangles);
+    world.reset();
+}
+// Arguments: shadows on/off, render scale in percent.
+BENCHMARK(BM_RenderLevel1)
+    ->Args({1, 100})
+    ->Args({0, 100})
+    ->Args({0, 75})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 
 #include "platform/backend/sdl/gl_program.h"
 #include "platform/backend/sdl/gl_textures.h"
@@ -25,6 +27,9 @@ namespace {
 constexpr int kInstanceFloats = 16 + 9;
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 constexpr int kMaxExtraLights = 6;
+// Meshes with more triangles than this are cut into clusters of about a grid cell each.
+constexpr size_t kClusterTriangles = 3000;
+constexpr float kMinClusterCell = 20.0f;  // metres
 
 // Variants of the lit program, by the bits below: without shadows the main light joins the others
 // per vertex, and untextured surfaces skip the sampler and the uv varying.
@@ -163,30 +168,36 @@ void main() {
 }
 )";
 
-// A triangle that covers the screen at the far plane, so depth testing leaves the sky only where
-// nothing else was drawn.
+// The sky: a grid over the screen at the far plane, so depth testing leaves it only where nothing
+// else was drawn. Its colour is worked out per vertex (a software rasteriser shades the whole screen
+// here, so the fragments only interpolate); 16 bands follow the gradient closely enough.
+constexpr int kSkyCells = 16;
 const char* const kSkyVertex = R"(
 uniform mat4 uInverseViewProj;
 uniform vec3 uCameraPosition;
-out vec3 vRay;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform vec3 uGround;
+out vec3 vColor;
 void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    int cells = SKY_CELLS;
+    int quad = gl_VertexID / 6;
+    int corner = gl_VertexID - quad * 6;
+    int cx = quad - (quad / cells) * cells + ((corner == 1 || corner == 2 || corner == 4) ? 1 : 0);
+    int cy = quad / cells + ((corner == 2 || corner == 4 || corner == 5) ? 1 : 0);
+    vec2 p = vec2(float(cx), float(cy)) / float(cells) * 2.0 - 1.0;
     vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
-    vRay = far.xyz / far.w - uCameraPosition;
+    float h = normalize(far.xyz / far.w - uCameraPosition).y;
+    vColor = h > 0.0 ? mix(uHorizon, uZenith, sqrt(h)) : mix(uHorizon, uGround, clamp(-h * 6.0, 0.0, 1.0));
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
-in vec3 vRay;
-uniform vec3 uHorizon;
-uniform vec3 uZenith;
-uniform vec3 uGround;
+in vec3 vColor;
 out vec4 fragColor;
 void main() {
-    float h = normalize(vRay).y;
-    vec3 c = h > 0.0 ? mix(uHorizon, uZenith, sqrt(h)) : mix(uHorizon, uGround, clamp(-h * 6.0, 0.0, 1.0));
-    fragColor = vec4(c, 1.0);
+    fragColor = vec4(vColor, 1.0);
 }
 )";
 
@@ -228,6 +239,11 @@ void FrustumPlanes(const Mat4& m, Plane (&planes)[6]) {
     }
 }
 
+void StorePlanes(const Plane (&planes)[6], std::array<Vec4, 6>& out) {
+    for (int i = 0; i < 6; ++i)
+        out[static_cast<size_t>(i)] = Vec4(planes[i].normal, planes[i].d);
+}
+
 bool SphereVisible(const Plane (&planes)[6], Vec3 center, float radius) {
     for (const Plane& p : planes)
         if (glm::dot(p.normal, center) + p.d < -radius) return false;
@@ -257,10 +273,17 @@ struct GlRenderer::GpuMesh {
     GLsizei indexCount = 0;
     Vec3 center{0.0f};
     float radius = 0;
-    // Every triangle's winding agrees with its normals, so back faces can be culled.
-    bool cullable = false;
     // No thickness (a ground plane): it can shade only what is under it, so it casts no shadow.
     bool flat = false;
+    // A large mesh (a level's merged scenery) is cut into pieces by place, each culled on its own,
+    // so the part behind the camera is not drawn. Empty for meshes drawn whole.
+    struct Cluster {
+        GLsizei firstIndex;
+        GLsizei indexCount;
+        Vec3 center;
+        float radius;
+    };
+    std::vector<Cluster> clusters;
     int lastUsed = 0;
 };
 
@@ -279,8 +302,9 @@ struct GlRenderer::Group {
     const Material* material;
     size_t firstInstance;
     int count;
-    bool cull;
+    bool mirrored;  // negative scale: the winding appears the other way round
     float nearest;
+    const Mat4* model;  // of the one instance of a mesh drawn by clusters
 };
 
 struct GlRenderer::LitProgram {
@@ -352,7 +376,8 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
     }
     glUseProgram(0);
     p.depth = gl::BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
-    p.sky = gl::BuildProgram("sky", kSkyVertex, kSkyFragment);
+    p.sky = gl::BuildProgram("sky", kSkyVertex, kSkyFragment,
+                             "#define SKY_CELLS " + std::to_string(kSkyCells) + "\n");
     p.depthViewProj = gl::Uniform(p.depth, "uViewProj");
     p.skyInverseViewProj = gl::Uniform(p.sky, "uInverseViewProj");
     p.skyCameraPosition = gl::Uniform(p.sky, "uCameraPosition");
@@ -458,30 +483,82 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
         if (index >= mesh->vertices.size()) indicesValid = false;
     if (!indicesValid)
         LogError("renderer: mesh \"", mesh->name, "\" has indices past its vertices; not drawn");
-    glBindVertexArray(gpu.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
-                 mesh->vertices.data(), GL_STATIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 indicesValid ? static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)) : 0,
-                 indicesValid ? mesh->indices.data() : nullptr, GL_STATIC_DRAW);
-    glBindVertexArray(0);
-    gpu.indexCount = indicesValid ? static_cast<GLsizei>(mesh->indices.size() / 3 * 3) : 0;
-
     Vec3 min, max;
     mesh->Bounds(min, max);
     gpu.center = (min + max) * 0.5f;
     gpu.radius = glm::length(max - min) * 0.5f;
     const Vec3 extent = max - min;
     gpu.flat = std::min({extent.x, extent.y, extent.z}) < 1e-4f;
-    gpu.cullable = gpu.indexCount > 0;
-    for (size_t i = 0; gpu.cullable && i + 2 < static_cast<size_t>(gpu.indexCount); i += 3) {
-        const Vertex& a = mesh->vertices[mesh->indices[i]];
-        const Vertex& b = mesh->vertices[mesh->indices[i + 1]];
-        const Vertex& c = mesh->vertices[mesh->indices[i + 2]];
+
+    const size_t triangles = mesh->indices.size() / 3;
+    // Triangles wound against their own normals are turned round, so that the side the normals face
+    // is the front and every mesh can have its back faces culled.
+    std::vector<std::uint32_t> wound;
+    const std::uint32_t* indices = mesh->indices.data();
+    for (size_t t = 0; indicesValid && t < triangles; ++t) {
+        const Vertex& a = mesh->vertices[indices[t * 3]];
+        const Vertex& b = mesh->vertices[indices[t * 3 + 1]];
+        const Vertex& c = mesh->vertices[indices[t * 3 + 2]];
         const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
-        if (glm::dot(face, a.normal + b.normal + c.normal) < 0.0f) gpu.cullable = false;
+        if (glm::dot(face, a.normal + b.normal + c.normal) >= 0.0f) continue;
+        if (wound.empty())
+            wound.assign(mesh->indices.begin(),
+                         mesh->indices.begin() + static_cast<std::ptrdiff_t>(triangles * 3));
+        std::swap(wound[t * 3 + 1], wound[t * 3 + 2]);
     }
+    if (!wound.empty()) indices = wound.data();
+
+    std::vector<std::uint32_t> sorted;
+    gpu.clusters.clear();
+    if (indicesValid && triangles > kClusterTriangles) {
+        // Triangles bucketed by where their centre falls on a horizontal grid, bucket after bucket.
+        const float cell = std::max({extent.x / 8.0f, extent.z / 8.0f, kMinClusterCell});
+        const int nx = std::max(1, static_cast<int>(std::ceil(extent.x / cell)));
+        const int nz = std::max(1, static_cast<int>(std::ceil(extent.z / cell)));
+        std::vector<int> bucketOf(triangles);
+        std::vector<size_t> start(static_cast<size_t>(nx * nz) + 1, 0);
+        for (size_t t = 0; t < triangles; ++t) {
+            const Vec3 c =
+                (mesh->vertices[indices[t * 3]].position + mesh->vertices[indices[t * 3 + 1]].position +
+                 mesh->vertices[indices[t * 3 + 2]].position) /
+                3.0f;
+            const int ix = std::clamp(static_cast<int>((c.x - min.x) / cell), 0, nx - 1);
+            const int iz = std::clamp(static_cast<int>((c.z - min.z) / cell), 0, nz - 1);
+            bucketOf[t] = ix * nz + iz;
+            ++start[static_cast<size_t>(bucketOf[t]) + 1];
+        }
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        sorted.resize(triangles * 3);
+        for (size_t t = 0; t < triangles; ++t) {
+            const size_t at = next[static_cast<size_t>(bucketOf[t])]++ * 3;
+            std::copy_n(indices + t * 3, 3, sorted.data() + at);
+        }
+        for (size_t b = 0; b + 1 < start.size(); ++b) {
+            if (start[b] == start[b + 1]) continue;
+            Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+            for (size_t i = start[b] * 3; i < start[b + 1] * 3; ++i) {
+                lo = glm::min(lo, mesh->vertices[sorted[i]].position);
+                hi = glm::max(hi, mesh->vertices[sorted[i]].position);
+            }
+            gpu.clusters.push_back({static_cast<GLsizei>(start[b] * 3),
+                                    static_cast<GLsizei>((start[b + 1] - start[b]) * 3), (lo + hi) * 0.5f,
+                                    glm::length(hi - lo) * 0.5f});
+        }
+        indices = sorted.data();
+    }
+
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
+                 mesh->vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 indicesValid ? static_cast<GLsizeiptr>(triangles * 3 * sizeof(std::uint32_t)) : 0,
+                 indicesValid ? indices : nullptr, GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    gpu.indexCount = indicesValid ? static_cast<GLsizei>(triangles * 3) : 0;
+
     ++stats_.meshUploads;
     return &gpu;
 }
@@ -656,6 +733,7 @@ void GlRenderer::GatherLights(const RenderPipelineAsset& pipeline, int pixelLigh
 void GlRenderer::CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec3 cameraForward) {
     Plane planes[6];
     FrustumPlanes(viewProj, planes);
+    StorePlanes(planes, viewPlanes_);
     items_.clear();
     for (const auto& renderer : world_.FindObjectsOfType<MeshRenderer>()) {
         MeshRenderer& r = *renderer.get();
@@ -685,16 +763,14 @@ void GlRenderer::BuildGroups(std::vector<DrawItem*>& items, std::vector<Group>& 
     for (size_t i = 0; i < items.size();) {
         const DrawItem& first = *items[i];
         // Depth needs only the mesh: every material draws into the shadow map alike.
+        // A mesh drawn by clusters is culled piece by piece with its own placement: one per group.
         auto same = [&](const DrawItem& other) {
             return other.mesh == first.mesh && other.mirrored == first.mirrored &&
-                   (shadowPass || other.material == first.material);
+                   (shadowPass || other.material == first.material) &&
+                   (first.mesh->clusters.empty() || &other == &first);
         };
-        Group group{first.mesh,
-                    first.material,
-                    instanceData_.size() / kInstanceFloats,
-                    0,
-                    first.mesh->cullable && !first.mirrored,
-                    first.distance};
+        Group group{first.mesh,     first.material, instanceData_.size() / kInstanceFloats, 0, first.mirrored,
+                    first.distance, &first.model};
         for (; i < items.size() && same(*items[i]); ++i) {
             AppendInstance(instanceData_, items[i]->model);
             group.nearest = std::min(group.nearest, items[i]->distance);
@@ -742,19 +818,24 @@ GlRenderer::LitProgram& GlRenderer::UseMaterial(const Material& material) {
     return lit;
 }
 
-void GlRenderer::DrawGroups(const Group* groups, size_t count, bool shadowPass) {
+void GlRenderer::DrawGroups(const Group* groups, size_t count, bool shadowPass, const Vec4* planes) {
     const Material* bound = nullptr;
-    bool culling = false;
-    glDisable(GL_CULL_FACE);
+    bool mirrored = false;
+    // Back faces are culled in the view; the shadow map keeps both sides of what casts.
+    if (shadowPass)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
     for (size_t i = 0; i < count; ++i) {
         const Group& group = groups[i];
         if (!shadowPass && group.material != bound) {
             UseMaterial(*group.material);
             bound = group.material;
         }
-        if (!shadowPass && group.cull != culling) {
-            culling = group.cull;
-            culling ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        if (group.mirrored != mirrored) {
+            mirrored = group.mirrored;
+            glFrontFace(mirrored ? GL_CCW : GL_CW);
         }
         glBindVertexArray(group.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
@@ -765,17 +846,42 @@ void GlRenderer::DrawGroups(const Group* groups, size_t count, bool shadowPass) 
         for (GLuint c = 0; c < 3; ++c)
             glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
                                   reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, group.mesh->indexCount, GL_UNSIGNED_INT, nullptr, group.count);
-        ++stats_.drawCalls;
-        if (shadowPass) {
-            ++stats_.shadowDrawCalls;
+        if (group.mesh->clusters.empty()) {
+            Draw(0, group.mesh->indexCount, group.count, shadowPass);
         } else {
-            stats_.instances += group.count;
-            stats_.triangles += static_cast<long long>(group.mesh->indexCount / 3) * group.count;
+            // Neighbouring visible clusters are one range of the index buffer, so one draw.
+            const Mat4& model = *group.model;
+            const float scale = MaxScale(model);
+            GLsizei from = 0, to = 0;
+            for (const GpuMesh::Cluster& cluster : group.mesh->clusters) {
+                bool visible = true;
+                const Vec3 c = Vec3(model * Vec4(cluster.center, 1.0f));
+                for (int p = 0; p < 6 && visible; ++p)
+                    visible = glm::dot(Vec3(planes[p]), c) + planes[p].w >= -cluster.radius * scale;
+                if (!visible) continue;
+                if (cluster.firstIndex != to) {
+                    if (to > from) Draw(from, to - from, 1, shadowPass);
+                    from = cluster.firstIndex;
+                }
+                to = cluster.firstIndex + cluster.indexCount;
+            }
+            if (to > from) Draw(from, to - from, 1, shadowPass);
         }
+        if (!shadowPass) stats_.instances += group.count;
     }
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
+}
+
+void GlRenderer::Draw(GLsizei firstIndex, GLsizei indexCount, int instances, bool shadowPass) {
+    glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<size_t>(firstIndex) * sizeof(std::uint32_t)),
+                            instances);
+    ++stats_.drawCalls;
+    if (shadowPass)
+        ++stats_.shadowDrawCalls;
+    else
+        stats_.triangles += static_cast<long long>(indexCount / 3) * instances;
 }
 
 void GlRenderer::DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraPosition, Vec3 cameraForward) {
@@ -831,6 +937,7 @@ void GlRenderer::DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraP
 
     Plane planes[6];
     FrustumPlanes(lightViewProj, planes);
+    StorePlanes(planes, shadowPlanes_);
     casters_.clear();
     for (DrawItem& item : items_)
         if (item.castShadows && SphereVisible(planes, Vec3(item.model * Vec4(item.mesh->center, 1.0f)),
@@ -850,7 +957,7 @@ void GlRenderer::DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraP
     glUseProgram(programs_->depth);
     programs_->current = nullptr;
     glUniformMatrix4fv(programs_->depthViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    DrawGroups(shadowGroups_.data(), shadowGroups_.size(), true);
+    DrawGroups(shadowGroups_.data(), shadowGroups_.size(), true, shadowPlanes_.data());
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -875,7 +982,7 @@ void GlRenderer::SetFrameUniforms(const Mat4& viewProj, const Mat4& view, Vec3 c
         }
         if (lit.shadowMatrix >= 0)
             glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
-        if (lit.shadowNormalOffset >= 0) glUniform1f(lit.shadowNormalOffset, shadowTexelWorld_ * 1.5f);
+        if (lit.shadowNormalOffset >= 0) glUniform1f(lit.shadowNormalOffset, shadowTexelWorld_ * 3.0f);
         glUniform3f(lit.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
         if (settings.fog)
             glUniform2f(lit.fog, settings.fogStartDistance, 1.0f / span);
@@ -907,7 +1014,7 @@ void GlRenderer::DrawSky(const Mat4& viewProj, Vec3 cameraPosition) {
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
     glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyCells * kSkyCells * 6);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     ++stats_.drawCalls;
@@ -921,7 +1028,7 @@ void GlRenderer::DrawTransparent() {
     groups_.clear();
     for (const DrawItem* item : transparent_) {
         groups_.push_back({item->mesh, item->material, instanceData_.size() / kInstanceFloats, 1,
-                           item->mesh->cullable && !item->mirrored, item->distance});
+                           item->mirrored, item->distance, &item->model});
         AppendInstance(instanceData_, item->model);
     }
     UploadInstances();
@@ -937,8 +1044,8 @@ void GlRenderer::DrawTransparent() {
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glUniform3f(lit.fogColor, fog.r, fog.g, fog.b);
         }
-        // The material is bound already: draw as a shadow-pass group would, with culling of its own.
-        group.cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(group.mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(group.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         const size_t base = group.firstInstance * kInstanceStride;
@@ -1043,7 +1150,7 @@ void GlRenderer::DrawFrame() {
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
         SetFrameUniforms(viewProj, view, position);
-        DrawGroups(groups_.data(), groups_.size(), false);
+        DrawGroups(groups_.data(), groups_.size(), false, viewPlanes_.data());
         if (settings.skybox) DrawSky(viewProj, position);
         DrawTransparent();
 

@@ -16,6 +16,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,7 +103,8 @@ private:
     void GatherLights(const RenderPipelineAsset& pipeline, int pixelLights, Vec3 cameraPosition);
     void CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec3 cameraForward);
     void BuildGroups(std::vector<DrawItem*>& items, std::vector<Group>& groups, bool shadowPass);
-    void DrawGroups(const Group* groups, size_t count, bool shadowPass);
+    void DrawGroups(const Group* groups, size_t count, bool shadowPass, const Vec4* planes);
+    void Draw(GLsizei firstIndex, GLsizei indexCount, int instances, bool shadowPass);
     void DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraPosition, Vec3 cameraForward);
     void DrawSky(const Mat4& viewProj, Vec3 cameraPosition);
     void DrawTransparent();
@@ -132,6 +134,7 @@ private:
     bool shadowsOn_ = false;
     int shadowFilter_ = 0;  // GL_NEAREST (hard) or GL_LINEAR (soft: the driver's 2×2 comparison)
     Mat4 shadowMatrix_{1.0f};
+    std::array<Vec4, 6> viewPlanes_{}, shadowPlanes_{};  // frustums of the frame, planes facing in
     float shadowTexelWorld_ = 0.0f;
 
     // Scene target when the pipeline draws at another scale or multisampled; 0 = the window.

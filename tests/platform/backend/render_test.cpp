@@ -106,6 +106,25 @@ TEST_F(Render, ShadowsDarkenTheGroundUnderTheBox) {
     EXPECT_LT(below.g, before.g - 40) << "shadow under the box";
 }
 
+TEST_F(Render, ASurfaceShowsTheSideItsNormalsFace) {
+    BuildScene();
+    // The built-in quad faces -z (towards this camera) whatever order its corners were listed in.
+    auto white = std::make_shared<Material>("White", Color{1, 1, 1, 1});
+    white->unlit = true;
+    GameObject& card = world->CreateObject("Card");
+    AddRenderer(card, BuiltInMesh(PrimitiveShape::Quad), white);
+    card.transform().localPosition = {0.0f, 2.0f, -4.0f};
+    EXPECT_TRUE(Near(At(DrawFrame(), kWidth / 2, kHeight / 2), {255, 255, 255}, 2)) << "its front";
+    // Turned round, its back is culled and the red box shows.
+    card.transform().localRotation = AngleAxisDegrees(180.0f, kWorldUp);
+    const Pixel back = At(DrawFrame(), kWidth / 2, kHeight / 2);
+    EXPECT_GT(back.r, back.g + 80) << "its back";
+    // Mirrored by a negative scale, its front still faces the camera.
+    card.transform().localRotation = IdentityRotation();
+    card.transform().localScale = {-1.0f, 1.0f, 1.0f};
+    EXPECT_TRUE(Near(At(DrawFrame(), kWidth / 2, kHeight / 2), {255, 255, 255}, 2)) << "mirrored";
+}
+
 TEST_F(Render, RepeatedMeshesShareInstancedDrawsAndEditedMeshesReupload) {
     BuildScene();
     auto crate = std::make_shared<Mesh>(MakeBox(Vec3(0.5f), {1, 1, 1, 1}));
