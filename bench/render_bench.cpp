@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "content/viewer_scene.h"
+#include "game/settings/render_pipeline_settings.h"
 #include "platform/backend/sdl/gl_renderer.h"
 #include "platform/backend/sdl/png_writer.h"
 #include "platform/backend/sdl/sdl_window.h"
@@ -157,12 +158,13 @@ void BM_RenderTown(benchmark::State& state) {
         f.world->Step(0.02f);
         f.window->Finish();
     }
+    // Frames as the window loop makes them: the driver may rasterise one while the next is built.
     for (auto _ : state) {
         camera.localPosition.z += 0.3f;  // the chase camera moves, so culling and sorting work each frame
         f.world->Step(0.02f);
         f.window->Swap();
-        f.window->Finish();
     }
+    f.window->Finish();
     // For looking at what was measured: TRAM_RENDER_BENCH_PNG=file writes the last frame.
     if (const char* path = std::getenv("TRAM_RENDER_BENCH_PNG")) {
         renderer.RequestCapture([path](const FramePixels& frame) { WritePng(path, frame); });
@@ -190,7 +192,9 @@ BENCHMARK(BM_RenderTown)
 namespace {
 
 // Level 1 as the viewer shows it: the town, the tram on its rails, traffic and a train, the chase
-// camera; the tram drives (the up arrow held) so the view changes every frame.
+// camera, the sample panel; the tram drives (the up arrow held) so the view changes every frame.
+// Argument: the render configuration, 0 the game's mobile one, 1 its high-end one, 2 high-end
+// without multisampling, 3 mobile with hard shadows.
 void BM_RenderLevel1(benchmark::State& state) {
     auto window = SdlWindow::Open({.title = "render bench", .width = 1280, .height = 720, .offscreen = true});
     if (!window) {
@@ -199,9 +203,18 @@ void BM_RenderLevel1(benchmark::State& state) {
     }
     auto world = std::make_unique<World>();
     auto& renderer = world->System<GlRenderer>();
-    auto pipeline = std::make_shared<RenderPipelineAsset>();
-    pipeline->mainLightShadows = state.range(0) != 0;
-    pipeline->renderScale = static_cast<float>(state.range(1)) / 100.0f;
+    auto pipeline = std::make_shared<RenderPipelineAsset>(state.range(0) == 1 || state.range(0) == 2
+                                                              ? *game::HighEndRenderPipeline()
+                                                              : *game::MobileRenderPipeline());
+    if (state.range(0) == 2) pipeline->msaaSamples = 1;
+    if (state.range(0) == 3) {
+        pipeline->mainLightShadows = true;
+        pipeline->shadowResolution = 1024;
+        pipeline->shadowDistance = 50.0f;
+    }
+    state.SetLabel(pipeline->name + (state.range(0) == 2   ? " without MSAA"
+                                     : state.range(0) == 3 ? " with shadows"
+                                                           : ""));
     renderer.SetPipelineSource([pipeline] { return pipeline; });
     content::ViewerOptions options;
     options.level = 1;
@@ -216,8 +229,8 @@ void BM_RenderLevel1(benchmark::State& state) {
     for (auto _ : state) {
         world->Step(0.02f);
         window->Swap();
-        window->Finish();
     }
+    window->Finish();
     if (const char* path = std::getenv("TRAM_RENDER_LEVEL_PNG")) {
         renderer.RequestCapture([path](const FramePixels& frame) { WritePng(path, frame); });
         world->Step(0.02f);
@@ -230,12 +243,6 @@ void BM_RenderLevel1(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(stats.triangles);
     world.reset();
 }
-// Arguments: shadows on/off, render scale in percent.
-BENCHMARK(BM_RenderLevel1)
-    ->Args({1, 100})
-    ->Args({0, 100})
-    ->Args({0, 75})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_RenderLevel1)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

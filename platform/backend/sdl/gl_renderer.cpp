@@ -49,7 +49,7 @@ layout(location = 9) in vec3 aNormal1;
 layout(location = 10) in vec3 aNormal2;
 
 uniform mat4 uViewProj;
-uniform mat4 uView;
+uniform vec4 uViewDepth;  // the view's third row, negated: distance along the camera's forward
 uniform vec3 uCameraPosition;
 uniform vec4 uColor;
 uniform vec4 uRimColor;  // a: strength, 0 for none
@@ -109,7 +109,7 @@ void main() {
 #ifdef TEXTURED
     vUv = aUv;
 #endif
-    vExtra = vec3(albedo.a, rim, -(uView * world).z);
+    vExtra = vec3(albedo.a, rim, dot(uViewDepth, world));
 }
 )";
 
@@ -351,7 +351,7 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
         const GLuint id = gl::BuildProgram("lit", kLitVertex, kLitFragment, defines);
         lit.program = id;
         lit.viewProj = gl::Uniform(id, "uViewProj");
-        lit.view = gl::Uniform(id, "uView");
+        lit.view = gl::Uniform(id, "uViewDepth");
         lit.cameraPosition = gl::Uniform(id, "uCameraPosition");
         lit.color = gl::Uniform(id, "uColor");
         lit.rimColor = gl::Uniform(id, "uRimColor");
@@ -970,7 +970,7 @@ void GlRenderer::SetFrameUniforms(const Mat4& viewProj, const Mat4& view, Vec3 c
         const LitProgram& lit = programs_->lit[variant];
         glUseProgram(lit.program);
         glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniformMatrix4fv(lit.view, 1, GL_FALSE, glm::value_ptr(view));
+        glUniform4f(lit.view, -view[0][2], -view[1][2], -view[2][2], -view[3][2]);
         glUniform3fv(lit.cameraPosition, 1, glm::value_ptr(cameraPosition));
         glUniform3f(lit.ambient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b);
         glUniform3fv(lit.mainLightDirection, 1, glm::value_ptr(l.mainDirection));
