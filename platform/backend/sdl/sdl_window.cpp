@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -112,10 +113,16 @@ bool SdlWindow::Create(const WindowOptions& options, bool offscreen) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    vsync_ = options.vsync && !offscreen && SDL_GL_SetSwapInterval(1) == 0;
-    if (!vsync_) SDL_GL_SetSwapInterval(0);
+    // SDL falls back on its own when no display answers; such a window is offscreen too.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool drivenOffscreen =
+        driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+    if (drivenOffscreen && !offscreen) LogWarning("window: no display answered; drawing offscreen instead");
+    offscreen = offscreen || drivenOffscreen;
     offscreen_ = offscreen;
     fullscreen_ = options.fullscreen && !offscreen;
+    vsync_ = options.vsync && !offscreen && SDL_GL_SetSwapInterval(1) == 0;
+    if (!vsync_) SDL_GL_SetSwapInterval(0);
     RefreshSize();
     return true;
 }
