@@ -18,12 +18,18 @@ function(tram_library name)
     set_property(GLOBAL APPEND PROPERTY TRAM_${ARG_GROUP}_LIBS ${name})
 endfunction()
 
-# tram_test(name SOURCES ... LIBS ...): one GoogleTest program of a module, registered with CTest.
+# tram_test(name [SDL] SOURCES ... LIBS ...): one GoogleTest program of a module, registered with CTest.
+# SDL programs draw through the offscreen driver, where LeakSanitizer would report Mesa's own allocations.
 function(tram_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SDL" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    if(ARG_SDL)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                             PROPERTIES TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    endif()
 endfunction()
 
 # Add every listed subfolder that has a CMakeLists.txt; modules arrive one by one.

@@ -1,5 +1,7 @@
 #include "platform/backend/sdl/gl_renderer.h"
 
+#include "platform/render/screen_capture.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -341,6 +343,11 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
         failed_ = true;
         return;
     }
+    // Game code's captures read the frame this renderer drew last (the back buffer, before the swap).
+    world.System<ScreenCapture>().SetReader([this](Texture& into) {
+        ReadFrame(captureBuffer_);
+        into.SetPixels(width_, height_, captureBuffer_.rgba);
+    });
     programs_ = std::make_unique<Programs>();
     Programs& p = *programs_;
     for (int variant = 0; variant < kLitVariants; ++variant) {
@@ -396,6 +403,7 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
 }
 
 GlRenderer::~GlRenderer() {
+    if (auto* capture = world_.FindSystem<ScreenCapture>()) capture->SetReader({});
     if (failed_) return;
     // A context already gone took its objects with it; nothing may touch GL then.
     if (SDL_GL_GetCurrentContext() != context_) {
@@ -587,6 +595,7 @@ void GlRenderer::Render() {
     RefreshSize();
     DrawFrame();
     textures_->EndFrame();
+    world_.System<ScreenCapture>().FrameDrawn();
     if (frame_ % 120 == 0) CollectGarbage();
 }
 
@@ -601,17 +610,21 @@ void GlRenderer::EndOfFrame() {
     ReadCaptures();
 }
 
-void GlRenderer::ReadCaptures() {
-    FramePixels& frame = captureBuffer_;
+void GlRenderer::ReadFrame(FramePixels& frame) {
     frame.width = width_;
     frame.height = height_;
-    const size_t row = static_cast<size_t>(width_) * 4;
-    frame.rgba.resize(row * static_cast<size_t>(height_));
+    frame.rgba.resize(static_cast<size_t>(width_) * 4 * static_cast<size_t>(height_));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
     for (size_t i = 3; i < frame.rgba.size(); i += 4)
         frame.rgba[i] = 255;
+}
+
+void GlRenderer::ReadCaptures() {
+    FramePixels& frame = captureBuffer_;
+    ReadFrame(frame);
+    const size_t row = static_cast<size_t>(width_) * 4;
 
     // Textures keep the bottom row first, as GL reads it.
     auto textures = std::move(textureCaptures_);

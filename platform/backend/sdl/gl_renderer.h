@@ -113,6 +113,7 @@ private:
     LitProgram& UseMaterial(const Material& material);
     void UploadInstances();
     void ReadCaptures();
+    void ReadFrame(FramePixels& frame);
     void CollectGarbage();
 
     World& world_;
