@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <limits>
@@ -343,6 +344,16 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
         failed_ = true;
         return;
     }
+    const char* rasteriser = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string rasteriserName = rasteriser ? rasteriser : "";
+    const char* full = std::getenv("TRAM_FULL_QUALITY");
+    softwareRasteriser_ = (rasteriserName.find("llvmpipe") != std::string::npos ||
+                           rasteriserName.find("softpipe") != std::string::npos ||
+                           rasteriserName.find("swrast") != std::string::npos) &&
+                          !(full && std::string(full) == "1");
+    if (softwareRasteriser_)
+        LogInfo("renderer: ", rasteriserName,
+                " draws on the CPU: no MSAA and no shadows (TRAM_FULL_QUALITY=1 keeps them)");
     // Game code's captures read the frame this renderer drew last (the back buffer, before the swap).
     world.System<ScreenCapture>().SetReader([this](Texture& into) {
         ReadFrame(captureBuffer_);
@@ -1110,7 +1121,16 @@ void GlRenderer::DrawFrame() {
         handle = device->ActiveRenderPipeline();
     }
     static const RenderPipelineAsset kDefaultPipeline{};
-    const RenderPipelineAsset& pipeline = handle ? *handle : kDefaultPipeline;
+    const RenderPipelineAsset* chosen = handle ? handle.get() : &kDefaultPipeline;
+    if (softwareRasteriser_ && !pipelineSource_ && (chosen->msaaSamples > 1 || chosen->mainLightShadows)) {
+        // A CPU draws 4x MSAA and soft shadows at a few frames a second; the device's choice keeps
+        // its other settings.
+        cappedPipeline_ = *chosen;
+        cappedPipeline_.msaaSamples = 1;
+        cappedPipeline_.mainLightShadows = false;
+        chosen = &cappedPipeline_;
+    }
+    const RenderPipelineAsset& pipeline = *chosen;
     textures_->SetMipLimit(device ? device->Quality().masterTextureLimit : 0);
 
     const Ref<Camera> cameraRef = Camera::Main(world_);

@@ -117,6 +117,8 @@ private:
     void CollectGarbage();
 
     World& world_;
+    bool softwareRasteriser_ = false;
+    RenderPipelineAsset cappedPipeline_;
     void* context_ = nullptr;  // the GL context the objects below belong to
     bool failed_ = false;
     std::unique_ptr<Programs> programs_;
