@@ -32,7 +32,7 @@ protected:
     }
 };
 
-struct BoxSpec {
+struct BoxSetup {
     Vec3 position{0.0f};
     Quat rotation = IdentityRotation();
     Vec3 scale{1.0f};
@@ -40,13 +40,13 @@ struct BoxSpec {
     bool body = false;
 };
 
-GameObject& MakeBox(World& world, const std::string& name, const BoxSpec& spec) {
+GameObject& MakeBox(World& world, const std::string& name, const BoxSetup& setup) {
     GameObject& object = world.CreateObject(name);
-    object.transform().localPosition = spec.position;
-    object.transform().localRotation = spec.rotation;
-    object.transform().localScale = spec.scale;
-    object.AddComponent<BoxCollider>().isTrigger = spec.trigger;
-    if (spec.body) object.AddComponent<Rigidbody>();
+    object.transform().localPosition = setup.position;
+    object.transform().localRotation = setup.rotation;
+    object.transform().localScale = setup.scale;
+    object.AddComponent<BoxCollider>().isTrigger = setup.trigger;
+    if (setup.body) object.AddComponent<Rigidbody>();
     object.AddComponent<Recorder>();
     return object;
 }
@@ -168,7 +168,7 @@ TEST(PhysicsContacts, OrientedBoxesOverlapAsTheyStand) {
 
     struct Case {
         const char* name;
-        BoxSpec a, b;
+        BoxSetup a, b;
         Vec3 centerB{0.0f};
         bool overlap;
     };
@@ -198,7 +198,7 @@ TEST(PhysicsContacts, OrientedBoxesOverlapAsTheyStand) {
     };
     for (const Case& c : cases) {
         World world;
-        BoxSpec a = c.a, b = c.b;
+        BoxSetup a = c.a, b = c.b;
         a.body = true;
         GameObject& objectA = MakeBox(world, "a", a);
         GameObject& objectB = MakeBox(world, "b", b);
