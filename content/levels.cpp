@@ -223,19 +223,31 @@ struct Footprint {
     }
 };
 
+// Both tests first rule out what is plainly too far away, so long levels plan quickly.
 bool Blocked(const std::vector<Corridor>& corridors, const Footprint& footprint, bool includeTrack) {
+    const float reach =
+        std::sqrt(footprint.halfWidth * footprint.halfWidth + footprint.halfDepth * footprint.halfDepth);
     for (const Corridor& corridor : corridors) {
         if (corridor.track && !includeTrack) continue;
-        for (const Vec3& p : corridor.points)
+        const float near = reach + corridor.clearance;
+        for (const Vec3& p : corridor.points) {
+            const float dx = p.x - footprint.center.x, dz = p.z - footprint.center.z;
+            if (dx * dx + dz * dz > near * near) continue;
             if (footprint.Contains(Vec3(p.x, footprint.center.y, p.z), corridor.clearance)) return true;
+        }
     }
     return false;
 }
 
 bool Overlaps(const std::vector<Footprint>& placed, const Footprint& footprint) {
     const platform::OrientedBox box = footprint.Box();
-    for (const Footprint& other : placed)
+    const float reach = footprint.halfWidth + footprint.halfDepth;
+    for (const Footprint& other : placed) {
+        const float near = reach + other.halfWidth + other.halfDepth;
+        const float dx = other.center.x - footprint.center.x, dz = other.center.z - footprint.center.z;
+        if (dx * dx + dz * dz > near * near) continue;
         if (platform::Overlap(box, other.Box())) return true;
+    }
     return false;
 }
 
