@@ -2,32 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "platform/scene/world.h"
-
-// Counts every heap allocation of the program, so a benchmark can report allocations per frame.
-// GCC cannot see that the replaced operator new below is what malloc serves.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -47,11 +26,12 @@ void BM_FrameLoop(benchmark::State& state) {
     for (int i = 0; i < 3; ++i)
         world.Step(0.02f);  // past Start and the first compactions
 
-    const long long before = allocations.load();
+    platform::testing::StartCountingAllocations();
     for (auto _ : state)
         world.Step(0.02f);
     const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations.load() - before) / frames;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(platform::testing::StopCountingAllocations()) / frames;
     state.counters["ns_per_component"] =
         benchmark::Counter(static_cast<double>(count),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

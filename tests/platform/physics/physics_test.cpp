@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/scene/world.h"
-#include "tests/platform/physics/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 
 namespace platform {
 namespace {

@@ -1,28 +1,8 @@
 // Counts the heap allocations of the whole program, to show the traffic drives without any.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/traffic/traffic_spawner.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/allocation_counter.h"
 
 namespace platform {
 namespace {
@@ -39,10 +19,10 @@ TEST(TrafficSpawner, DrivesWithoutAllocatingOnceSpawned) {
     // Long enough for every car to have reached its lane's end and started again.
     for (int frame = 0; frame < 500; ++frame)
         world.Step(0.02f);
-    const long long before = allocations.load();
+    testing::StartCountingAllocations();
     for (int frame = 0; frame < 500; ++frame)
         world.Step(0.02f);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(testing::StopCountingAllocations(), 0);
     int respawns = 0;
     for (const auto& car : spawner->cars())
         respawns += car->respawns;

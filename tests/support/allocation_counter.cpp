@@ -1,10 +1,11 @@
-#include "tests/platform/physics/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-// In a file of its own, so that the compiler never sees new and free side by side.
+// In a file of its own, so that the compiler never sees new and free side by side. Linked into the
+// test programs and benchmarks that count allocations.
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
