@@ -32,6 +32,11 @@ int RunWindowed(const desktop::Options& options) {
         std::cerr << "tram: cannot open a window or an offscreen surface\n";
         return 1;
     }
+    const bool unattended =
+        !options.screenshotFile.empty() || options.benchSeconds > 0 || options.frames >= 0;
+    if (window->offscreen() && !unattended)
+        std::cerr << "tram: no display to show a window on; drawing offscreen until stopped (Ctrl+C). "
+                     "--screenshot FILE --at SECONDS writes a frame to look at.\n";
     desktop::App app(options);
     if (int failed = app.Start()) return failed;
     platform::InstallSdlDeviceHooks(app.device(), app.activity());
