@@ -86,24 +86,8 @@ void EndQuad(Mesh& mesh, float end, float halfLength, float x, float y, float wi
 // ---------------------------------------------------------------------------------------------------
 // The kit
 
-void AppendPlaced(Mesh& mesh, const Mesh& part, const platform::Mat4& placement) {
-    // Growth is left to the vectors: a batch takes thousands of small parts, and reserving the exact
-    // size for each would copy the whole batch every time.
-    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(placement)));
-    for (const Vertex& v : part.vertices) {
-        Vertex placed = v;
-        placed.position = Vec3(placement * platform::Vec4(v.position, 1.0f));
-        placed.normal = Normalize(normalMatrix * v.normal);
-        mesh.vertices.push_back(placed);
-    }
-    for (std::uint32_t index : part.indices)
-        mesh.indices.push_back(base + index);
-    mesh.Touch();
-}
-
 void AddBox(Mesh& mesh, Vec3 center, Vec3 size, Color color, Quat rotation) {
-    AppendPlaced(mesh, platform::MakeBox(size, color), Placement(center, rotation));
+    mesh.Append(platform::MakeBox(size, color), Placement(center, rotation));
 }
 
 void AddQuad(Mesh& mesh, Vec3 center, Vec3 halfRight, Vec3 halfUp, Color color) {
@@ -145,13 +129,13 @@ void AddFrustum(Mesh& mesh, Vec3 base, float bottomRadius, float topRadius, floa
 }
 
 void AddSphere(Mesh& mesh, Vec3 center, Vec3 radii, int segments, int rings, Color color) {
-    AppendPlaced(mesh, platform::MakeSphere(1.0f, segments, rings, color),
-                 Placement(center, platform::IdentityRotation(), radii));
+    mesh.Append(platform::MakeSphere(1.0f, segments, rings, color),
+                Placement(center, platform::IdentityRotation(), radii));
 }
 
 void AddWheel(Mesh& mesh, Vec3 center, float radius, float width, Color color) {
-    AppendPlaced(mesh, platform::MakeCylinder(radius, width, 10, color),
-                 Placement(center, platform::AngleAxisDegrees(90.0f, Vec3(0.0f, 0.0f, 1.0f))));
+    mesh.Append(platform::MakeCylinder(radius, width, 10, color),
+                Placement(center, platform::AngleAxisDegrees(90.0f, Vec3(0.0f, 0.0f, 1.0f))));
 }
 
 void AddRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t first, size_t last,
@@ -554,7 +538,7 @@ void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Colo
                    Color{0.78f, 0.78f, 0.80f, 1.0f});
         }
     }
-    AppendPlaced(mesh, local, Placement(position, Yaw(yawDegrees)));
+    mesh.Append(local, Placement(position, Yaw(yawDegrees)));
 }
 
 void AppendTree(Mesh& mesh, Vec3 base, float height, platform::Random& random) {
@@ -599,7 +583,7 @@ void AppendWindmillTower(Mesh& mesh, Vec3 base, float yawDegrees, float height) 
             kGlass);
     AddBeam(local, Vec3(0.0f, height * 0.9f, 0.0f), WindmillHubOffset(height), 0.35f,
             Color{0.40f, 0.28f, 0.18f, 1.0f});
-    AppendPlaced(mesh, local, Placement(base, Yaw(yawDegrees)));
+    mesh.Append(local, Placement(base, Yaw(yawDegrees)));
 }
 
 Mesh MakeWindmillBlades(float radius) {
@@ -607,8 +591,8 @@ Mesh MakeWindmillBlades(float radius) {
     mesh.name = "Windmill blades";
     const Color arm{0.42f, 0.30f, 0.20f, 1.0f};
     const Color sail{0.99f, 0.97f, 0.92f, 1.0f};
-    AppendPlaced(mesh, platform::MakeCylinder(radius * 0.07f, 0.8f, 10, arm),
-                 Placement(Vec3(0.0f), platform::AngleAxisDegrees(90.0f, Vec3(1, 0, 0))));
+    mesh.Append(platform::MakeCylinder(radius * 0.07f, 0.8f, 10, arm),
+                Placement(Vec3(0.0f), platform::AngleAxisDegrees(90.0f, Vec3(1, 0, 0))));
     for (int k = 0; k < 4; ++k) {
         const float angle = 45.0f + 90.0f * static_cast<float>(k);
         const Quat turn = platform::AngleAxisDegrees(angle, Vec3(0, 0, 1));
@@ -640,7 +624,7 @@ void AppendFinishArch(Mesh& mesh, Vec3 center, Vec3 forward, float width) {
             AddQuad(local, Vec3(x, y, 0.17f), Vec3(cell * 0.5f, 0, 0), Vec3(0, 0.3f, 0), check);
             AddQuad(local, Vec3(-x, y, -0.17f), Vec3(-cell * 0.5f, 0, 0), Vec3(0, 0.3f, 0), check);
         }
-    AppendPlaced(mesh, local, Placement(center, platform::LookRotation(forward)));
+    mesh.Append(local, Placement(center, platform::LookRotation(forward)));
 }
 
 void AppendTramStop(Mesh& mesh, Vec3 base, Vec3 facing) {
@@ -654,7 +638,7 @@ void AppendTramStop(Mesh& mesh, Vec3 base, Vec3 facing) {
     AddBox(local, Vec3(0.0f, 0.5f, -0.35f), Vec3(2.6f, 0.12f, 0.5f), Color{0.55f, 0.38f, 0.22f, 1.0f});
     AddBox(local, Vec3(2.4f, 1.5f, 0.6f), Vec3(0.1f, 3.0f, 0.1f), Color{0.5f, 0.5f, 0.55f, 1.0f});
     AddBox(local, Vec3(2.4f, 3.1f, 0.6f), Vec3(0.7f, 0.7f, 0.08f), Color{1.0f, 0.80f, 0.10f, 1.0f});
-    AppendPlaced(mesh, local, Placement(base, platform::LookRotation(facing)));
+    mesh.Append(local, Placement(base, platform::LookRotation(facing)));
 }
 
 void AppendCrossingSign(Mesh& mesh, Vec3 base, Vec3 facing) {
@@ -665,7 +649,7 @@ void AppendCrossingSign(Mesh& mesh, Vec3 base, Vec3 facing) {
         AddBox(local, Vec3(0.0f, 3.0f, 0.1f), Vec3(1.6f, 0.24f, 0.05f), red,
                platform::AngleAxisDegrees(angle, Vec3(0, 0, 1)));
     AddBox(local, Vec3(0.0f, 2.1f, 0.12f), Vec3(0.6f, 0.3f, 0.1f), Color{0.15f, 0.15f, 0.15f, 1.0f});
-    AppendPlaced(mesh, local, Placement(base, platform::LookRotation(facing)));
+    mesh.Append(local, Placement(base, platform::LookRotation(facing)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -712,8 +696,8 @@ Mesh MakeBalloon(Color color) {
     // Gores of the envelope in turn coloured and white.
     for (size_t i = 0; i < envelope.vertices.size(); ++i)
         if ((i % static_cast<size_t>(segments + 1)) / 2 % 2 == 1) envelope.vertices[i].color = kWhite;
-    AppendPlaced(mesh, envelope,
-                 Placement(Vec3(0.0f, 0.0f, 0.0f), platform::IdentityRotation(), Vec3(1.0f, 1.15f, 1.0f)));
+    mesh.Append(envelope,
+                Placement(Vec3(0.0f, 0.0f, 0.0f), platform::IdentityRotation(), Vec3(1.0f, 1.15f, 1.0f)));
     const Color wicker{0.60f, 0.42f, 0.24f, 1.0f};
     AddBox(mesh, Vec3(0.0f, -6.2f, 0.0f), Vec3(1.3f, 1.0f, 1.3f), wicker);
     for (float x : {-0.6f, 0.6f})
@@ -725,8 +709,8 @@ Mesh MakeBalloon(Color color) {
 Mesh MakePlane(Color color) {
     Mesh mesh;
     mesh.name = "Plane";
-    AppendPlaced(mesh, platform::MakeCylinder(0.55f, 6.0f, 10, color),
-                 Placement(Vec3(0.0f), platform::AngleAxisDegrees(90.0f, Vec3(1, 0, 0))));
+    mesh.Append(platform::MakeCylinder(0.55f, 6.0f, 10, color),
+                Placement(Vec3(0.0f), platform::AngleAxisDegrees(90.0f, Vec3(1, 0, 0))));
     AddBox(mesh, Vec3(0.0f, 0.1f, 0.6f), Vec3(8.5f, 0.14f, 1.4f), kWhite);
     AddBox(mesh, Vec3(0.0f, 0.1f, -2.6f), Vec3(3.0f, 0.1f, 0.8f), kWhite);
     AddBox(mesh, Vec3(0.0f, 0.8f, -2.7f), Vec3(0.1f, 1.3f, 0.8f), color);
@@ -750,9 +734,8 @@ Mesh MakeBird(Color color) {
 Mesh MakeShield(Vec3 tramSize) {
     Mesh mesh = platform::MakeSphere(1.0f, 20, 14);
     Mesh placed;
-    AppendPlaced(placed, mesh,
-                 Placement(Vec3(0.0f, tramSize.y * 0.5f, 0.0f), platform::IdentityRotation(),
-                           Vec3(tramSize.x * 0.95f, tramSize.y * 0.8f, tramSize.z * 0.62f)));
+    placed.Append(mesh, Placement(Vec3(0.0f, tramSize.y * 0.5f, 0.0f), platform::IdentityRotation(),
+                                  Vec3(tramSize.x * 0.95f, tramSize.y * 0.8f, tramSize.z * 0.62f)));
     placed.name = "Shield";
     return placed;
 }

@@ -6,9 +6,10 @@
 namespace platform {
 
 void Mesh::Append(const Mesh& other, const Mat4& placement, Color tint) {
+    // Growth is left to the vectors: a batch takes thousands of small parts, and reserving the exact
+    // size for each would copy the whole batch every time.
     const auto base = static_cast<std::uint32_t>(vertices.size());
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(placement)));
-    vertices.reserve(vertices.size() + other.vertices.size());
     for (const Vertex& v : other.vertices) {
         Vertex placed = v;
         placed.position = Vec3(placement * Vec4(v.position, 1.0f));
@@ -16,8 +17,8 @@ void Mesh::Append(const Mesh& other, const Mat4& placement, Color tint) {
         placed.color = {v.color.r * tint.r, v.color.g * tint.g, v.color.b * tint.b, v.color.a * tint.a};
         vertices.push_back(placed);
     }
-    indices.reserve(indices.size() + other.indices.size());
-    for (std::uint32_t index : other.indices) indices.push_back(base + index);
+    for (std::uint32_t index : other.indices)
+        indices.push_back(base + index);
     Touch();
 }
 
@@ -37,7 +38,8 @@ void AddQuad(Mesh& mesh, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Color colo
     mesh.vertices.push_back({b, normal, color, {1, 0}});
     mesh.vertices.push_back({c, normal, color, {1, 1}});
     mesh.vertices.push_back({d, normal, color, {0, 1}});
-    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(base + i);
+    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+        mesh.indices.push_back(base + i);
 }
 
 }  // namespace
@@ -48,11 +50,14 @@ Mesh MakeBox(Vec3 size, Color color) {
     const Vec3 h = size * 0.5f;
     // +x, -x, +y, -y, +z, -z; each face wound counter-clockwise seen from outside.
     AddQuad(mesh, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {h.x, -h.y, h.z}, {1, 0, 0}, color);
-    AddQuad(mesh, {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, h.y, -h.z}, {-h.x, -h.y, -h.z}, {-1, 0, 0}, color);
+    AddQuad(mesh, {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, h.y, -h.z}, {-h.x, -h.y, -h.z}, {-1, 0, 0},
+            color);
     AddQuad(mesh, {-h.x, h.y, -h.z}, {-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z}, {0, 1, 0}, color);
-    AddQuad(mesh, {-h.x, -h.y, h.z}, {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {0, -1, 0}, color);
+    AddQuad(mesh, {-h.x, -h.y, h.z}, {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {0, -1, 0},
+            color);
     AddQuad(mesh, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, -h.y, h.z}, {0, 0, 1}, color);
-    AddQuad(mesh, {-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, -h.y, -h.z}, {0, 0, -1}, color);
+    AddQuad(mesh, {-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, -h.y, -h.z}, {0, 0, -1},
+            color);
     return mesh;
 }
 
@@ -74,7 +79,8 @@ Mesh MakeCylinder(float radius, float height, int segments, Color color) {
         const Vec3 p0{std::cos(a0) * radius, 0, std::sin(a0) * radius};
         const Vec3 p1{std::cos(a1) * radius, 0, std::sin(a1) * radius};
         const Vec3 n = Normalize(Vec3(std::cos((a0 + a1) * 0.5f), 0, std::sin((a0 + a1) * 0.5f)));
-        AddQuad(mesh, p1 + Vec3(0, -h, 0), p1 + Vec3(0, h, 0), p0 + Vec3(0, h, 0), p0 + Vec3(0, -h, 0), n, color);
+        AddQuad(mesh, p1 + Vec3(0, -h, 0), p1 + Vec3(0, h, 0), p0 + Vec3(0, h, 0), p0 + Vec3(0, -h, 0), n,
+                color);
         // Caps as fans of triangles.
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         mesh.vertices.push_back({{0, h, 0}, {0, 1, 0}, color});
@@ -83,7 +89,8 @@ Mesh MakeCylinder(float radius, float height, int segments, Color color) {
         mesh.vertices.push_back({{0, -h, 0}, {0, -1, 0}, color});
         mesh.vertices.push_back({p0 + Vec3(0, -h, 0), {0, -1, 0}, color});
         mesh.vertices.push_back({p1 + Vec3(0, -h, 0), {0, -1, 0}, color});
-        for (std::uint32_t k = 0; k < 6; ++k) mesh.indices.push_back(base + k);
+        for (std::uint32_t k = 0; k < 6; ++k)
+            mesh.indices.push_back(base + k);
     }
     return mesh;
 }
@@ -96,7 +103,9 @@ Mesh MakeSphere(float radius, int segments, int rings, Color color) {
         for (int s = 0; s <= segments; ++s) {
             const float theta = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
             const Vec3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
-            mesh.vertices.push_back({n * radius, n, color,
+            mesh.vertices.push_back({n * radius,
+                                     n,
+                                     color,
                                      {static_cast<float>(s) / static_cast<float>(segments),
                                       static_cast<float>(r) / static_cast<float>(rings)}});
         }
@@ -105,7 +114,8 @@ Mesh MakeSphere(float radius, int segments, int rings, Color color) {
     for (std::uint32_t r = 0; r < static_cast<std::uint32_t>(rings); ++r)
         for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
             const std::uint32_t a = r * stride + s, b = a + stride;
-            for (std::uint32_t i : {a, a + 1, b, a + 1, b + 1, b}) mesh.indices.push_back(i);
+            for (std::uint32_t i : {a, a + 1, b, a + 1, b + 1, b})
+                mesh.indices.push_back(i);
         }
     return mesh;
 }
@@ -123,12 +133,18 @@ MeshPtr BuiltInMesh(PrimitiveShape shape) {
     static const MeshPtr cylinder = std::make_shared<Mesh>(MakeCylinder(0.5f, 2.0f, 16));
     static const MeshPtr capsule = std::make_shared<Mesh>(MakeCylinder(0.5f, 2.0f, 16));
     switch (shape) {
-        case PrimitiveShape::Cube: return cube;
-        case PrimitiveShape::Plane: return plane;
-        case PrimitiveShape::Quad: return quad;
-        case PrimitiveShape::Sphere: return sphere;
-        case PrimitiveShape::Cylinder: return cylinder;
-        case PrimitiveShape::Capsule: return capsule;
+        case PrimitiveShape::Cube:
+            return cube;
+        case PrimitiveShape::Plane:
+            return plane;
+        case PrimitiveShape::Quad:
+            return quad;
+        case PrimitiveShape::Sphere:
+            return sphere;
+        case PrimitiveShape::Cylinder:
+            return cylinder;
+        case PrimitiveShape::Capsule:
+            return capsule;
     }
     return cube;
 }
