@@ -128,9 +128,4 @@ void App::BeforeStep(float unscaledDt) {
         inputScript_->Advance(world_->time().unscaledTimeAsDouble, world_->System<platform::Input>());
 }
 
-void App::Frame(float unscaledDt) {
-    BeforeStep(unscaledDt);
-    world_->Step(unscaledDt);
-}
-
 }  // namespace desktop

@@ -29,8 +29,6 @@ public:
     // naming what is wrong and returns the exit code (1); 0 when ready.
     int Start();
 
-    // One frame: BeforeStep, then the world's frame.
-    void Frame(float unscaledDt);
     // What comes before the world's frame: the ad network's clock, the callbacks it queued, the input
     // script's events that fall due.
     void BeforeStep(float unscaledDt);

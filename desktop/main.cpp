@@ -8,6 +8,7 @@
 #include "desktop/app.h"
 #include "desktop/options.h"
 #include "platform/audio/audio_mixer.h"
+#include "platform/backend/headless/headless_loop.h"
 #include "platform/backend/sdl/audio_device.h"
 #include "platform/backend/sdl/device_hooks.h"
 #include "platform/backend/sdl/window_host.h"
@@ -16,8 +17,11 @@ namespace {
 
 int RunHeadless(desktop::App& app) {
     const desktop::Options& options = app.options();
-    for (int frame = 0; frame < options.frames; ++frame)
-        app.Frame(options.fixedDt);
+    platform::HeadlessOptions run;
+    run.dt = options.fixedDt;
+    run.frames = options.frames;
+    run.beforeStep = [&app](platform::World&, float dt) { app.BeforeStep(dt); };
+    platform::RunHeadless(app.world(), run);
     return 0;
 }
 
