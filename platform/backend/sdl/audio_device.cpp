@@ -1,5 +1,11 @@
 #include "platform/backend/sdl/audio_device.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include <SDL2/SDL.h>
 
 #include <string>
@@ -19,7 +25,35 @@ void Pull(void* user, Uint8* bytes, int length) {
 
 }  // namespace
 
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+// No card in the kernel's list and no sound server to talk to, and nobody chose a driver.
+bool AudioDevice::NoSoundHardware() {
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return false;
+    if (!Exists("/proc/self")) return false;  // not Linux: let SDL find out
+    // Without the kernel's sound list there is no ALSA card at all.
+    std::ifstream cards("/proc/asound/cards");
+    std::string first;
+    if (cards) std::getline(cards, first);
+    if (cards && first.find("no soundcards") == std::string::npos) return false;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string dir = runtime ? runtime : "";
+    return dir.empty() || (!Exists(dir + "/pulse/native") && !Exists(dir + "/pipewire-0"));
+}
+
 AudioDevice::AudioDevice(AudioMixer& mixer) : stream_(mixer.stream()) {
+    if (NoSoundHardware()) {
+        // Asking ALSA anyway would only fill the terminal with its own complaints.
+        LogInfo("audio: this machine has no sound card and no sound server; the game runs silent");
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         LogInfo("audio: no sound output (", SDL_GetError(), "); the game runs silent");
         return;

@@ -24,6 +24,7 @@ public:
     AudioDevice& operator=(const AudioDevice&) = delete;
 
     bool isOpen() const { return device_ != 0; }
+    static bool NoSoundHardware();
     // Holds the output still (the app in the background); the mixed sounds wait where they are.
     void SetPaused(bool paused);
 
