@@ -33,21 +33,27 @@ bool HoldIsDown(World& world) {
     return pressed && !world.System<platform::EventSystem>().IsPointerOverUI();
 }
 
-// Traces every contact and trigger entry of the tram: the other object's name and tag.
-void TraceTramContacts(World& world, platform::Ref<GameObject> tram) {
-    world.System<platform::Physics>().AddContactListener(
-        [&world, tram](const platform::ContactEvent& contact) {
-            if (!tram) return;
-            const GameObject* other = nullptr;
-            if (&contact.a.gameObject() == tram.get())
-                other = &contact.b.gameObject();
-            else if (&contact.b.gameObject() == tram.get())
-                other = &contact.a.gameObject();
-            if (!other) return;
-            world.TraceEvent(contact.isTrigger ? "tram_trigger" : "tram_contact",
-                             {{"other", other->name()}, {"tag", other->tag()}});
-        });
-}
+// Traces every contact and trigger entry of its object (the tram): the other object's name and tag.
+class ContactTracer final : public platform::Component {
+protected:
+    void OnEnable() override {
+        listener_ =
+            world().System<platform::Physics>().AddContactListener([this](const platform::ContactEvent& c) {
+                const GameObject* other = nullptr;
+                if (&c.a.gameObject() == &gameObject())
+                    other = &c.b.gameObject();
+                else if (&c.b.gameObject() == &gameObject())
+                    other = &c.a.gameObject();
+                if (other)
+                    world().TraceEvent(c.isTrigger ? "tram_trigger" : "tram_contact",
+                                       {{"other", other->name()}, {"tag", other->tag()}});
+            });
+    }
+    void OnDisable() override { world().System<platform::Physics>().RemoveContactListener(listener_); }
+
+private:
+    int listener_ = -1;
+};
 
 void BuildViewer(World& world, const ViewerOptions& options) {
     auto& settings = world.System<platform::RenderSettings>();
@@ -67,7 +73,6 @@ void BuildViewer(World& world, const ViewerOptions& options) {
         throw std::runtime_error("no level " + std::to_string(options.level) + " in " + options.assetsDir);
     world.Instantiate(*level);
 
-    const auto trams = RegisterTrams(world, options.assetsDir);
     const auto tramTemplate = world.resources().Load(TramTemplateName(0));
     GameObject& tram = world.Instantiate(*tramTemplate);
     auto& drive = tram.AddComponent<ViewerDrive>();
@@ -92,8 +97,7 @@ void BuildViewer(World& world, const ViewerOptions& options) {
     vcam.fieldOfView = 55.0f;
     chase.AddComponent<platform::ImpulseListener>();
 
-    TraceTramContacts(world, tram.AsRef());
-    (void)trams;
+    tram.AddComponent<ContactTracer>();
 
     // The render configuration by the device's memory, when the program has attached a device.
     if (platform::ServiceOf<platform::Device>(world)) {
@@ -118,6 +122,7 @@ void ViewerDrive::OnTrackTick(float dt) {
 
 void RegisterViewerScene(World& world, const ViewerOptions& options) {
     RegisterLevels(world, options.assetsDir);
+    RegisterTrams(world, options.assetsDir);
     world.scenes().AddScene(kGameScene, "Viewer", [options](World& w) { BuildViewer(w, options); });
 }
 
