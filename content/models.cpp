@@ -49,14 +49,7 @@ void AddTriangle(Mesh& mesh, Vec3 a, Vec3 b, Vec3 c, Color color) {
 
 // Four corners in counter-clockwise order seen from the side they face.
 void AddCorners(Mesh& mesh, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color) {
-    const Vec3 normal = Normalize(glm::cross(b - a, c - a));
-    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-    mesh.vertices.push_back({a, normal, color, {0, 0}});
-    mesh.vertices.push_back({b, normal, color, {1, 0}});
-    mesh.vertices.push_back({c, normal, color, {1, 1}});
-    mesh.vertices.push_back({d, normal, color, {0, 1}});
-    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-        mesh.indices.push_back(base + i);
+    mesh.AddQuad(a, b, c, d, Normalize(glm::cross(b - a, c - a)), color);
 }
 
 Vec3 RightOf(Vec3 direction) {

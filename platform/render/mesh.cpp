@@ -30,34 +30,31 @@ void Mesh::Bounds(Vec3& min, Vec3& max) const {
     }
 }
 
-namespace {
-
-void AddQuad(Mesh& mesh, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Color color) {
-    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-    mesh.vertices.push_back({a, normal, color, {0, 0}});
-    mesh.vertices.push_back({b, normal, color, {1, 0}});
-    mesh.vertices.push_back({c, normal, color, {1, 1}});
-    mesh.vertices.push_back({d, normal, color, {0, 1}});
+void Mesh::AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Color color) {
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    vertices.push_back({a, normal, color, {0, 0}});
+    vertices.push_back({b, normal, color, {1, 0}});
+    vertices.push_back({c, normal, color, {1, 1}});
+    vertices.push_back({d, normal, color, {0, 1}});
     for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-        mesh.indices.push_back(base + i);
+        indices.push_back(base + i);
+    Touch();
 }
-
-}  // namespace
 
 Mesh MakeBox(Vec3 size, Color color) {
     Mesh mesh;
     mesh.name = "Box";
     const Vec3 h = size * 0.5f;
     // +x, -x, +y, -y, +z, -z; each face wound counter-clockwise seen from outside.
-    AddQuad(mesh, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {h.x, -h.y, h.z}, {1, 0, 0}, color);
-    AddQuad(mesh, {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, h.y, -h.z}, {-h.x, -h.y, -h.z}, {-1, 0, 0},
-            color);
-    AddQuad(mesh, {-h.x, h.y, -h.z}, {-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z}, {0, 1, 0}, color);
-    AddQuad(mesh, {-h.x, -h.y, h.z}, {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {0, -1, 0},
-            color);
-    AddQuad(mesh, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, -h.y, h.z}, {0, 0, 1}, color);
-    AddQuad(mesh, {-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, -h.y, -h.z}, {0, 0, -1},
-            color);
+    mesh.AddQuad({h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {h.x, -h.y, h.z}, {1, 0, 0}, color);
+    mesh.AddQuad({-h.x, -h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, h.y, -h.z}, {-h.x, -h.y, -h.z}, {-1, 0, 0},
+                 color);
+    mesh.AddQuad({-h.x, h.y, -h.z}, {-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z}, {0, 1, 0}, color);
+    mesh.AddQuad({-h.x, -h.y, h.z}, {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {0, -1, 0},
+                 color);
+    mesh.AddQuad({h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, -h.y, h.z}, {0, 0, 1}, color);
+    mesh.AddQuad({-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, -h.y, -h.z}, {0, 0, -1},
+                 color);
     return mesh;
 }
 
@@ -65,7 +62,7 @@ Mesh MakePlane(float width, float depth, Color color) {
     Mesh mesh;
     mesh.name = "Plane";
     const float w = width * 0.5f, d = depth * 0.5f;
-    AddQuad(mesh, {-w, 0, -d}, {-w, 0, d}, {w, 0, d}, {w, 0, -d}, {0, 1, 0}, color);
+    mesh.AddQuad({-w, 0, -d}, {-w, 0, d}, {w, 0, d}, {w, 0, -d}, {0, 1, 0}, color);
     return mesh;
 }
 
@@ -79,8 +76,8 @@ Mesh MakeCylinder(float radius, float height, int segments, Color color) {
         const Vec3 p0{std::cos(a0) * radius, 0, std::sin(a0) * radius};
         const Vec3 p1{std::cos(a1) * radius, 0, std::sin(a1) * radius};
         const Vec3 n = Normalize(Vec3(std::cos((a0 + a1) * 0.5f), 0, std::sin((a0 + a1) * 0.5f)));
-        AddQuad(mesh, p1 + Vec3(0, -h, 0), p1 + Vec3(0, h, 0), p0 + Vec3(0, h, 0), p0 + Vec3(0, -h, 0), n,
-                color);
+        mesh.AddQuad(p1 + Vec3(0, -h, 0), p1 + Vec3(0, h, 0), p0 + Vec3(0, h, 0), p0 + Vec3(0, -h, 0), n,
+                     color);
         // Caps as fans of triangles.
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         mesh.vertices.push_back({{0, h, 0}, {0, 1, 0}, color});
@@ -126,7 +123,7 @@ MeshPtr BuiltInMesh(PrimitiveShape shape) {
     static const MeshPtr quad = [] {
         Mesh m;
         m.name = "Quad";
-        AddQuad(m, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}, {0, 0, -1}, {});
+        m.AddQuad({0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}, {0, 0, -1}, {});
         return std::make_shared<Mesh>(std::move(m));
     }();
     static const MeshPtr sphere = std::make_shared<Mesh>(MakeSphere(0.5f, 16, 12));

@@ -28,6 +28,8 @@ public:
     std::uint64_t version = 1;
     void Touch() { ++version; }
 
+    // Appends a quad a-b-c-d (counter-clockwise seen from the side it faces) as two triangles.
+    void AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Color color);
     // Appends another mesh placed by `placement`, tinted by `tint`.
     void Append(const Mesh& other, const Mat4& placement, Color tint = {});
     // Axis-aligned bounds in the mesh's own space.
