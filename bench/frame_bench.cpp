@@ -10,11 +10,11 @@
 
 namespace {
 
-class Spinner final : public platform::Component {
+// Not final, and its Update public, so the plain loop below reaches it through the vtable as the
+// engine does.
+class Spinner : public platform::Component {
 public:
     float angle = 0.0f;
-
-protected:
     void Update() override { angle += 90.0f * Time().deltaTime; }
 };
 
@@ -40,23 +40,15 @@ BENCHMARK(BM_FrameLoop)->Arg(10000);
 
 // The same components' updates called by a plain loop of virtual calls, without the engine: the ratio
 // to BM_FrameLoop is the engine's own overhead.
-class DirectCaller final : public platform::Component {
-public:
-    static void Call(platform::Component& c) { static_cast<DirectCaller&>(c).CallUpdate(); }
-
-private:
-    void CallUpdate() { Update(); }  // reaches the override through the vtable
-};
-
 void BM_PlainVirtualLoop(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
     platform::World world;
-    std::vector<platform::Component*> spinners;
+    std::vector<Spinner*> spinners;
     for (int i = 0; i < count; ++i)
         spinners.push_back(&world.CreateObject("spinner").AddComponent<Spinner>());
     for (auto _ : state) {
-        for (platform::Component* c : spinners)
-            DirectCaller::Call(*c);
+        for (Spinner* spinner : spinners)
+            spinner->Update();
         benchmark::ClobberMemory();
     }
     state.counters["ns_per_component"] =

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/scene/component_pool.h"
 #include "platform/scene/ref.h"
 
 namespace platform {
@@ -27,6 +28,10 @@ class Component {
 public:
     Component();
     virtual ~Component();
+    static void* operator new(std::size_t size) { return detail::AllocateComponent(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept {
+        detail::FreeComponent(memory, size);
+    }
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 
@@ -110,6 +115,7 @@ private:
     platform::Time* time_ = nullptr;
     std::uint32_t updateSlot_ = 0;
     std::uint32_t lateUpdateSlot_ = 0;
+    bool runnable_ = false;  // started, enabled, on an active object
     bool overridesUpdate_ = true;
     bool overridesLateUpdate_ = true;
     GameObject* gameObject_ = nullptr;

@@ -117,23 +117,21 @@ GameObject& World::Instantiate(const Template& original, Transform* parent) {
 void World::RegisterComponent(Component& component) {
     components_.push_back(&component);
     component.updateSlot_ = static_cast<std::uint32_t>(updateList_.size());
-    updateList_.push_back({&component, false});
+    updateList_.push_back(&component);
     component.lateUpdateSlot_ = static_cast<std::uint32_t>(lateUpdateList_.size());
-    lateUpdateList_.push_back({&component, false});
+    lateUpdateList_.push_back(&component);
 }
 
 void World::RefreshRunnable(Component& c) {
-    const bool runnable = c.started_ && c.inEnabledState_ && !c.destroyed_;
-    if (c.overridesUpdate_) updateList_[c.updateSlot_].runnable = runnable;
-    if (c.overridesLateUpdate_) lateUpdateList_[c.lateUpdateSlot_].runnable = runnable;
+    c.runnable_ = c.started_ && c.inEnabledState_ && !c.destroyed_;
 }
 
 void World::Unschedule(Component& c, bool lateUpdate) {
     // Called once per pass from the base hook, while the entry is still in its list.
     if (lateUpdate)
-        lateUpdateList_[c.lateUpdateSlot_] = {nullptr, false};
+        lateUpdateList_[c.lateUpdateSlot_] = nullptr;
     else
-        updateList_[c.updateSlot_] = {nullptr, false};
+        updateList_[c.updateSlot_] = nullptr;
     needsCompaction_ = true;
 }
 
@@ -213,19 +211,14 @@ void World::Step(float unscaledDt) {
     RunStarts();
 
     for (size_t i = 0; i < updateList_.size(); ++i)
-        if (const HotEntry entry = updateList_[i]; entry.runnable) {
-            Component* c = entry.component;
-            SafeCall(*c, "Update", [c] { c->Update(); });
-        }
+        if (Component* c = updateList_[i]; c && c->runnable_) SafeCall(*c, "Update", [c] { c->Update(); });
 
     RunDelayedCalls();
     ResumeSequences(false);
 
     for (size_t i = 0; i < lateUpdateList_.size(); ++i)
-        if (const HotEntry entry = lateUpdateList_[i]; entry.runnable) {
-            Component* c = entry.component;
+        if (Component* c = lateUpdateList_[i]; c && c->runnable_)
             SafeCall(*c, "LateUpdate", [c] { c->LateUpdate(); });
-        }
 
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i]->PostLateUpdate(dt);
@@ -443,8 +436,9 @@ void World::DestroyComponentNow(Component& c) {
     if (c.awoken_) SafeCall(c, "OnDestroy", [&] { c.OnDestroy(); });
     c.destroyed_ = true;
     c.cell_->alive = false;
-    if (c.overridesUpdate_) updateList_[c.updateSlot_] = {nullptr, false};
-    if (c.overridesLateUpdate_) lateUpdateList_[c.lateUpdateSlot_] = {nullptr, false};
+    c.runnable_ = false;
+    if (c.overridesUpdate_) updateList_[c.updateSlot_] = nullptr;
+    if (c.overridesLateUpdate_) lateUpdateList_[c.lateUpdateSlot_] = nullptr;
     StopSequences(c);
     CancelCalls(c, {});
     std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
@@ -491,12 +485,12 @@ void World::Compact() {
     needsCompaction_ = false;
     std::erase(objects_, nullptr);
     std::erase(components_, nullptr);
-    std::erase_if(updateList_, [](const HotEntry& e) { return !e.component; });
+    std::erase(updateList_, nullptr);
     for (size_t i = 0; i < updateList_.size(); ++i)
-        updateList_[i].component->updateSlot_ = static_cast<std::uint32_t>(i);
-    std::erase_if(lateUpdateList_, [](const HotEntry& e) { return !e.component; });
+        updateList_[i]->updateSlot_ = static_cast<std::uint32_t>(i);
+    std::erase(lateUpdateList_, nullptr);
     for (size_t i = 0; i < lateUpdateList_.size(); ++i)
-        lateUpdateList_[i].component->lateUpdateSlot_ = static_cast<std::uint32_t>(i);
+        lateUpdateList_[i]->lateUpdateSlot_ = static_cast<std::uint32_t>(i);
     for (auto& slot : sequences_)
         if (slot.handle && slot.cancelled) {
             slot.handle.destroy();

@@ -196,12 +196,9 @@ private:
     friend class Component;
     friend class SceneManager;
 
-    // What the Update and LateUpdate passes walk: one compact entry per component, with the
-    // "started, enabled and active" test kept beside the pointer so skipped ones cost no cache miss.
-    struct HotEntry {
-        Component* component;
-        bool runnable;
-    };
+    // What the Update and LateUpdate passes walk: the components whose class has the hook, in creation
+    // order (a destroyed one leaves a null until the end of the frame). Whether each may run now is a
+    // flag beside its vtable pointer, so the test costs no extra cache miss.
     void RefreshRunnable(Component& component);
     void Unschedule(Component& component, bool lateUpdate);
 
@@ -244,8 +241,8 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
-    std::vector<HotEntry> updateList_;
-    std::vector<HotEntry> lateUpdateList_;
+    std::vector<Component*> updateList_;
+    std::vector<Component*> lateUpdateList_;
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
