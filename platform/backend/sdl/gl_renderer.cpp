@@ -842,6 +842,19 @@ GlRenderer::LitProgram& GlRenderer::UseMaterial(const Material& material) {
     return lit;
 }
 
+// The group's mesh with its instances' model matrices (4 columns) and normal matrices (3 columns).
+void GlRenderer::BindGroup(const Group& group) {
+    glBindVertexArray(group.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const size_t base = group.firstInstance * kInstanceStride;
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+}
+
 void GlRenderer::DrawGroups(const Group* groups, size_t count, bool shadowPass, const Vec4* planes) {
     const Material* bound = nullptr;
     bool mirrored = false;
@@ -861,15 +874,7 @@ void GlRenderer::DrawGroups(const Group* groups, size_t count, bool shadowPass, 
             mirrored = group.mirrored;
             glFrontFace(mirrored ? GL_CCW : GL_CW);
         }
-        glBindVertexArray(group.mesh->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-        const size_t base = group.firstInstance * kInstanceStride;
-        for (GLuint c = 0; c < 4; ++c)
-            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                  reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
-        for (GLuint c = 0; c < 3; ++c)
-            glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                  reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+        BindGroup(group);
         if (group.mesh->clusters.empty()) {
             Draw(0, group.mesh->indexCount, group.count, shadowPass);
         } else {
@@ -1070,15 +1075,7 @@ void GlRenderer::DrawTransparent() {
         }
         glEnable(GL_CULL_FACE);
         glFrontFace(group.mirrored ? GL_CCW : GL_CW);
-        glBindVertexArray(group.mesh->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-        const size_t base = group.firstInstance * kInstanceStride;
-        for (GLuint c = 0; c < 4; ++c)
-            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                  reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
-        for (GLuint c = 0; c < 3; ++c)
-            glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                  reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+        BindGroup(group);
         glDrawElementsInstanced(GL_TRIANGLES, group.mesh->indexCount, GL_UNSIGNED_INT, nullptr, 1);
         ++stats_.drawCalls;
         ++stats_.instances;

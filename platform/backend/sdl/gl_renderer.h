@@ -103,6 +103,7 @@ private:
     void GatherLights(const RenderPipelineAsset& pipeline, int pixelLights, Vec3 cameraPosition);
     void CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec3 cameraForward);
     void BuildGroups(std::vector<DrawItem*>& items, std::vector<Group>& groups, bool shadowPass);
+    void BindGroup(const Group& group);
     void DrawGroups(const Group* groups, size_t count, bool shadowPass, const Vec4* planes);
     void Draw(GLsizei firstIndex, GLsizei indexCount, int instances, bool shadowPass);
     void DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraPosition, Vec3 cameraForward);
