@@ -70,4 +70,28 @@ GLuint BuildProgram(const char* name, const std::string& vertex, const std::stri
     return program;
 }
 
+StreamedBuffers MakeStreamedBuffers(GLint positionSize, GLsizei stride, size_t uvOffset, size_t colorOffset) {
+    StreamedBuffers buffers;
+    glGenVertexArrays(1, &buffers.vao);
+    glGenBuffers(1, &buffers.vbo);
+    glGenBuffers(1, &buffers.ibo);
+    glBindVertexArray(buffers.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.ibo);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, positionSize, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(uvOffset));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(colorOffset));
+    glBindVertexArray(0);
+    return buffers;
+}
+
+void DeleteStreamedBuffers(const StreamedBuffers& buffers) {
+    glDeleteBuffers(1, &buffers.vbo);
+    glDeleteBuffers(1, &buffers.ibo);
+    glDeleteVertexArrays(1, &buffers.vao);
+}
+
 }  // namespace platform::gl

@@ -4,6 +4,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
+
 #include <string>
 
 namespace platform::gl {
@@ -18,5 +20,14 @@ GLuint BuildProgram(const char* name, const std::string& vertex, const std::stri
 inline GLint Uniform(GLuint program, const char* name) {
     return glGetUniformLocation(program, name);
 }
+
+// A vertex array over one vertex buffer and one index buffer (bound to it) for vertices of `stride` bytes
+// holding a position of `positionSize` floats at offset 0, a uv pair and an RGBA colour, as attributes
+// 0, 1 and 2: the layout of the overlay's and the particles' streamed quads.
+struct StreamedBuffers {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+};
+StreamedBuffers MakeStreamedBuffers(GLint positionSize, GLsizei stride, size_t uvOffset, size_t colorOffset);
+void DeleteStreamedBuffers(const StreamedBuffers& buffers);
 
 }  // namespace platform::gl

@@ -45,22 +45,11 @@ OverlayPainter::OverlayPainter() {
     uScreen_ = gl::Uniform(program_, "uScreen");
     uTexture_ = gl::Uniform(program_, "uTexture");
 
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glGenBuffers(1, &ibo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, u)));
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, r)));
-    glBindVertexArray(0);
+    const gl::StreamedBuffers buffers =
+        gl::MakeStreamedBuffers(2, sizeof(Vertex), offsetof(Vertex, u), offsetof(Vertex, r));
+    vao_ = buffers.vao;
+    vbo_ = buffers.vbo;
+    ibo_ = buffers.ibo;
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -75,9 +64,7 @@ OverlayPainter::OverlayPainter() {
 
 OverlayPainter::~OverlayPainter() {
     glDeleteTextures(1, &white_);
-    glDeleteBuffers(1, &vbo_);
-    glDeleteBuffers(1, &ibo_);
-    glDeleteVertexArrays(1, &vao_);
+    gl::DeleteStreamedBuffers({vao_, vbo_, ibo_});
     glDeleteProgram(program_);
 }
 

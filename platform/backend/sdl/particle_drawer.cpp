@@ -59,22 +59,11 @@ ParticleDrawer::ParticleDrawer() {
     uFog_ = gl::Uniform(program_, "uFog");
     uTexture_ = gl::Uniform(program_, "uTexture");
 
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glGenBuffers(1, &ibo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, u)));
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, r)));
-    glBindVertexArray(0);
+    const gl::StreamedBuffers buffers =
+        gl::MakeStreamedBuffers(3, sizeof(Vertex), offsetof(Vertex, u), offsetof(Vertex, r));
+    vao_ = buffers.vao;
+    vbo_ = buffers.vbo;
+    ibo_ = buffers.ibo;
 
     // The default look: a white dot whose alpha falls off smoothly towards its rim.
     std::vector<std::uint8_t> dot(kDotSize * kDotSize * 4, 255);
@@ -98,9 +87,7 @@ ParticleDrawer::ParticleDrawer() {
 
 ParticleDrawer::~ParticleDrawer() {
     glDeleteTextures(1, &dot_);
-    glDeleteBuffers(1, &vbo_);
-    glDeleteBuffers(1, &ibo_);
-    glDeleteVertexArrays(1, &vao_);
+    gl::DeleteStreamedBuffers({vao_, vbo_, ibo_});
     glDeleteProgram(program_);
 }
 
