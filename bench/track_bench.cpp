@@ -12,23 +12,11 @@
 #include "game/drive/spline_done.h"
 #include "platform/scene/world.h"
 #include "platform/spline/track_curve.h"
+#include "tests/support/comparison_track.h"
 
 namespace {
 
 using platform::Vec3;
-
-// The same track as the agreement test.
-std::vector<platform::TrackAnchor> BenchTrack() {
-    const std::vector<Vec3> p = {{0, 0, 0},    {110, 0, 0},   {150, 0, 50}, {150, 4, 190},
-                                 {90, 4, 260}, {110, 0, 360}, {188, 0, 377}};
-    std::vector<platform::TrackAnchor> anchors;
-    const int n = static_cast<int>(p.size());
-    for (int i = 0; i < n; ++i) {
-        const Vec3 along = (p[std::min(i + 1, n - 1)] - p[std::max(i - 1, 0)]) / 6.0f;
-        anchors.push_back({p[i], p[i] - along, p[i] + along});
-    }
-    return anchors;
-}
 
 // Spread over the whole track in a fixed scrambled order, so neither side gains from the last call.
 constexpr size_t kDistanceCount = 1024;
@@ -43,7 +31,7 @@ std::vector<float> Distances(double length) {
 }
 
 void BM_TrackTravel(benchmark::State& state) {
-    const platform::TrackCurve curve(BenchTrack(), false);
+    const platform::TrackCurve curve(platform::testing::ComparisonTrack(), false);
     const auto distances = Distances(curve.Length());
     size_t i = 0;
     for (auto _ : state) {
@@ -60,7 +48,7 @@ void BM_SplineDoneGetPositionAtUnits(benchmark::State& state) {
     game::SplineDone* path = nullptr;
     world.Build([&] {
         path = &world.CreateObject("Path").AddComponent<game::SplineDone>();
-        for (const auto& a : BenchTrack())
+        for (const auto& a : platform::testing::ComparisonTrack())
             path->anchorList.push_back(
                 std::make_shared<game::Anchor>(game::Anchor{a.position, a.handleA, a.handleB}));
     });

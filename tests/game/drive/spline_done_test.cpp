@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/scene/world.h"
 #include "platform/spline/track_curve.h"
+#include "tests/support/comparison_track.h"
 
 namespace game {
 namespace {
@@ -302,22 +303,10 @@ TEST(SplineFollower, UnitsMovesThatManyUnitsPerSecondAndStandsStillWhenPaused) {
     EXPECT_FALSE(log.Contains("error:")) << log.Text();
 }
 
-// The track of bench/track_bench.cpp, which times both against each other at the walk step below.
-std::vector<platform::TrackAnchor> BenchTrack() {
-    const std::vector<Vec3> p = {{0, 0, 0},    {110, 0, 0},   {150, 0, 50}, {150, 4, 190},
-                                 {90, 4, 260}, {110, 0, 360}, {188, 0, 377}};
-    std::vector<platform::TrackAnchor> anchors;
-    const int n = static_cast<int>(p.size());
-    for (int i = 0; i < n; ++i) {
-        const Vec3 along = (p[std::min(i + 1, n - 1)] - p[std::max(i - 1, 0)]) / 6.0f;
-        anchors.push_back({p[i], p[i] - along, p[i] + along});
-    }
-    return anchors;
-}
 constexpr float kBenchWalkStep = 0.0005f;
 
 TEST(BezierPath, WalkAgreesWithTheTrackToolkitWithinAMillimetre) {
-    const auto track = BenchTrack();
+    const auto track = platform::testing::ComparisonTrack();
     const platform::TrackCurve curve(track, false);
     std::vector<Anchor> anchors;
     for (const auto& a : track)
