@@ -81,6 +81,23 @@ void Selectable::OnDisable() {
 // ---------------------------------------------------------------------------------------------------
 // Button
 
+void Button::AddHandler(std::string name, std::function<void()> call) {
+    handlers_.push_back(name);
+    onClick.AddListener([this, name = std::move(name), call = std::move(call)] {
+        world().TraceEvent("button", {{"handler", name}});
+        call();
+    });
+}
+
+bool Button::HasHandler(std::string_view name) const {
+    for (const auto& handler : handlers_) {
+        if (handler == name) return true;
+        const auto dot = handler.rfind('.');
+        if (dot != std::string::npos && std::string_view(handler).substr(dot + 1) == name) return true;
+    }
+    return false;
+}
+
 void Button::OnPointerClick(const PointerEventData&) {
     if (IsInteractable()) onClick.Invoke();
 }

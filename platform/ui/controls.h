@@ -3,6 +3,11 @@
 // disabled) as a tint on its target graphic; a control that is not interactable ignores the pointer
 // but still blocks what lies beneath it.
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/ui/graphic.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/ui_event.h"
@@ -57,7 +62,17 @@ class Button final : public Selectable {
 public:
     UiEvent<> onClick;
 
+    // A handler wired by the scene under its operation's name ("GamePlay.Next"), so that a script, a
+    // test or the trace can speak of "the button that calls Next". It runs as an onClick listener.
+    void AddHandler(std::string name, std::function<void()> call);
+    const std::vector<std::string>& handlers() const { return handlers_; }
+    // `name` is "Class.Operation", or just "Operation" for any class.
+    bool HasHandler(std::string_view name) const;
+
     void OnPointerClick(const PointerEventData& event) override;
+
+private:
+    std::vector<std::string> handlers_;
 };
 
 enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };

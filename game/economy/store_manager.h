@@ -1,0 +1,41 @@
+#pragma once
+// StoreManager: the coin wallet. The balance lives in the saved state ("coinsIndex"); the wallet keeps
+// a copy, writes it into every balance label, pays each level's reward and offers two rewarded videos:
+// a coin bonus and the doubling of the reward just earned.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/scene/component.h"
+#include "platform/ui/text.h"
+
+namespace game {
+
+class StoreManager final : public platform::Component {
+public:
+    static inline platform::Ref<StoreManager> instance;
+    static inline bool _doubleRewardADD = false;       // a doubling video is pending
+    static inline bool _StoreDoubleRewardADD = false;  // a coin-bonus video is pending
+
+    std::int32_t totalCoins = 0;
+    std::vector<platform::Ref<platform::Text>> coinsText;
+    platform::Ref<platform::Text> levelCompleteCoinsText;
+    std::int32_t levelCompleteCOins = 0;
+    std::int32_t doubleCoins = 0;
+
+    void CoinsUpdate();
+    void LevelCompleteCoins();
+    void DoubleReward();
+    void _DoubleRewardADDedAfterWatchVideo();
+    void RewardedAdCoins();
+    void StoreRewardAfterWatchVideo();
+
+protected:
+    void Awake() override;
+    void Start() override;
+};
+
+// Coin sums saturate at the int32 limits instead of wrapping round.
+std::int32_t AddCoins(std::int32_t balance, std::int64_t amount);
+
+}  // namespace game

@@ -1,0 +1,38 @@
+#pragma once
+// LevelFail: on the player's tram. Decides when a contact ends the run (a road car from the second
+// level content on, a train always), runs the crash, and owns the shield after a second chance.
+
+#include "platform/physics/collider.h"
+#include "platform/render/material.h"
+#include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
+#include "platform/sequence/timed_sequence.h"
+
+namespace game {
+
+class LevelFail final : public platform::Component {
+public:
+    static inline platform::Ref<LevelFail> instance;  // set at start-up
+    platform::Ref<platform::GameObject> protection;   // the shield, inactive but after a second chance
+    platform::MaterialPtr protectionMat;              // "_TintColor" carries the shield's opacity
+    float duration = 1.0f;                            // the shield's fade-out, seconds
+
+    void SaveMePanel();  // called by name 0.5 s after a crash
+    void HideTXT();      // called by name 2.5 s after a harmless car contact
+    platform::TimedSequence CallTramHit();
+    platform::TimedSequence TramCollisionOff();
+    platform::TimedSequence TramCollisionOn();
+    platform::TimedSequence HideSaveMeParticlesAfterWatchVideo();
+    platform::TimedSequence ProtectionColor();
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnCollisionEnter(platform::Collision& collision) override;
+    void OnTriggerEnter(platform::Collider& other) override;
+
+private:
+    void Crash(const platform::GameObject& other);
+};
+
+}  // namespace game
