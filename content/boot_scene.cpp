@@ -1,29 +1,76 @@
 #include "content/boot_scene.h"
 
-#include "platform/sequence/timed_sequence.h"
+#include "content/ui_kit.h"
+#include "game/ads/ad_manager.h"
+#include "game/app/loading.h"
+#include "platform/render/render_components.h"
 
 namespace content {
 namespace {
 
-// Loads the game scene in the background and lets it take over as soon as it is ready.
-class BootSceneLoader final : public platform::Component {
-protected:
-    void Start() override { StartCoroutine(LoadGame()); }
+using namespace boot_scene;
+using platform::GameObject;
+using platform::TextAnchor;
+using platform::Vec2;
 
-private:
-    platform::TimedSequence LoadGame() {
-        auto load = world().scenes().LoadSceneAsync(kGameScene);
-        co_await platform::WaitUntilDone(load);
-    }
-};
+constexpr const char* kPrivacyText =
+    "Tram keeps your progress on this device and shows adverts to stay free. By playing, you agree to our "
+    "privacy policy.";
+
+void BuildBoot(platform::World& world, const BootSceneOptions& options) {
+    // No 3D at all: the camera only clears to the sky.
+    GameObject& camera = world.CreateObject(kCamera);
+    camera.SetTag("MainCamera");
+    camera.AddComponent<platform::Camera>().backgroundColor = palette::kSky;
+
+    UiKit kit(world, options.assetsDir);
+    platform::Canvas& canvas = kit.MakeCanvas(kCanvas);
+    platform::Transform& at = canvas.transform();
+
+    // The name, with a tram on a blue disc above it.
+    platform::Image& badge = kit.MakeRounded(at, "GameBadge", {{0.5f, 0.5f}, {0.0f, 280.0f}, Vec2(200.0f)},
+                                             palette::kPrimary, 100.0f);
+    badge.raycastTarget = false;
+    kit.MakeIcon(badge.transform(), "GameBadge Icon", Icon::Tram, {{0.5f, 0.5f}, {0.0f, 0.0f}, Vec2(140.0f)});
+    kit.MakeText(at, kTitle, "TRAM", {{0.5f, 0.5f}, {0.0f, 90.0f}, {1200.0f, 200.0f}}, 180.0f, palette::kInk);
+
+    GameObject& loader = world.CreateObject("BootLoader");
+    auto& bar = loader.AddComponent<game::LoadingBar>();
+    platform::Image& fill = kit.MakeBar(at, kLoadingBar, {{0.5f, 0.5f}, {0.0f, -60.0f}, {700.0f, 36.0f}},
+                                        0.0f, palette::kPrimary, platform::Color{1.0f, 1.0f, 1.0f, 0.75f});
+    bar.fill = fill.Self();
+    bar.customLoadingTime = options.loadingTime > 0.0f;
+    bar.loadingTime = options.loadingTime;
+
+    // The privacy card, at the bottom: the bar goes on filling whether or not the player accepts.
+    platform::Image& card = kit.MakeCard(at, kPrivacy, {{0.5f, 0.0f}, {0.0f, 40.0f}, {1320.0f, 230.0f}});
+    platform::Text& text = kit.MakeText(card.transform(), "PrivacyPolicy Text", kPrivacyText,
+                                        {{0.0f, 0.5f}, {48.0f, 0.0f}, {860.0f, 180.0f}}, type_size::kBody,
+                                        palette::kInk, TextAnchor::MiddleLeft, false);
+    text.wrap = true;
+    platform::Button& accept = kit.MakePillButton(
+        card.transform(), kAcceptButton, "ACCEPT",
+        {{1.0f, 0.5f}, {-40.0f, 0.0f}, {320.0f, control_size::kButtonHeight}}, palette::kSuccess);
+    accept.AddHandler("LoadingBar.AcceptPolicy",
+                      [bar = platform::Ref<game::LoadingBar>(bar.Self())] { bar->AcceptPolicy(); });
+    bar.privacyPolicy = card.gameObject().AsRef();
+
+    // The ad facade lives from here on for the whole run; the copy a later boot would bring removes
+    // itself. Its debug console starts hidden.
+    GameObject& ads = world.CreateObject(kAdManager);
+    GameObject& console = world.CreateObject(kDebugConsole, &ads.transform());
+    auto& consoleCanvas = console.AddComponent<platform::Canvas>();
+    consoleCanvas.sortOrder = 100;
+    kit.MakeText(console.transform(), "InGameDebugConsole Text", "Debug console",
+                 {{0.0f, 1.0f}, {24.0f, -24.0f}, {800.0f, 48.0f}}, type_size::kSmallest, palette::kInk,
+                 TextAnchor::MiddleLeft, false);
+    ads.AddComponent<game::AdManager>()._InGameDebugConsole = console.AsRef();
+}
 
 }  // namespace
 
-void RegisterScenes(platform::World& world) {
-    world.scenes().AddScene(kBootScene, "Boot", [](platform::World& w) {
-        w.CreateObject("Loader").AddComponent<BootSceneLoader>();
-    });
-    world.scenes().AddScene(kGameScene, "Game", [](platform::World&) {});
+void RegisterBootScene(platform::World& world, const BootSceneOptions& options) {
+    world.scenes().AddScene(kBootScene, "Boot", [options](platform::World& w) { BuildBoot(w, options); });
 }
 
 }  // namespace content

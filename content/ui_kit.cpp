@@ -1,11 +1,32 @@
 #include "content/ui_kit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 
 #include "platform/core/log.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
+
+// stb's rasteriser for the icon glyphs, compiled into this file and kept private to it, as the font
+// code does with its own copy.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#ifdef __clang__
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#endif
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
 
 namespace content {
 namespace {
@@ -14,6 +35,8 @@ using platform::Color;
 using platform::GameObject;
 using platform::Transform;
 using platform::Vec2;
+using platform::Vec3;
+using platform::Vec4;
 
 // The fonts one World has read, by path; a path that failed stays failed, so it is reported once.
 class UiFonts final : public platform::WorldSystem {
@@ -36,6 +59,316 @@ private:
     std::map<std::string, std::shared_ptr<platform::Font>> fonts_;
 };
 
+// ---- pictures drawn in code
+//
+// A Raster is a picture in units (y up, origin bottom-left) sampled at `scale` texels per unit. Shapes
+// are signed distances (negative inside, in units); painting one blends its colour over the picture
+// with a one-texel soft edge, so shapes stay smooth at any size the texture is drawn.
+
+using Distance = std::function<float(Vec2)>;
+
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+Distance RoundedBox(Vec2 center, Vec2 half, float radius) {
+    return [=](Vec2 p) {
+        const Vec2 q = glm::abs(p - center) - half + Vec2(radius);
+        return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
+    };
+}
+
+Distance Disc(Vec2 center, float radius) {
+    return [=](Vec2 p) { return glm::length(p - center) - radius; };
+}
+
+Distance Ring(Vec2 center, float radius, float halfThickness) {
+    return [=](Vec2 p) { return std::abs(glm::length(p - center) - radius) - halfThickness; };
+}
+
+// A stroke with round ends from a to b.
+Distance Stroke(Vec2 a, Vec2 b, float halfThickness) {
+    return [=](Vec2 p) {
+        const Vec2 ab = b - a;
+        const float t = Clamp01(glm::dot(p - a, ab) / glm::dot(ab, ab));
+        return glm::length(p - (a + ab * t)) - halfThickness;
+    };
+}
+
+// A convex polygon, corners counter-clockwise; close to a true distance near the edges, which is
+// all the soft edge needs.
+Distance Polygon(std::vector<Vec2> corners) {
+    return [corners = std::move(corners)](Vec2 p) {
+        float d = -1e9f;
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const Vec2 a = corners[i], b = corners[(i + 1) % corners.size()];
+            const Vec2 edge = glm::normalize(b - a);
+            const Vec2 outward{edge.y, -edge.x};
+            d = std::max(d, glm::dot(p - a, outward));
+        }
+        return d;
+    };
+}
+
+Distance Intersect(Distance a, Distance b) {
+    return [=](Vec2 p) { return std::max(a(p), b(p)); };
+}
+
+// The half-plane on the side of `normal` from the line through `point`.
+Distance HalfPlane(Vec2 point, Vec2 normal) {
+    return [=](Vec2 p) { return -glm::dot(p - point, glm::normalize(normal)); };
+}
+
+constexpr Color kWhiteColor{1.0f, 1.0f, 1.0f, 1.0f};
+
+class Raster final {
+public:
+    Raster(Vec2 size, float scale)
+        : size_(size),
+          scale_(scale),
+          width_(std::max(1, int(std::ceil(size.x * scale)))),
+          height_(std::max(1, int(std::ceil(size.y * scale)))),
+          pixels_(size_t(width_) * size_t(height_), Vec4(0.0f)) {}
+
+    Vec2 size() const { return size_; }
+
+    void Paint(const Distance& shape, Color color) {
+        ForEach([&](Vec2 p, Vec4& out) { Over(out, color, Clamp01(0.5f - shape(p) * scale_)); });
+    }
+    // White at an opacity that follows the height (units from the bottom).
+    void PaintVertical(const std::function<float(float)>& alpha) {
+        ForEach([&](Vec2 p, Vec4& out) { Over(out, kWhiteColor, alpha(p.y)); });
+    }
+    // Clears what lies inside the shape (a gap, a hole).
+    void Erase(const Distance& shape) {
+        ForEach([&](Vec2 p, Vec4& out) { out *= 1.0f - Clamp01(0.5f - shape(p) * scale_); });
+    }
+    // A glyph of the font, centred on `center`, its larger side `extent` units.
+    void PaintGlyph(const stbtt_fontinfo& font, int codepoint, Vec2 center, float extent, Color color) {
+        int x0, y0, x1, y1;
+        stbtt_GetCodepointBitmapBox(&font, codepoint, 1.0f, 1.0f, &x0, &y0, &x1, &y1);
+        const float side = float(std::max(x1 - x0, y1 - y0));
+        if (side <= 0.0f) return;
+        const float glyphScale = extent * scale_ / side;
+        int w = 0, h = 0, xoff = 0, yoff = 0;
+        unsigned char* bitmap =
+            stbtt_GetCodepointBitmap(&font, glyphScale, glyphScale, codepoint, &w, &h, &xoff, &yoff);
+        if (!bitmap) return;
+        const int left = int(std::lround(center.x * scale_ - float(w) * 0.5f));
+        const int top = int(std::lround(center.y * scale_ + float(h) * 0.5f));
+        for (int gy = 0; gy < h; ++gy)
+            for (int gx = 0; gx < w; ++gx) {
+                const int x = left + gx, y = top - 1 - gy;  // the bitmap's rows run downwards
+                if (x < 0 || y < 0 || x >= width_ || y >= height_) continue;
+                Over(pixels_[size_t(y) * size_t(width_) + size_t(x)], color, bitmap[gy * w + gx] / 255.0f);
+            }
+        stbtt_FreeBitmap(bitmap, nullptr);
+    }
+
+    std::shared_ptr<platform::Texture> ToTexture(std::string name) const {
+        auto texture = std::make_shared<platform::Texture>(width_, height_, std::move(name));
+        std::vector<std::uint8_t> rgba(pixels_.size() * 4);
+        for (size_t i = 0; i < pixels_.size(); ++i) {
+            const Vec4& c = pixels_[i];
+            // Straight alpha; a clear texel keeps a white colour so filtering never darkens an edge.
+            const Vec4 straight = c.w > 1e-4f ? Vec4(Vec3(c) / c.w, c.w) : Vec4(1.0f, 1.0f, 1.0f, 0.0f);
+            for (int k = 0; k < 4; ++k)
+                rgba[i * 4 + size_t(k)] = std::uint8_t(std::lround(Clamp01(straight[k]) * 255.0f));
+        }
+        texture->SetPixels(width_, height_, std::move(rgba));
+        return texture;
+    }
+
+private:
+    // Premultiplied "over".
+    static void Over(Vec4& out, Color color, float coverage) {
+        const float a = color.a * coverage;
+        out = Vec4(color.r * a, color.g * a, color.b * a, a) + out * (1.0f - a);
+    }
+
+    template <typename F>
+    void ForEach(F&& visit) {
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x)
+                visit(Vec2((float(x) + 0.5f) / scale_, (float(y) + 0.5f) / scale_),
+                      pixels_[size_t(y) * size_t(width_) + size_t(x)]);
+    }
+
+    Vec2 size_;
+    float scale_;
+    int width_, height_;
+    std::vector<Vec4> pixels_;
+};
+
+// Texels per unit for a picture of this size: one, or fewer for large cards (drawn smooth by the
+// texture's filtering, and a fraction of the memory).
+float ScaleFor(Vec2 size) {
+    constexpr float kLargest = 640.0f;
+    return std::min(1.0f, kLargest / std::max(size.x, size.y));
+}
+
+constexpr float kIconSize = 128.0f;  // units of an icon's picture
+constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+// The darker bottom edge is drawn in grey, so the image's colour gives it the button's own hue.
+constexpr Color kLipGrey{0.72f, 0.72f, 0.72f, 1.0f};
+
+// The pictures one World has drawn, by what they show: each is drawn once and shared.
+class UiSprites final : public platform::WorldSystem {
+public:
+    explicit UiSprites(platform::World&) {}
+
+    std::shared_ptr<platform::Texture> Get(const std::string& key, const std::function<Raster()>& draw) {
+        auto [it, inserted] = sprites_.try_emplace(key);
+        if (inserted) it->second = draw().ToTexture(key);
+        return it->second;
+    }
+
+    // The bold font for glyph icons; null (reported once) when it cannot be read.
+    const stbtt_fontinfo* GlyphFont(const std::string& assetsDir) {
+        if (!fontTried_) {
+            fontTried_ = true;
+            const std::string path = (std::filesystem::path(assetsDir) / kBoldFontFile).string();
+            std::ifstream file(path, std::ios::binary);
+            fontData_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            if (fontData_.empty() ||
+                !stbtt_InitFont(&font_, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0)))
+                platform::LogError("ui: cannot read ", path, " for the icons; glyph icons stay empty");
+            else
+                fontOk_ = true;
+        }
+        return fontOk_ ? &font_ : nullptr;
+    }
+
+private:
+    std::map<std::string, std::shared_ptr<platform::Texture>> sprites_;
+    std::vector<unsigned char> fontData_;
+    stbtt_fontinfo font_{};
+    bool fontTried_ = false;
+    bool fontOk_ = false;
+};
+
+std::string SizeKey(const char* what, Vec2 size, float radius, float lip) {
+    return std::string(what) + " " + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)) + " r" +
+           std::to_string(int(radius)) + " lip" + std::to_string(int(lip));
+}
+
+// A speaker: a box and a cone opening to the right, centred a little left of the middle.
+void PaintSpeaker(Raster& r, Vec2 c) {
+    r.Paint(RoundedBox(c + Vec2(-30.0f, 0.0f), Vec2(12.0f, 15.0f), 3.0f), kWhite);
+    r.Paint(Polygon({c + Vec2(-22.0f, -15.0f), c + Vec2(2.0f, -36.0f), c + Vec2(2.0f, 36.0f),
+                     c + Vec2(-22.0f, 15.0f)}),
+            kWhite);
+}
+
+// A slash across an icon with a clear gap on both sides, so it reads on the shape beneath.
+void PaintSlash(Raster& r, Vec2 c) {
+    const Vec2 a = c + Vec2(-36.0f, 36.0f), b = c + Vec2(36.0f, -36.0f);
+    r.Erase(Stroke(a, b, 12.0f));
+    r.Paint(Stroke(a, b, 5.5f), kWhite);
+}
+
+void PaintGlyph(Raster& r, const stbtt_fontinfo* font, int codepoint, float extent) {
+    if (font) r.PaintGlyph(*font, codepoint, r.size() * 0.5f, extent, kWhite);
+}
+
+Raster DrawIcon(Icon icon, const stbtt_fontinfo* font) {
+    Raster r(Vec2(kIconSize), 1.0f);
+    const Vec2 c(kIconSize * 0.5f);
+    const float w = 9.0f;  // half the stroke of line icons
+    switch (icon) {
+        case Icon::Play:  // nudged right: a triangle's weight sits left of its box's middle
+            r.Paint(Polygon({c + Vec2(-24.0f, -34.0f), c + Vec2(38.0f, 0.0f), c + Vec2(-24.0f, 34.0f)}),
+                    kWhite);
+            break;
+        case Icon::Pause:
+            r.Paint(RoundedBox(c + Vec2(-17.0f, 0.0f), Vec2(10.0f, 34.0f), 4.0f), kWhite);
+            r.Paint(RoundedBox(c + Vec2(17.0f, 0.0f), Vec2(10.0f, 34.0f), 4.0f), kWhite);
+            break;
+        case Icon::Close:
+            r.Paint(Stroke(c + Vec2(-28.0f), c + Vec2(28.0f), w), kWhite);
+            r.Paint(Stroke(c + Vec2(-28.0f, 28.0f), c + Vec2(28.0f, -28.0f), w), kWhite);
+            break;
+        case Icon::Star:
+            PaintGlyph(r, font, 0x2605, 84.0f);
+            break;
+        case Icon::Gear:
+            PaintGlyph(r, font, 0x2699, 80.0f);
+            break;
+        case Icon::Music:
+        case Icon::MusicOff:
+            PaintGlyph(r, font, 0x266B, 76.0f);
+            if (icon == Icon::MusicOff) PaintSlash(r, c);
+            break;
+        case Icon::Sound:
+            PaintSpeaker(r, c);
+            r.Paint(Intersect(Ring(c + Vec2(2.0f, 0.0f), 22.0f, 5.5f),
+                              HalfPlane(c + Vec2(10.0f, 0.0f), {1.0f, 0.0f})),
+                    kWhite);
+            r.Paint(Intersect(Ring(c + Vec2(2.0f, 0.0f), 40.0f, 5.5f),
+                              HalfPlane(c + Vec2(16.0f, 0.0f), {1.0f, 0.0f})),
+                    kWhite);
+            break;
+        case Icon::SoundOff:
+            PaintSpeaker(r, c);
+            r.Paint(Stroke(c + Vec2(16.0f, -16.0f), c + Vec2(44.0f, 16.0f), 6.0f), kWhite);
+            r.Paint(Stroke(c + Vec2(16.0f, 16.0f), c + Vec2(44.0f, -16.0f), 6.0f), kWhite);
+            break;
+        case Icon::Left:
+        case Icon::Right: {
+            const float s = icon == Icon::Right ? 1.0f : -1.0f;
+            r.Paint(Stroke(c + Vec2(-14.0f * s, 34.0f), c + Vec2(18.0f * s, 0.0f), w + 1.0f), kWhite);
+            r.Paint(Stroke(c + Vec2(18.0f * s, 0.0f), c + Vec2(-14.0f * s, -34.0f), w + 1.0f), kWhite);
+            break;
+        }
+        case Icon::Back:
+            r.Paint(Stroke(c + Vec2(-30.0f, 0.0f), c + Vec2(32.0f, 0.0f), w), kWhite);
+            r.Paint(Stroke(c + Vec2(-30.0f, 0.0f), c + Vec2(-4.0f, 27.0f), w), kWhite);
+            r.Paint(Stroke(c + Vec2(-30.0f, 0.0f), c + Vec2(-4.0f, -27.0f), w), kWhite);
+            break;
+        case Icon::Home:
+            r.Paint(Polygon({c + Vec2(-40.0f, 2.0f), c + Vec2(0.0f, 38.0f), c + Vec2(40.0f, 2.0f)}), kWhite);
+            r.Paint(RoundedBox(c + Vec2(0.0f, -16.0f), Vec2(27.0f, 22.0f), 3.0f), kWhite);
+            r.Erase(RoundedBox(c + Vec2(0.0f, -24.0f), Vec2(8.0f, 14.0f), 2.0f));
+            break;
+        case Icon::Restart: {
+            // Three quarters of a circle and an arrow head at its open end.
+            const Vec2 center = c + Vec2(0.0f, -2.0f);
+            r.Paint(Intersect(Ring(center, 30.0f, w),
+                              [center](Vec2 p) { return (p.x > center.x && p.y > center.y) ? 1.0f : -1.0f; }),
+                    kWhite);
+            r.Paint(Polygon({center + Vec2(-4.0f, 48.0f), center + Vec2(26.0f, 30.0f),
+                             center + Vec2(-4.0f, 12.0f)}),
+                    kWhite);
+            break;
+        }
+        case Icon::Check:
+            r.Paint(Stroke(c + Vec2(-30.0f, 2.0f), c + Vec2(-8.0f, -22.0f), w + 1.0f), kWhite);
+            r.Paint(Stroke(c + Vec2(-8.0f, -22.0f), c + Vec2(32.0f, 26.0f), w + 1.0f), kWhite);
+            break;
+        case Icon::Tram:
+            // A tram seen from the side: body with windows, roof bar, pantograph, wheels.
+            r.Paint(RoundedBox(c + Vec2(0.0f, -6.0f), Vec2(46.0f, 24.0f), 10.0f), kWhite);
+            r.Erase(RoundedBox(c + Vec2(-26.0f, 2.0f), Vec2(10.0f, 9.0f), 3.0f));
+            r.Erase(RoundedBox(c + Vec2(0.0f, 2.0f), Vec2(10.0f, 9.0f), 3.0f));
+            r.Erase(RoundedBox(c + Vec2(26.0f, 2.0f), Vec2(10.0f, 9.0f), 3.0f));
+            r.Paint(Stroke(c + Vec2(-8.0f, 22.0f), c + Vec2(6.0f, 38.0f), 3.5f), kWhite);
+            r.Paint(Stroke(c + Vec2(6.0f, 38.0f), c + Vec2(-10.0f, 44.0f), 3.5f), kWhite);
+            r.Paint(Disc(c + Vec2(-26.0f, -36.0f), 8.0f), kWhite);
+            r.Paint(Disc(c + Vec2(26.0f, -36.0f), 8.0f), kWhite);
+            break;
+        case Icon::Video:
+            r.Paint(RoundedBox(c, Vec2(44.0f, 32.0f), 10.0f), kWhite);
+            r.Erase(Polygon({c + Vec2(-10.0f, -16.0f), c + Vec2(18.0f, 0.0f), c + Vec2(-10.0f, 16.0f)}));
+            break;
+    }
+    return r;
+}
+
+Color Rgb(int hex, float alpha = 1.0f) {
+    return {float((hex >> 16) & 0xff) / 255.0f, float((hex >> 8) & 0xff) / 255.0f, float(hex & 0xff) / 255.0f,
+            alpha};
+}
+
 }  // namespace
 
 std::shared_ptr<platform::Font> UiFont(platform::World& world, const std::string& assetsDir, bool bold) {
@@ -45,7 +378,10 @@ std::shared_ptr<platform::Font> UiFont(platform::World& world, const std::string
 }
 
 UiKit::UiKit(platform::World& world, const std::string& assetsDir)
-    : world_(world), regular_(UiFont(world, assetsDir, false)), bold_(UiFont(world, assetsDir, true)) {}
+    : world_(world),
+      assetsDir_(assetsDir),
+      regular_(UiFont(world, assetsDir, false)),
+      bold_(UiFont(world, assetsDir, true)) {}
 
 GameObject& UiKit::MakeRect(Transform& parent, std::string name, UiBox box) {
     GameObject& object = world_.CreateObject(std::move(name), &parent);
@@ -162,6 +498,290 @@ platform::Toggle& UiKit::MakeToggle(Transform& parent, std::string name, std::st
     toggle.graphic = check.Self();
     toggle.SetIsOnWithoutNotify(isOn);
     return toggle;
+}
+
+// ---- the game's look
+
+std::shared_ptr<platform::Texture> UiKit::RoundedSprite(Vec2 size, float radius, float lip) {
+    return world_.System<UiSprites>().Get(SizeKey("rounded", size, radius, lip), [&] {
+        Raster r(size, ScaleFor(size));
+        const float rad = std::min(radius, std::min(size.x, size.y) * 0.5f);
+        if (lip > 0.0f) {
+            // The edge first, the full shape; the face over it, lifted by the lip.
+            r.Paint(RoundedBox(size * 0.5f, size * 0.5f, rad), kLipGrey);
+            const Vec2 face{size.x, size.y - lip};
+            r.Paint(RoundedBox(Vec2(size.x * 0.5f, lip + face.y * 0.5f), face * 0.5f,
+                               std::min(rad, face.y * 0.5f)),
+                    kWhite);
+        } else {
+            r.Paint(RoundedBox(size * 0.5f, size * 0.5f, rad), kWhite);
+        }
+        return r;
+    });
+}
+
+std::shared_ptr<platform::Texture> UiKit::IconSprite(Icon icon) {
+    UiSprites& sprites = world_.System<UiSprites>();
+    const stbtt_fontinfo* font = sprites.GlyphFont(assetsDir_);
+    return sprites.Get("icon " + std::to_string(int(icon)), [&] { return DrawIcon(icon, font); });
+}
+
+platform::Image& UiKit::MakeRounded(Transform& parent, std::string name, UiBox box, Color color,
+                                    float radius) {
+    auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
+    image.sprite = RoundedSprite(box.size, radius);
+    image.color = color;
+    return image;
+}
+
+platform::Image& UiKit::MakeCard(Transform& parent, std::string name, UiBox box) {
+    return MakeRounded(parent, std::move(name), box, palette::kSurface, control_size::kCardRadius);
+}
+
+platform::Image& UiKit::MakeVeil(Transform& parent, std::string name) {
+    GameObject& object = world_.CreateObject(std::move(name), &parent);
+    object.AddComponent<platform::RectTransform>().Stretch();
+    auto& veil = object.AddComponent<platform::Image>();
+    veil.color = palette::kShade;
+    return veil;
+}
+
+platform::Image& UiKit::MakePlate(Transform& parent, std::string name, UiBox box, Color color) {
+    platform::Image& plate = MakeRounded(parent, std::move(name), box, color, box.size.y * 0.5f);
+    plate.raycastTarget = false;
+    return plate;
+}
+
+platform::Text& UiKit::MakeText(Transform& parent, std::string name, std::string text, UiBox box, float size,
+                                Color color, platform::TextAnchor alignment, bool bold) {
+    return MakeLabel(parent, std::move(name), std::move(text), box, {size, alignment, color, bold});
+}
+
+platform::Text& UiKit::MakePlateLabel(Transform& parent, std::string name, std::string text, UiBox box,
+                                      float size, Color plate, Color ink) {
+    GameObject& object = MakeRect(parent, std::move(name), box);
+    auto& image = object.AddComponent<platform::Image>();
+    image.sprite = RoundedSprite(box.size, box.size.y * 0.5f);
+    image.color = plate;
+    image.raycastTarget = false;
+    auto& label = object.AddComponent<platform::Text>();
+    label.text = std::move(text);
+    label.font = font(true);
+    label.fontSize = size;
+    label.alignment = platform::TextAnchor::MiddleCenter;
+    label.color = ink;
+    label.wrap = false;
+    return label;
+}
+
+std::shared_ptr<platform::Texture> UiKit::ShadeSprite() {
+    return world_.System<UiSprites>().Get("shade", [] {
+        Raster r(Vec2(4.0f, 64.0f), 1.0f);
+        r.PaintVertical([](float y) {
+            // Eased, so the shade has no visible lower edge.
+            const float t = Clamp01(y / 64.0f);
+            return t * t * (3.0f - 2.0f * t);
+        });
+        return r;
+    });
+}
+
+namespace {
+
+// Pressed darkens by 15%; not interactable fades to 40%.
+void LookOfGameButton(platform::Selectable& control) {
+    control.colors.normalColor = kWhite;
+    control.colors.highlightedColor = Color(0.95f, 0.95f, 0.95f, 1.0f);
+    control.colors.pressedColor = Color(0.85f, 0.85f, 0.85f, 1.0f);
+    control.colors.selectedColor = kWhite;
+    control.colors.disabledColor = Color(1.0f, 1.0f, 1.0f, 0.4f);
+}
+
+}  // namespace
+
+platform::Button& UiKit::MakePillButton(Transform& parent, std::string name, std::string label, UiBox box,
+                                        Color color) {
+    GameObject& object = MakeRect(parent, name, box);
+    auto& face = object.AddComponent<platform::Image>();
+    face.sprite = RoundedSprite(box.size, box.size.y * 0.5f, control_size::kLip);
+    face.color = color;
+    auto& button = object.AddComponent<platform::Button>();
+    LookOfGameButton(button);
+    // The label sits on the face, above the lip, and narrows to fit between the round ends (never
+    // below the smallest type).
+    const float room = box.size.x - box.size.y * 0.6f;
+    float size = std::min(type_size::kButton, box.size.y * 0.4f);
+    if (font(true)) {
+        const float width = font(true)->MeasureWidth(label, size);
+        if (width > room) size = std::max(type_size::kSmallest, size * room / width);
+    }
+    MakeText(object.transform(), name + " Label", std::move(label),
+             {{0.5f, 0.5f}, {0.0f, control_size::kLip * 0.5f}, {box.size.x, box.size.y}}, size,
+             palette::kWhite);
+    return button;
+}
+
+platform::Button& UiKit::MakeIconButton(Transform& parent, std::string name, Icon icon, UiBox box,
+                                        Color color) {
+    GameObject& object = MakeRect(parent, name, box);
+    auto& face = object.AddComponent<platform::Image>();
+    face.sprite = RoundedSprite(box.size, box.size.y * 0.5f, control_size::kLip);
+    face.color = color;
+    auto& button = object.AddComponent<platform::Button>();
+    LookOfGameButton(button);
+    MakeIcon(object.transform(), name + " Icon", icon,
+             {{0.5f, 0.5f}, {0.0f, control_size::kLip * 0.5f}, Vec2(box.size.y * 0.6f)});
+    return button;
+}
+
+platform::Image& UiKit::MakeIcon(Transform& parent, std::string name, Icon icon, UiBox box, Color color) {
+    auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
+    image.sprite = IconSprite(icon);
+    image.color = color;
+    image.raycastTarget = false;
+    return image;
+}
+
+platform::Image& UiKit::MakeCoin(Transform& parent, std::string name, UiBox box) {
+    auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
+    image.sprite = world_.System<UiSprites>().Get("coin", [] {
+        Raster r(Vec2(kIconSize), 1.0f);
+        const Vec2 c(kIconSize * 0.5f);
+        r.Paint(Disc(c, 62.0f), Rgb(0xD9782D));
+        r.Paint(Disc(c + Vec2(0.0f, 3.0f), 58.0f), palette::kAccent);
+        r.Paint(Disc(c + Vec2(0.0f, 3.0f), 44.0f), Rgb(0xF8B878));
+        // A five-pointed star on the face.
+        std::vector<Vec2> star;
+        for (int i = 0; i < 10; ++i) {
+            const float angle = 1.5707963f + float(i) * 0.6283185f;
+            const float radius = i % 2 == 0 ? 30.0f : 12.5f;
+            star.push_back(c + Vec2(0.0f, 3.0f) + radius * Vec2(std::cos(angle), std::sin(angle)));
+        }
+        for (int i = 0; i < 10; i += 2)  // the star as five convex kites round its centre
+            r.Paint(Polygon({c + Vec2(0.0f, 3.0f), star[size_t((i + 9) % 10)], star[size_t(i)],
+                             star[size_t(i + 1)]}),
+                    Rgb(0xD9782D));
+        return r;
+    });
+    image.color = kWhite;
+    image.raycastTarget = false;
+    return image;
+}
+
+platform::Image& UiKit::MakeBar(Transform& parent, std::string name, UiBox box, float fraction, Color fill,
+                                Color track) {
+    platform::Image& back = MakeRounded(parent, name, box, track, box.size.y * 0.5f);
+    back.raycastTarget = false;
+    GameObject& object = world_.CreateObject(name + " Fill", &back.transform());
+    object.AddComponent<platform::RectTransform>().Stretch();
+    auto& bar = object.AddComponent<platform::Image>();
+    bar.sprite = back.sprite;
+    bar.color = fill;
+    bar.raycastTarget = false;
+    bar.type = platform::ImageType::Filled;
+    bar.fillMethod = platform::FillMethod::Horizontal;
+    bar.fillOrigin = platform::Image::kOriginLeft;
+    bar.fillAmount = fraction;
+    return bar;
+}
+
+platform::Slider& UiKit::MakeVolumeSlider(Transform& parent, std::string name, UiBox box, float value) {
+    // The rectangle is the touch target; the track is a thin band through its middle; fill and handle
+    // move inside areas inset by half a handle, so the handle's centre marks the value.
+    const float handle = control_size::kSliderHandle;
+    const float trackHeight = control_size::kSliderTrack;
+    GameObject& object = MakeRect(parent, name, box);
+    auto& hit = object.AddComponent<platform::Image>();
+    hit.color = Color(1.0f, 1.0f, 1.0f, 0.0f);
+    auto& slider = object.AddComponent<platform::Slider>();
+    slider.minValue = 0.0f;
+    slider.maxValue = 1.0f;
+    LookOfGameButton(slider);
+
+    platform::Image& track = MakeRounded(object.transform(), name + " Track",
+                                         {{0.5f, 0.5f}, {0.0f, 0.0f}, {box.size.x, trackHeight}},
+                                         palette::kTrack, trackHeight * 0.5f);
+    track.raycastTarget = false;
+
+    const auto area = [&](const std::string& areaName, float height) -> GameObject& {
+        GameObject& a = world_.CreateObject(areaName, &object.transform());
+        auto& rect = a.AddComponent<platform::RectTransform>();
+        rect.anchorMin = {0.0f, 0.5f};
+        rect.anchorMax = {1.0f, 0.5f};
+        rect.sizeDelta = {-handle, height};
+        return a;
+    };
+    GameObject& fillArea = area(name + " Fill Area", trackHeight);
+    GameObject& fill = world_.CreateObject(name + " Fill", &fillArea.transform());
+    auto& fillRect = fill.AddComponent<platform::RectTransform>();
+    fillRect.Stretch();
+    fillRect.anchoredPosition = {-handle * 0.25f, 0.0f};
+    fillRect.sizeDelta = {handle * 0.5f, 0.0f};
+    auto& fillImage = fill.AddComponent<platform::Image>();
+    fillImage.sprite = RoundedSprite({box.size.x, trackHeight}, trackHeight * 0.5f);
+    fillImage.color = palette::kPrimary;
+    fillImage.raycastTarget = false;
+
+    GameObject& handleArea = area(name + " Handle Slide Area", handle);
+    GameObject& knob = world_.CreateObject(name + " Handle", &handleArea.transform());
+    auto& knobRect = knob.AddComponent<platform::RectTransform>();
+    knobRect.anchorMin = {0.0f, 0.0f};
+    knobRect.anchorMax = {0.0f, 1.0f};
+    knobRect.sizeDelta = {handle, 0.0f};
+    auto& knobImage = knob.AddComponent<platform::Image>();
+    knobImage.sprite = world_.System<UiSprites>().Get("slider handle", [] {
+        Raster r(Vec2(kIconSize), 1.0f);
+        const Vec2 c(kIconSize * 0.5f);
+        r.Paint(Disc(c + Vec2(0.0f, -3.0f), 60.0f), Color(0.0f, 0.0f, 0.0f, 0.18f));  // a soft drop
+        r.Paint(Disc(c + Vec2(0.0f, 2.0f), 60.0f), palette::kPrimary);
+        r.Paint(Disc(c + Vec2(0.0f, 2.0f), 44.0f), kWhite);
+        return r;
+    });
+    knobImage.color = kWhite;
+
+    slider.fillRect = fillRect.Self();
+    slider.handleRect = knobRect.Self();
+    slider.targetGraphic = knobImage.Self();
+    slider.SetValueWithoutNotify(value);
+    slider.SyncVisuals();
+    return slider;
+}
+
+platform::Image& UiKit::MakeSwitch(Transform& parent, std::string name, UiBox box, bool on) {
+    auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
+    image.sprite = world_.System<UiSprites>().Get(on ? "switch on" : "switch off", [on] {
+        const Vec2 size(192.0f, 112.0f);
+        Raster r(size, 1.0f);
+        const float radius = size.y * 0.5f;
+        r.Paint(RoundedBox(size * 0.5f, size * 0.5f, radius), on ? palette::kPrimary : Rgb(0xB8C0CC));
+        const Vec2 knob(on ? size.x - radius : radius, radius);
+        r.Paint(Disc(knob + Vec2(0.0f, -3.0f), radius - 10.0f), Color(0.0f, 0.0f, 0.0f, 0.15f));
+        r.Paint(Disc(knob, radius - 10.0f), kWhite);
+        return r;
+    });
+    image.color = kWhite;
+    image.raycastTarget = false;
+    return image;
+}
+
+platform::Image& UiKit::MakeRing(Transform& parent, std::string name, UiBox box, float thickness,
+                                 Color color) {
+    auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
+    image.sprite =
+        world_.System<UiSprites>().Get("ring " + std::to_string(int(thickness * 100.0f)), [thickness] {
+            constexpr float kSide = 256.0f;
+            Raster r(Vec2(kSide), 1.0f);
+            const float half = kSide * 0.5f * thickness * 0.5f;
+            r.Paint(Ring(Vec2(kSide * 0.5f), kSide * 0.5f - half - 1.0f, half), kWhite);
+            return r;
+        });
+    image.color = color;
+    image.raycastTarget = false;
+    image.type = platform::ImageType::Filled;
+    image.fillMethod = platform::FillMethod::Radial360;
+    image.fillOrigin = platform::Image::kRadialTop;
+    image.fillClockwise = true;
+    return image;
 }
 
 }  // namespace content

@@ -13,12 +13,74 @@
 #include <string>
 
 #include "platform/core/math.h"
+#include "platform/render/texture.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/font.h"
 #include "platform/ui/text.h"
 
 namespace content {
+
+// The game's palette: a tram-map blue for main actions, warm orange for buying and rewards, green for
+// going on, red for danger, white cards, dark ink, and a dark veil behind modal cards.
+namespace palette {
+inline constexpr platform::Color kPrimary{0.184f, 0.502f, 0.929f, 1.0f};  // #2F80ED
+inline constexpr platform::Color kAccent{0.949f, 0.600f, 0.290f, 1.0f};   // #F2994A
+inline constexpr platform::Color kSuccess{0.153f, 0.682f, 0.376f, 1.0f};  // #27AE60
+inline constexpr platform::Color kDanger{0.922f, 0.341f, 0.341f, 1.0f};   // #EB5757
+inline constexpr platform::Color kSurface{1.0f, 1.0f, 1.0f, 0.92f};
+inline constexpr platform::Color kInk{0.122f, 0.165f, 0.216f, 1.0f};  // #1F2A37
+inline constexpr platform::Color kShade{0.0f, 0.0f, 0.0f, 0.55f};
+inline constexpr platform::Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+// Quieter tones of the same family: secondary text, empty tracks, plates under HUD text.
+inline constexpr platform::Color kMuted{0.42f, 0.47f, 0.55f, 1.0f};
+inline constexpr platform::Color kTrack{0.86f, 0.89f, 0.93f, 1.0f};
+inline constexpr platform::Color kPlate{0.07f, 0.10f, 0.16f, 0.62f};
+inline constexpr platform::Color kSky{0.62f, 0.84f, 0.98f, 1.0f};
+inline constexpr platform::Color kAccentInk{0.80f, 0.42f, 0.12f, 1.0f};  // coin amounts on light plates
+}  // namespace palette
+
+// Type sizes, in canvas units; nothing is smaller than kSmallest.
+namespace type_size {
+inline constexpr float kTitle = 96.0f;
+inline constexpr float kHeading = 72.0f;
+inline constexpr float kButton = 56.0f;
+inline constexpr float kHud = 48.0f;
+inline constexpr float kBody = 40.0f;
+inline constexpr float kSmallest = 32.0f;
+}  // namespace type_size
+
+// Control sizes, in canvas units.
+namespace control_size {
+inline constexpr float kMainButtonHeight = 180.0f;  // pill-shaped main buttons
+inline constexpr float kButtonHeight = 140.0f;      // secondary buttons: still a full touch target
+inline constexpr float kIconButton = 150.0f;        // round icon buttons, across
+inline constexpr float kLip = 6.0f;                 // the darker bottom edge of a button
+inline constexpr float kCardRadius = 44.0f;
+inline constexpr float kSliderTrack = 24.0f;
+inline constexpr float kSliderHandle = 72.0f;
+}  // namespace control_size
+
+// Pictures drawn in code (white, so an image's colour tints them), for icon buttons and labels.
+enum class Icon {
+    Play,
+    Pause,
+    Close,
+    Star,
+    Gear,
+    Music,
+    MusicOff,
+    Sound,
+    SoundOff,
+    Left,
+    Right,
+    Back,
+    Home,
+    Restart,
+    Check,
+    Tram,
+    Video,
+};
 
 // Clean and friendly: light panels, deep blue ink, one bright accent.
 namespace ui_colors {
@@ -83,10 +145,64 @@ public:
     platform::Toggle& MakeToggle(platform::Transform& parent, std::string name, std::string label, UiBox box,
                                  bool isOn = false);
 
+    // ---- the game's look (palette, type sizes and controls above)
+
+    // A rectangle with round corners (a radius of half the height makes a pill); catches presses.
+    platform::Image& MakeRounded(platform::Transform& parent, std::string name, UiBox box,
+                                 platform::Color color, float radius);
+    // A white card with round corners; catches presses.
+    platform::Image& MakeCard(platform::Transform& parent, std::string name, UiBox box);
+    // The dark veil over the whole parent behind a modal card; catches presses so the game beneath
+    // takes none.
+    platform::Image& MakeVeil(platform::Transform& parent, std::string name);
+    // A dark pill behind text that sits over the 3D scene; lets presses through.
+    platform::Image& MakePlate(platform::Transform& parent, std::string name, UiBox box,
+                               platform::Color color = palette::kPlate);
+    // A label in the game's type: white on colour fills and plates, ink on cards.
+    platform::Text& MakeText(platform::Transform& parent, std::string name, std::string text, UiBox box,
+                             float size, platform::Color color,
+                             platform::TextAnchor alignment = platform::TextAnchor::MiddleCenter,
+                             bool bold = true);
+    // A label on its own plate: one object with the plate's image and the text, so showing or hiding
+    // the label shows or hides both.
+    platform::Text& MakePlateLabel(platform::Transform& parent, std::string name, std::string text, UiBox box,
+                                   float size, platform::Color plate, platform::Color ink = palette::kWhite);
+    // A pill-shaped button with a darker bottom edge and a white label (its child "<name> Label"):
+    // darkens when pressed, fades to 40% when not interactable.
+    platform::Button& MakePillButton(platform::Transform& parent, std::string name, std::string label,
+                                     UiBox box, platform::Color color);
+    // A round button with a white icon (its child "<name> Icon").
+    platform::Button& MakeIconButton(platform::Transform& parent, std::string name, Icon icon, UiBox box,
+                                     platform::Color color);
+    // An icon picture; lets presses through.
+    platform::Image& MakeIcon(platform::Transform& parent, std::string name, Icon icon, UiBox box,
+                              platform::Color color = palette::kWhite);
+    // A coin: orange with a lighter face and a star.
+    platform::Image& MakeCoin(platform::Transform& parent, std::string name, UiBox box);
+    // A rounded bar: a track and, over it, the fill (returned) showing `fraction` of it from the left.
+    platform::Image& MakeBar(platform::Transform& parent, std::string name, UiBox box, float fraction,
+                             platform::Color fill = palette::kPrimary,
+                             platform::Color track = palette::kTrack);
+    // A volume slider from 0 to 1: a rounded track, a blue fill and a round white handle.
+    platform::Slider& MakeVolumeSlider(platform::Transform& parent, std::string name, UiBox box, float value);
+    // A switch picture, on (blue, knob right) or off (grey, knob left); lets presses through unless
+    // it is a button's own graphic.
+    platform::Image& MakeSwitch(platform::Transform& parent, std::string name, UiBox box, bool on);
+    // A ring (the image fills radially, clockwise from the top), for countdowns.
+    platform::Image& MakeRing(platform::Transform& parent, std::string name, UiBox box, float thickness,
+                              platform::Color color);
+
+    // The sprites behind the builders above, shared by every image of this world.
+    std::shared_ptr<platform::Texture> RoundedSprite(platform::Vec2 size, float radius, float lip = 0.0f);
+    std::shared_ptr<platform::Texture> IconSprite(Icon icon);
+    // White, opaque at the top and clear at the bottom: a shade under a top bar.
+    std::shared_ptr<platform::Texture> ShadeSprite();
+
 private:
     platform::GameObject& MakeRect(platform::Transform& parent, std::string name, UiBox box);
 
     platform::World& world_;
+    std::string assetsDir_;
     std::shared_ptr<platform::Font> regular_;
     std::shared_ptr<platform::Font> bold_;
 };

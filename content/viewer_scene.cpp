@@ -4,14 +4,12 @@
 #include "content/levels.h"
 #include "content/sample_panel.h"
 #include "content/trams.h"
+#include "game/drive/viewer_drive.h"
+#include "game/flow/contact_tracer.h"
 #include "game/settings/render_pipeline_settings.h"
 #include "platform/device/device.h"
-#include "platform/input/input.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
 #include "platform/scene/service.h"
-#include "platform/ui/event_system.h"
 #include "platform/vcam/impulse.h"
 #include "platform/vcam/virtual_camera.h"
 
@@ -22,38 +20,6 @@ using platform::Color;
 using platform::GameObject;
 using platform::Vec3;
 using platform::World;
-
-bool HoldIsDown(World& world) {
-    auto& input = world.System<platform::Input>();
-    if (input.GetKey(platform::Key::UpArrow)) return true;
-    const bool pressed = input.touchCount() > 0
-                             ? input.GetTouch(0).phase != platform::TouchPhase::Ended &&
-                                   input.GetTouch(0).phase != platform::TouchPhase::Canceled
-                             : input.GetMouseButton(0);
-    return pressed && !world.System<platform::EventSystem>().IsPointerOverUI();
-}
-
-// Traces every contact and trigger entry of its object (the tram): the other object's name and tag.
-class ContactTracer final : public platform::Component {
-protected:
-    void OnEnable() override {
-        listener_ =
-            world().System<platform::Physics>().AddContactListener([this](const platform::ContactEvent& c) {
-                const GameObject* other = nullptr;
-                if (&c.a.gameObject() == &gameObject())
-                    other = &c.b.gameObject();
-                else if (&c.b.gameObject() == &gameObject())
-                    other = &c.a.gameObject();
-                if (other)
-                    world().TraceEvent(c.isTrigger ? "tram_trigger" : "tram_contact",
-                                       {{"other", other->name()}, {"tag", other->tag()}});
-            });
-    }
-    void OnDisable() override { world().System<platform::Physics>().RemoveContactListener(listener_); }
-
-private:
-    int listener_ = -1;
-};
 
 void BuildViewer(World& world, const ViewerOptions& options) {
     auto& settings = world.System<platform::RenderSettings>();
@@ -75,7 +41,7 @@ void BuildViewer(World& world, const ViewerOptions& options) {
 
     const auto tramTemplate = world.resources().Load(TramTemplateName(0));
     GameObject& tram = world.Instantiate(*tramTemplate);
-    auto& drive = tram.AddComponent<ViewerDrive>();
+    auto& drive = tram.AddComponent<game::ViewerDrive>();
     drive.followSpeed = options.followSpeed;
     drive.follow = false;
 
@@ -97,7 +63,7 @@ void BuildViewer(World& world, const ViewerOptions& options) {
     vcam.fieldOfView = 55.0f;
     chase.AddComponent<platform::ImpulseListener>();
 
-    tram.AddComponent<ContactTracer>();
+    tram.AddComponent<game::ContactTracer>();
 
     // The render configuration by the device's memory, when the program has attached a device.
     if (platform::ServiceOf<platform::Device>(world)) {
@@ -109,16 +75,6 @@ void BuildViewer(World& world, const ViewerOptions& options) {
 }
 
 }  // namespace
-
-void ViewerDrive::Start() {
-    // Every object of the scene exists by now.
-    if (auto track = world().FindWithTag("TramTrack")) SetTrack(track->GetComponent<platform::Track>());
-}
-
-void ViewerDrive::OnTrackTick(float dt) {
-    follow = HoldIsDown(world());
-    TrackFollower::OnTrackTick(dt);
-}
 
 void RegisterViewerScene(World& world, const ViewerOptions& options) {
     RegisterLevels(world, options.assetsDir);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/scene/world.h"
-#include "platform/spline/track_follower.h"
 
 namespace content {
 
@@ -17,15 +16,8 @@ struct ViewerOptions {
     bool samplePanel = true;  // the sample UI panel and the frame-rate label
 };
 
-// Replaces the game scene (build index 1) with the viewer of `options.level`.
+// Replaces the game scene (build index 1) with the viewer of `options.level`; the boot scene is the
+// caller's (content/boot_scene.h).
 void RegisterViewerScene(platform::World& world, const ViewerOptions& options);
-
-// Drives the tram at followSpeed while a finger, the mouse button or the up arrow is held (a press on a
-// UI control does not count).
-class ViewerDrive final : public platform::TrackFollower {
-protected:
-    void Start() override;
-    void OnTrackTick(float dt) override;
-};
 
 }  // namespace content

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "content/boot_scene.h"
+#include "content/game_scene/game_scene.h"
 #include "content/viewer_scene.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -112,10 +113,13 @@ int App::Start() {
         inputScript_ =
             std::make_unique<platform::InputScriptPlayer>(platform::InputScript::Load(options_.inputFile));
 
-    content::RegisterScenes(world);
-    // Until the game's own flow arrives, the game scene is the viewer (of level 1 unless asked).
-    content::RegisterViewerScene(
-        world, {options_.level > 0 ? options_.level : 1, options_.followSpeed, assetsDir_.string()});
+    if (options_.level > 0) {
+        // The level viewer, without the game flow: the boot hands over as soon as it has loaded.
+        content::RegisterBootScene(world, {assetsDir_.string(), 0.0f});
+        content::RegisterViewerScene(world, {options_.level, options_.followSpeed, assetsDir_.string()});
+    } else {
+        content::RegisterGameScenes(world, {assetsDir_.string(), options_.debugBuild});
+    }
     world.scenes().LoadScene(content::kBootScene);
     return 0;
 }

@@ -13,7 +13,6 @@ namespace {
 class LevelOne : public Render {
 protected:
     void Load() {
-        content::RegisterScenes(*world);
         content::RegisterViewerScene(
             *world, {.level = 1, .assetsDir = TRAM_SOURCE_DIR "/assets", .samplePanel = false});
         world->scenes().LoadScene(content::kGameScene);

@@ -1,0 +1,31 @@
+#include "content/game_scene/audio.h"
+
+#include "platform/audio/synth.h"
+
+namespace content::game_scene::audio {
+
+Built Build(platform::World& world) {
+    Built built;
+    // The persistence rule first on each object, so a copy goes before its source can play.
+    GameObject& music = world.CreateObject(kMusic);
+    music.AddComponent<game::BackGroundMusic>();
+    auto& loop = music.AddComponent<platform::AudioSource>();
+    loop.clip = platform::SynthClip("music");
+    loop.loop = true;
+    loop.volume = 0.5f;
+
+    GameObject& effects = world.CreateObject(kClickSound);
+    effects.AddComponent<game::ClickSound>();
+    auto& source = effects.AddComponent<platform::AudioSource>();
+    source.playOnAwake = false;
+    source.volume = 0.5f;
+
+    built.music = world.CreateObject(kMusicManager).AddComponent<game::MusicManager>().Self();
+    auto& sound = world.CreateObject(kSoundManager).AddComponent<game::SoundManager>();
+    for (const char* name : kSounds)
+        sound.Sounds.push_back(platform::SynthClip(name));
+    built.sound = sound.Self();
+    return built;
+}
+
+}  // namespace content::game_scene::audio

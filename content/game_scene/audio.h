@@ -1,0 +1,28 @@
+#pragma once
+// Sound: the persistent music and effects sources (kept across scene loads; a reloaded scene's copies
+// remove themselves), and the two settings controllers with the effect clips.
+
+#include "content/game_scene/scene_parts.h"
+
+namespace content::game_scene::audio {
+
+inline constexpr const char* kMusic = "BackGroundMusic";
+inline constexpr const char* kClickSound = "ClickSound";
+inline constexpr const char* kMusicManager = "MusicManager";
+inline constexpr const char* kSoundManager = "SoundManager";
+
+inline constexpr const char* kNames[] = {kMusic, kClickSound, kMusicManager, kSoundManager};
+
+// The effect clips by placement; the win and the crash sit where the game plays them.
+inline constexpr const char* kSounds[] = {"click", "coin", "win", "whoosh", "tick", "crash", "bell"};
+inline constexpr int kWinSound = 2;
+inline constexpr int kCrashSound = 5;
+
+struct Built {
+    Ref<game::MusicManager> music;
+    Ref<game::SoundManager> sound;
+};
+
+Built Build(platform::World& world);
+
+}  // namespace content::game_scene::audio

@@ -1,0 +1,90 @@
+#include "content/game_scene/cameras.h"
+
+#include "content/game_scene/garage.h"
+#include "game/drive/camera_follow.h"
+#include "platform/render/render_components.h"
+#include "platform/vcam/impulse.h"
+#include "platform/vcam/virtual_camera.h"
+
+namespace content::game_scene::cameras {
+namespace {
+
+using platform::Vec3;
+
+platform::VirtualCamera& Virtual(platform::World& world, const char* name, bool active) {
+    GameObject& object = world.CreateObject(name);
+    auto& camera = object.AddComponent<platform::VirtualCamera>();
+    object.SetActive(active);
+    return camera;
+}
+
+}  // namespace
+
+Built Build(const SceneParts& parts) {
+    platform::World& world = parts.world();
+    game::GamePlay& game = *parts.gamePlay;
+    Built built;
+
+    // First of the two cameras tagged as main: while it is on, the renderer draws through it.
+    GameObject& main = world.CreateObject(kMainCamera);
+    main.SetTag("MainCamera");
+    auto& lens = main.AddComponent<platform::Camera>();
+    lens.fieldOfView = 55.0f;
+    lens.farClipPlane = 400.0f;
+    lens.backgroundColor = palette::kSky;
+    main.AddComponent<platform::CameraBrain>().defaultBlend = 0.9f;
+    game.followCamera = main.AsRef();
+    built.mainCamera = main.AsRef();
+
+    // The garage's camera films the stage; the garage switches the main camera off, so this one
+    // draws there, and zooms it after a purchase.
+    GameObject& garageCamera = world.CreateObject(kGarageCamera);
+    garageCamera.SetTag("MainCamera");
+    // Aimed below the tram, so the tram stands in the upper half, clear of the card under it.
+    const Vec3 target = garage::kTramPos + Vec3(0.0f, -0.6f, 0.0f);
+    const Vec3 eye = garage::kTramPos + Vec3(0.0f, 4.0f, -17.0f);
+    garageCamera.transform().SetPositionAndRotation(eye, platform::LookRotation(target - eye));
+    auto& garageLens = garageCamera.AddComponent<platform::Camera>();
+    garageLens.fieldOfView = 55.0f;
+    garageLens.farClipPlane = 200.0f;
+    garageLens.backgroundColor = palette::kSky;
+    game.mainCamera = garageCamera.AsRef();
+    parts.selection->tramSelectionCam = garageLens.Self();
+
+    // The menu's view: beside and ahead of the tram, low, the tram a little below the middle.
+    platform::VirtualCamera& start = Virtual(world, kStartCamera, true);
+    start.followOffset = {4.5f, 5.0f, 17.0f};
+    start.lookAtOffset = {0.0f, 1.8f, -1.0f};
+    start.screenOffset = {0.0f, 0.05f};
+    start.fieldOfView = 50.0f;
+    start.positionDamping = Vec3(0.6f);
+
+    // Behind and above, as the player drives.
+    platform::VirtualCamera& follow = Virtual(world, kFollowCamera, false);
+    follow.gameObject().SetTag(kFollowCameraTag);
+    follow.followOffset = {0.0f, 8.5f, -19.0f};
+    follow.lookAtOffset = {0.0f, 1.5f, 6.0f};
+    follow.positionDamping = Vec3(0.4f);
+    follow.fieldOfView = 55.0f;
+    follow.gameObject().AddComponent<platform::ImpulseListener>();
+    game._FollowCamera = follow.gameObject().AsRef();
+
+    // Ahead and to the side, the tram running towards it and past the finish.
+    platform::VirtualCamera& levelEnd = Virtual(world, kLevelEndCamera, false);
+    levelEnd.followOffset = {-8.0f, 3.5f, 18.0f};
+    levelEnd.lookAtOffset = {0.0f, 1.5f, 0.0f};
+    levelEnd.positionDamping = Vec3(1.2f);
+    levelEnd.fieldOfView = 50.0f;
+    levelEnd.blendIn = 1.2f;
+
+    // Off until the garage has placed the tram: its start-up points the cameras at it.
+    GameObject& rig = world.CreateObject(kRig);
+    auto& follower = rig.AddComponent<game::CameraFollow>();
+    follower.startCam = start.Self();
+    follower.FollowCam = follow.Self();
+    follower.LevelEndCam = levelEnd.Self();
+    follower.SetEnabled(false);
+    return built;
+}
+
+}  // namespace content::game_scene::cameras

@@ -1,0 +1,76 @@
+#include "content/game_scene/notices.h"
+
+namespace content::game_scene::notices {
+namespace {
+
+using platform::TextAnchor;
+
+void RewardedNotice(const SceneParts& parts) {
+    UiKit& kit = parts.kit;
+    game::GamePlay& game = *parts.gamePlay;
+    GameObject& screen = MakeScreen(kit, parts.canvas, kRewardedNotice, false);
+    TracePanel(screen, "_rewardedVideoPanel");
+    game._rewardedVideoPanel = screen.AsRef();
+    platform::Image& card = MakeModalCard(kit, screen, "RewardedVideoCard", {860.0f, 560.0f});
+    Transform& at = card.transform();
+    kit.MakeText(at, "RewardedVideoHeading", "NO VIDEO", {{0.5f, 1.0f}, {0.0f, -44.0f}, {760.0f, 96.0f}},
+                 type_size::kHeading, palette::kInk);
+    platform::Text& text = kit.MakeText(at, kRewardedText, WarningMessages()[kNoConnection],
+                                        {{0.5f, 1.0f}, {0.0f, -160.0f}, {720.0f, 150.0f}}, type_size::kBody,
+                                        palette::kMuted, TextAnchor::MiddleCenter, false);
+    text.wrap = true;
+    game._WarningTxt = text.Self();
+    game._WarningMsgs = WarningMessages();
+    platform::Button& close = kit.MakePillButton(
+        at, kRewardedClose, "OK", {{0.5f, 0.0f}, {0.0f, 56.0f}, {400.0f, 160.0f}}, palette::kPrimary);
+    ClickSound(close, parts);
+    SetActiveOnClick(close, screen.AsRef(), false);
+}
+
+void CollisionWarning(const SceneParts& parts) {
+    platform::Text& warning = parts.kit.MakePlateLabel(
+        parts.canvas, kCollisionWarning, "CAREFUL! DON'T TOUCH THE CARS",
+        {{0.5f, 1.0f}, {0.0f, -270.0f}, {900.0f, 104.0f}}, type_size::kHud, palette::kDanger);
+    warning.gameObject().SetActive(false);
+    parts.gamePlay->_showCollisionTxt = warning.gameObject().AsRef();
+}
+
+void Instructions(const SceneParts& parts) {
+    UiKit& kit = parts.kit;
+    GameObject& screen = MakeScreen(kit, parts.canvas, kInstructions, false);
+    TracePanel(screen, "InstructionPanel");
+    parts.gamePlay->InstructionPanel = screen.AsRef();
+    platform::Image& card = MakeModalCard(kit, screen, "InstructionCard", {980.0f, 640.0f});
+    Transform& at = card.transform();
+    kit.MakeText(at, "InstructionHeading", "HOW TO DRIVE", {{0.5f, 1.0f}, {0.0f, -44.0f}, {900.0f, 96.0f}},
+                 type_size::kHeading, palette::kInk);
+    const auto line = [&](const char* name, Icon icon, const char* text, float y) {
+        kit.MakeIcon(at, std::string(name) + " Icon", icon, {{0.0f, 1.0f}, {80.0f, y}, Vec2(72.0f)},
+                     palette::kPrimary);
+        kit.MakeText(at, name, text, {{0.0f, 1.0f}, {184.0f, y + 2.0f}, {740.0f, 76.0f}}, type_size::kBody,
+                     palette::kInk, TextAnchor::MiddleLeft, false);
+    };
+    line("InstructionHold", Icon::Play, "Hold anywhere to speed up", -170.0f);
+    line("InstructionRelease", Icon::Pause, "Let go to brake", -262.0f);
+    line("InstructionWatch", Icon::Close, "Don't touch the cars and trains", -354.0f);
+    platform::Button& resume = kit.MakePillButton(
+        at, kInstructionsResume, "GOT IT",
+        {{0.5f, 0.0f}, {0.0f, 48.0f}, {480.0f, control_size::kMainButtonHeight}}, palette::kSuccess);
+    ClickSound(resume, parts);
+    resume.AddHandler("GamePlay.ResumeTUT", [game = parts.gamePlay] { game->ResumeTUT(); });
+}
+
+}  // namespace
+
+std::vector<std::string> WarningMessages() {
+    return {"You are offline. Connect to the internet to watch a video.",
+            "No video is ready just now. Please try again in a little while."};
+}
+
+void Build(const SceneParts& parts) {
+    CollisionWarning(parts);
+    Instructions(parts);
+    RewardedNotice(parts);
+}
+
+}  // namespace content::game_scene::notices

@@ -1,0 +1,29 @@
+#pragma once
+// The notices: the rewarded-video notice (no connection, no video) with its close button, the warning
+// after a harmless touch of a car, and the tutorial's instructions with the button that drives on.
+
+#include <string>
+#include <vector>
+
+#include "content/game_scene/scene_parts.h"
+
+namespace content::game_scene::notices {
+
+inline constexpr const char* kRewardedNotice = "RewardedVideoPanel";
+inline constexpr const char* kRewardedText = "RewardedVideoText";
+inline constexpr const char* kRewardedClose = "RewardedVideoClose";
+inline constexpr const char* kCollisionWarning = "CollisionWarning";
+inline constexpr const char* kInstructions = "InstructionPanel";
+inline constexpr const char* kInstructionsResume = "InstructionResume";
+
+inline constexpr const char* kNames[] = {kRewardedNotice,   kRewardedText, kRewardedClose,
+                                         kCollisionWarning, kInstructions, kInstructionsResume};
+
+// The notice's texts, by the reason a video cannot be asked for.
+inline constexpr int kNoConnection = 0;
+inline constexpr int kNoVideo = 1;
+std::vector<std::string> WarningMessages();
+
+void Build(const SceneParts& parts);
+
+}  // namespace content::game_scene::notices

@@ -1,0 +1,184 @@
+#include "content/game_scene/outcome_panels.h"
+
+#include "platform/render/animator.h"
+#include "platform/render/particle_system.h"
+
+namespace content::game_scene::outcome_panels {
+namespace {
+
+using platform::Color;
+using platform::TextAnchor;
+using platform::Vec3;
+
+constexpr Vec2 kMainButton{560.0f, control_size::kMainButtonHeight};
+constexpr Vec2 kSecondButton{520.0f, control_size::kButtonHeight};
+
+// The panel's own image holds the captured game view (white, so the picture shows as it was); the
+// veil and the card go over it.
+GameObject& OutcomeScreen(const SceneParts& parts, const char* name, const char* field) {
+    GameObject& screen = MakeScreen(parts.kit, parts.canvas, name, false);
+    screen.AddComponent<platform::Image>().color = palette::kWhite;
+    TracePanel(screen, field);
+    return screen;
+}
+
+// The ring empties over the countdown; at its end the animation calls ChanceGamePlay.LevelFailedCheck.
+void Countdown(const SceneParts& parts, Transform& card, float y) {
+    UiKit& kit = parts.kit;
+    constexpr float kRing = 300.0f, kButton = 220.0f;
+    platform::Image& track =
+        kit.MakeRing(card, std::string(kCountdown) + " Track", {{0.5f, 1.0f}, {0.0f, y}, Vec2(kRing)}, 0.14f,
+                     Color{palette::kDanger.r, palette::kDanger.g, palette::kDanger.b, 0.22f});
+    track.fillAmount = 1.0f;
+    platform::Image& ring =
+        kit.MakeRing(card, kCountdown, {{0.5f, 1.0f}, {0.0f, y}, Vec2(kRing)}, 0.14f, palette::kDanger);
+    ring.fillAmount = 1.0f;
+
+    auto& chance = ring.gameObject().AddComponent<game::ChanceGamePlay>();
+    platform::AnimationClip clip("Countdown");
+    clip.AddFloatCurve(platform::AnimationCurve::Linear(0.0f, 1.0f, kCountdownSeconds, 0.0f),
+                       [image = Ref<platform::Image>(ring.Self())](float fill) {
+                           if (image) image->fillAmount = fill;
+                       });
+    clip.AddEndEvent("LevelFailedCheck", chance.Self());
+    auto& animator = ring.gameObject().AddComponent<platform::Animator>();
+    animator.AddState("Countdown", std::move(clip));
+    parts.gamePlay->_CircleChanceAnim = animator.Self();
+
+    // The main action, inside the ring.
+    platform::Button& watch = kit.MakeIconButton(
+        card, kWatchButton, Icon::Video, {{0.5f, 1.0f}, {0.0f, y - (kRing - kButton) * 0.5f}, Vec2(kButton)},
+        palette::kAccent);
+    ClickSound(watch, parts);
+    watch.AddHandler("GamePlay.SaveMebtn", [game = parts.gamePlay] { game->SaveMebtn(); });
+    parts.gamePlay->lifeBtn1 = watch.Self();
+}
+
+void SecondChance(const SceneParts& parts) {
+    UiKit& kit = parts.kit;
+    GameObject& screen = OutcomeScreen(parts, kSecondChance, "saveMePabel");
+    parts.gamePlay->saveMePabel = screen.AsRef();
+    platform::Image& card = MakeModalCard(kit, screen, "SaveMeCard", {820.0f, 820.0f});
+    Transform& at = card.transform();
+    kit.MakeText(at, "SaveMeHeading", "SECOND CHANCE?", {{0.5f, 1.0f}, {0.0f, -44.0f}, {760.0f, 96.0f}},
+                 type_size::kHeading, palette::kInk);
+    Countdown(parts, at, -160.0f);
+    kit.MakeText(at, "SaveMeBody", "Watch a video and drive on from here",
+                 {{0.5f, 1.0f}, {0.0f, -480.0f}, {760.0f, 56.0f}}, type_size::kBody, palette::kMuted,
+                 TextAnchor::MiddleCenter, false);
+    platform::Button& noThanks = kit.MakePillButton(
+        at, kNoThanksButton, "NO THANKS", {{0.5f, 0.0f}, {0.0f, 60.0f}, kSecondButton}, palette::kMuted);
+    ClickSound(noThanks, parts);
+    noThanks.AddHandler("GamePlay.SaveMeCircle", [game = parts.gamePlay] { game->SaveMeCircle(); });
+    parts.gamePlay->lifeBtn2 = noThanks.Self();
+}
+
+platform::ParticleSystem& WinEffect(platform::World& world, Transform& camera, const char* name, Vec3 at,
+                                    Color color, bool burst) {
+    GameObject& object = world.CreateObject(name, &camera);
+    object.transform().localPosition = at;
+    auto& particles = object.AddComponent<platform::ParticleSystem>();
+    particles.playOnAwake = false;
+    particles.looping = !burst;
+    particles.duration = burst ? 2.0f : 1.0f;
+    particles.rateOverTime = burst ? 0.0f : 24.0f;
+    if (burst) particles.bursts = {{0.0f, 120}};
+    particles.startLifetime = {1.0f, 2.2f};
+    particles.startSpeed = burst ? platform::ParticleRange{4.0f, 9.0f} : platform::ParticleRange{0.5f, 1.5f};
+    particles.startSize = burst ? 0.3f : 0.9f;
+    particles.endSize = burst ? 0.15f : 0.0f;
+    particles.startColor = color;
+    particles.endColor = Color{color.r, color.g, color.b, 0.0f};
+    particles.gravityModifier = burst ? 0.4f : 0.0f;
+    particles.shape = burst ? platform::ParticleShape::Hemisphere : platform::ParticleShape::Sphere;
+    particles.radius = burst ? 1.0f : 4.0f;
+    particles.maxParticles = 200;
+    return particles;
+}
+
+void Win(const SceneParts& parts, Transform& mainCamera) {
+    UiKit& kit = parts.kit;
+    game::GamePlay& game = *parts.gamePlay;
+    GameObject& screen = OutcomeScreen(parts, kWin, "LevelComplete");
+    game.LevelComplete = screen.AsRef();
+    platform::Image& card = MakeModalCard(kit, screen, "LevelCompleteCard", {820.0f, 780.0f});
+    Transform& at = card.transform();
+
+    platform::Text& level =
+        kit.MakeText(at, kWinLevel, "LEVEL 1", {{0.5f, 1.0f}, {0.0f, -40.0f}, {760.0f, 96.0f}},
+                     type_size::kHeading, palette::kInk);
+    game.levelcompleteNo = level.Self();
+    kit.MakeText(at, "LevelCompleteTitle", "COMPLETE!", {{0.5f, 1.0f}, {0.0f, -132.0f}, {760.0f, 72.0f}},
+                 type_size::kButton, palette::kSuccess);
+
+    // The reward, counting up beside its coin on a soft orange plate.
+    platform::Image& reward =
+        kit.MakeRounded(at, "LevelCompleteReward", {{0.5f, 1.0f}, {0.0f, -232.0f}, {420.0f, 112.0f}},
+                        Color{palette::kAccent.r, palette::kAccent.g, palette::kAccent.b, 0.16f}, 56.0f);
+    reward.raycastTarget = false;
+    kit.MakeCoin(reward.transform(), "LevelCompleteCoin", {{0.0f, 0.5f}, {16.0f, 0.0f}, Vec2(88.0f)});
+    platform::Text& coins =
+        kit.MakeText(reward.transform(), kWinCoins, "0", {{0.0f, 0.5f}, {112.0f, 0.0f}, {284.0f, 112.0f}},
+                     type_size::kHeading, palette::kAccentInk);
+    parts.store->levelCompleteCoinsText = coins.Self();
+
+    platform::Button& next =
+        kit.MakePillButton(at, kNextButton, "NEXT LEVEL  \u25B6", {{0.5f, 0.0f}, {0.0f, 220.0f}, kMainButton},
+                           palette::kSuccess);
+    ClickSound(next, parts);
+    next.AddHandler("GamePlay.Next", [game = parts.gamePlay] { game->Next(); });
+    ReloadGameSceneOnClick(next, parts);
+
+    platform::Button& doubled =
+        kit.MakePillButton(at, kDoubleButton, "\u25B6  DOUBLE COINS",
+                           {{0.5f, 0.0f}, {0.0f, 56.0f}, kSecondButton}, palette::kAccent);
+    ClickSound(doubled, parts);
+    doubled.AddHandler("StoreManager.DoubleReward", [store = parts.store] { store->DoubleReward(); });
+    game.DoubleRewardButton = doubled.Self();
+
+    game.levelCompleteParticles =
+        WinEffect(parts.world(), mainCamera, kWinParticles, Vec3(0.0f, -1.0f, 9.0f), palette::kAccent, true)
+            .Self();
+    game.levelCompleteParticlesSunShine =
+        WinEffect(parts.world(), mainCamera, kSunShine, Vec3(0.0f, 1.0f, 12.0f),
+                  Color{1.0f, 0.95f, 0.6f, 0.8f}, false)
+            .Self();
+}
+
+void Lose(const SceneParts& parts) {
+    UiKit& kit = parts.kit;
+    game::GamePlay& game = *parts.gamePlay;
+    GameObject& screen = OutcomeScreen(parts, kLose, "LevelFailPanel");
+    game.LevelFailPanel = screen.AsRef();
+    platform::Image& card = MakeModalCard(kit, screen, "LevelFailCard", {820.0f, 640.0f});
+    Transform& at = card.transform();
+
+    platform::Text& level =
+        kit.MakeText(at, kLoseLevel, "LEVEL 1", {{0.5f, 1.0f}, {0.0f, -40.0f}, {760.0f, 96.0f}},
+                     type_size::kHeading, palette::kInk);
+    game.levelFailNo = level.Self();
+    kit.MakeText(at, "LevelFailTitle", "CRASHED!", {{0.5f, 1.0f}, {0.0f, -132.0f}, {760.0f, 72.0f}},
+                 type_size::kButton, palette::kDanger);
+
+    platform::Button& retry = kit.MakePillButton(
+        at, kRetryButton, "TRY AGAIN", {{0.5f, 0.0f}, {0.0f, 220.0f}, kMainButton}, palette::kPrimary);
+    ClickSound(retry, parts);
+    retry.AddHandler("GamePlay.Restart", [game = parts.gamePlay] { game->Restart(); });
+    ReloadGameSceneOnClick(retry, parts);
+
+    platform::Button& skip =
+        kit.MakePillButton(at, kSkipButton, "\u25B6  SKIP LEVEL",
+                           {{0.5f, 0.0f}, {0.0f, 56.0f}, kSecondButton}, palette::kAccent);
+    ClickSound(skip, parts);
+    skip.AddHandler("GamePlay.SkipLevel", [game = parts.gamePlay] { game->SkipLevel(); });
+}
+
+}  // namespace
+
+void Build(const SceneParts& parts, Transform& mainCamera) {
+    SecondChance(parts);
+    Win(parts, mainCamera);
+    Lose(parts);
+}
+
+}  // namespace content::game_scene::outcome_panels

@@ -1,0 +1,127 @@
+#include "content/game_scene/settings_panel.h"
+
+namespace content::game_scene::settings_panel {
+namespace {
+
+using platform::TextAnchor;
+
+constexpr Vec2 kCardSize{1060.0f, 720.0f};
+constexpr float kLeft = 64.0f;        // the row's button, from the card's left edge
+constexpr float kLabelLeft = 250.0f;  // the row's name
+constexpr float kSliderWidth = 500.0f;
+constexpr float kRightInset = 72.0f;
+
+struct AudioRow {
+    Ref<platform::Button> button;
+    Ref<platform::Image> on, off;
+    Ref<platform::Slider> slider;
+    Ref<platform::Image> dimmed;
+};
+
+// A mute button (its "on" and "off" icons in one place), the channel's name and its slider.
+AudioRow MakeAudioRow(UiKit& kit, Transform& card, const char* buttonName, const char* sliderName,
+                      const char* label, Icon on, Icon off, float y) {
+    AudioRow row;
+    const float side = control_size::kIconButton;
+    platform::Button& button = kit.MakeIconButton(
+        card, buttonName, on, {{0.0f, 1.0f}, {kLeft + side * 0.5f, y}, Vec2(side)}, palette::kPrimary);
+    button.gameObject().GetComponent<platform::RectTransform>()->pivot = {0.5f, 0.5f};
+    row.button = button.Self();
+    row.on = button.transform().GetChild(0).gameObject().GetComponent<platform::Image>();
+    row.off = kit.MakeIcon(button.transform(), std::string(buttonName) + " Off Icon", off,
+                           {{0.5f, 0.5f}, {0.0f, control_size::kLip * 0.5f}, Vec2(side * 0.6f)})
+                  .Self();
+    row.off->SetEnabled(false);
+    kit.MakeText(card, std::string(buttonName) + " Name", label,
+                 {{0.0f, 1.0f}, {kLabelLeft, y + 28.0f}, {220.0f, 56.0f}}, type_size::kBody, palette::kInk,
+                 TextAnchor::MiddleLeft);
+
+    platform::Slider& slider = kit.MakeVolumeSlider(
+        card, sliderName, {{1.0f, 1.0f}, {-kRightInset - kSliderWidth * 0.5f, y}, {kSliderWidth, side}},
+        0.5f);
+    slider.gameObject().GetComponent<platform::RectTransform>()->pivot = {0.5f, 0.5f};
+    row.slider = slider.Self();
+    // The fill dims with the handle when the channel is muted.
+    row.dimmed = slider.fillRect->gameObject().GetComponent<platform::Image>();
+    return row;
+}
+
+}  // namespace
+
+Built Build(const SceneParts& parts, const Names& names, Place place) {
+    UiKit& kit = parts.kit;
+    Built built;
+    GameObject& panel = MakeScreen(kit, parts.canvas, names.panel, false);
+    TracePanel(panel, place == Place::MainMenu ? "settingsMainMenu" : "settingsInGame");
+    built.panel = panel.AsRef();
+    platform::Image& card = MakeModalCard(kit, panel, std::string(names.panel) + " Card", kCardSize);
+    Transform& at = card.transform();
+
+    kit.MakeText(at, std::string(names.panel) + " Heading", "SETTINGS",
+                 {{0.5f, 1.0f}, {0.0f, -48.0f}, {700.0f, 96.0f}}, type_size::kHeading, palette::kInk);
+    platform::Button& close = kit.MakeIconButton(
+        at, names.close, Icon::Close, {{1.0f, 1.0f}, {-36.0f, -36.0f}, Vec2(control_size::kIconButton)},
+        palette::kDanger);
+    ClickSound(close, parts);
+    SetActiveOnClick(close, panel.AsRef(), false);
+
+    const bool inGame = place == Place::InGame;
+    AudioRow music = MakeAudioRow(kit, at, names.musicButton, names.musicSlider, "MUSIC", Icon::Music,
+                                  Icon::MusicOff, -250.0f);
+    ClickSound(*music.button, parts);
+    music.button->AddHandler("MusicManager.onMusicButtonPress",
+                             [music = parts.music] { music->onMusicButtonPress(); });
+    music.slider->onValueChanged.AddListener([music = parts.music, inGame](float) {
+        if (inGame)
+            music->MusicChangeGame();
+        else
+            music->MusicChangeMain();
+    });
+    built.musicSlider = music.slider;
+    built.musicOn = music.on;
+    built.musicOff = music.off;
+    built.musicDimmed = music.dimmed;
+
+    AudioRow sound = MakeAudioRow(kit, at, names.soundButton, names.soundSlider, "SOUND", Icon::Sound,
+                                  Icon::SoundOff, -430.0f);
+    ClickSound(*sound.button, parts);
+    sound.button->AddHandler("SoundManager.onSoundButtonPress",
+                             [sound = parts.sound] { sound->onSoundButtonPress(); });
+    sound.slider->onValueChanged.AddListener([sound = parts.sound, inGame](float) {
+        if (inGame)
+            sound->SoundChangeGame();
+        else
+            sound->SoundChangeMain();
+    });
+    built.soundSlider = sound.slider;
+    built.soundOn = sound.on;
+    built.soundOff = sound.off;
+    built.soundDimmed = sound.dimmed;
+
+    // Vibration: two switch buttons in one place, one showing at a time; each shows its state and
+    // switches to the other.
+    constexpr float kVibrationY = -610.0f;
+    kit.MakeText(at, std::string(names.panel) + " Vibration Name", "VIBRATION",
+                 {{0.0f, 1.0f}, {kLeft, kVibrationY + 28.0f}, {400.0f, 56.0f}}, type_size::kBody,
+                 palette::kInk, TextAnchor::MiddleLeft);
+    const UiBox switchBox{{1.0f, 1.0f}, {-kRightInset - 96.0f, kVibrationY}, {192.0f, 112.0f}};
+    const auto switchButton = [&](const char* name, bool on) -> platform::Button& {
+        platform::Image& image = kit.MakeSwitch(at, name, switchBox, on);
+        image.raycastTarget = true;
+        image.gameObject().GetComponent<platform::RectTransform>()->pivot = {0.5f, 0.5f};
+        auto& button = image.gameObject().AddComponent<platform::Button>();
+        ClickSound(button, parts);
+        // The switch that shows "on" turns vibration off, and the other way round.
+        button.AddHandler("GamePlay.VibrationOnOff",
+                          [game = parts.gamePlay, on] { game->VibrationOnOff(!on); });
+        return button;
+    };
+    platform::Button& turnOff = switchButton(names.vibrationOffButton, true);
+    platform::Button& turnOn = switchButton(names.vibrationOnButton, false);
+    built.vibrationOn = turnOff.gameObject().GetComponent<platform::Image>();
+    built.vibrationOff = turnOn.gameObject().GetComponent<platform::Image>();
+    built.vibrationOff->SetEnabled(false);
+    return built;
+}
+
+}  // namespace content::game_scene::settings_panel

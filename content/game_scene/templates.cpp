@@ -1,0 +1,83 @@
+#include "content/game_scene/templates.h"
+
+#include <memory>
+
+#include "content/levels.h"
+#include "content/trams.h"
+#include "game/drive/spline_follower.h"
+#include "game/economy/selection_manager.h"
+#include "game/flow/game_play.h"
+#include "game/flow/level_complete.h"
+#include "game/flow/level_fail.h"
+#include "platform/traffic/traffic_spawner.h"
+
+namespace content::game_scene {
+namespace {
+
+using platform::GameObject;
+using platform::Template;
+
+void DecorateTram(GameObject& root, const TramData& tram, bool preview) {
+    if (preview) {
+        // Spins slowly on the turntable; a drag that starts on the model turns it.
+        auto& rotation = root.AddComponent<game::TramRotation>();
+        rotation.targetLayer = platform::LayerMask::GetMask({kTramPreviewLayer});
+        rotation.tramSelection = root.transform().GetChild(0).gameObject().AsRef();  // "Model"
+        rotation.xAngle = tram.previewSpin.x;
+        rotation.yAngle = tram.previewSpin.y;
+        rotation.zAngle = tram.previewSpin.z;
+        rotation.xRotation = true;
+        rotation.yRotation = false;
+        return;
+    }
+    auto& follower = root.AddComponent<game::SplineFollower>();
+    follower.followSpeed = tram.followSpeed;
+    follower.speed = tram.speed;
+    follower.acceleration = tram.acceleration;
+    root.AddComponent<game::LevelComplete>();
+    auto& fail = root.AddComponent<game::LevelFail>();
+    for (platform::Transform* child : root.transform().children())
+        if (child->gameObject().name() == kProtection) fail.protection = child->gameObject().AsRef();
+    fail.protectionMat = root.world().System<SharedMaterials>().shield;
+}
+
+// A level as it is placed: its traffic is the one whose car counts the flow controller sets and
+// which it switches off when the run ends.
+void WireLevel(GameObject& root) {
+    const auto game = game::GamePlay::instance;
+    if (!game) return;
+    if (auto spawner = root.GetComponentInChildren<platform::TrafficSpawner>(true))
+        game->_TrafficSpawnerController = spawner->gameObject().AsRef();
+}
+
+}  // namespace
+
+std::vector<TramData> RegisterPlayerTrams(platform::World& world, const std::string& assetsDir) {
+    return RegisterTrams(world, assetsDir, DecorateTram);
+}
+
+void RegisterGameLevels(platform::World& world, const std::string& assetsDir) {
+    // The levels' own provider goes into a Resources of its own, which keeps the plain levels; the
+    // world's resources serve each level wrapped, so every load places it wired. (Resources keeps
+    // what a provider served under its name: a wrapper fed by the same Resources would lose out to
+    // the plain level from the second load on.)
+    platform::Resources& resources = world.resources();
+    platform::Resources others = std::move(resources);
+    resources = platform::Resources();
+    RegisterLevels(world, assetsDir);
+    auto levels = std::make_shared<platform::Resources>(std::move(resources));
+    resources = std::move(others);
+    resources.AddProvider([levels](const std::string& name) -> std::shared_ptr<const Template> {
+        const std::shared_ptr<const Template> level = levels->Load(name);
+        if (!level) return nullptr;
+        return std::make_shared<const Template>(
+            name,
+            [level](GameObject& root) {
+                level->BuildInto(root);
+                WireLevel(root);
+            },
+            level->position(), level->rotation());
+    });
+}
+
+}  // namespace content::game_scene
