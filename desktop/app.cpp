@@ -1,5 +1,7 @@
 #include "desktop/app.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "content/boot_scene.h"
@@ -40,9 +42,13 @@ int App::Start() {
     platform::World& world = *world_;
     world.random().Seed(options_.seed);
     platform::Log::SetDebugEnabled(options_.debugBuild);
-    if (!options_.traceFile.empty() && !world.trace().Open(options_.traceFile)) {
-        std::cerr << "tram: cannot write the trace file " << options_.traceFile << "\n";
-        return 1;
+    if (!options_.traceFile.empty()) {
+        errno = 0;
+        if (!world.trace().Open(options_.traceFile)) {
+            std::cerr << "tram: cannot write the trace file " << options_.traceFile << ": "
+                      << (errno ? std::strerror(errno) : "cannot open it") << "\n";
+            return 1;
+        }
     }
 
     // The device as the command line poses it.

@@ -89,7 +89,7 @@ int Run(const desktop::Options& options) {
 int main(int argc, char** argv) {
     const auto parsed = desktop::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
-        std::cerr << "tram: " << parsed.error << "\n\n" << desktop::Usage();
+        std::cerr << "tram: " << parsed.error << "\nsee tram --help\n";
         return 2;
     }
     if (parsed.options.help) {
