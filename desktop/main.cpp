@@ -1,5 +1,6 @@
 // The `tram` program: parses the command line and runs the game headless or in a window.
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -71,12 +72,23 @@ int RunWindowed(const desktop::Options& options) {
     return 0;
 }
 
+// The levels shipped in the content folder: 1 to the first number without a file.
+int ShippedLevels(const std::filesystem::path& assets) {
+    int count = 0;
+    std::error_code ignored;
+    while (std::filesystem::exists(assets / "levels" / (std::to_string(count + 1) + ".json"), ignored))
+        ++count;
+    return count;
+}
+
 int Run(const desktop::Options& options) {
-    if (options.checkContent) {
-        const std::filesystem::path assets = options.assetsDir.empty()
-                                                 ? desktop::App::DefaultAssetsDir()
-                                                 : std::filesystem::path(options.assetsDir);
-        return content::CheckContent(assets.string(), std::cout) ? 0 : 1;
+    const std::filesystem::path assets =
+        options.assetsDir.empty() ? desktop::App::DefaultAssetsDir() : std::filesystem::path(options.assetsDir);
+    if (options.checkContent) return content::CheckContent(assets.string(), std::cout) ? 0 : 1;
+    if (const int shipped = ShippedLevels(assets); options.level > shipped) {
+        std::cerr << "tram: --level " << options.level << ": the shipped levels are 1 to " << shipped
+                  << "\nsee tram --help\n";
+        return 2;
     }
     if (!options.headless) return RunWindowed(options);
     desktop::App app(options);
