@@ -1,6 +1,9 @@
 // The `tram` program: parses the command line and runs the game headless or in a window.
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +18,9 @@
 #include "platform/backend/sdl/window_host.h"
 
 namespace {
+
+// Seconds after start at which the main menu has taken over from the boot screen.
+constexpr double kMainMenuShownAt = 4.5;
 
 int RunHeadless(desktop::App& app) {
     const desktop::Options& options = app.options();
@@ -39,22 +45,43 @@ int RunWindowed(const desktop::Options& options) {
     }
     const bool unattended =
         !options.screenshotFile.empty() || options.benchSeconds > 0 || options.frames >= 0;
-    if (window->offscreen() && !unattended)
-        std::cerr << "tram: no display to show a window on; drawing offscreen until stopped (Ctrl+C). "
-                     "--screenshot FILE --at SECONDS writes a frame to look at.\n";
+    // Nobody could see a window here: show what the game looks like in a picture instead of drawing
+    // offscreen for ever.
+    const bool noDisplay = window->offscreen() && !unattended && !options.offscreen;
     desktop::App app(options);
     if (int failed = app.Start()) return failed;
+    std::string screenshot = options.screenshotFile;
+    double screenshotAt = options.screenshotAt;
+    if (noDisplay) {
+        std::error_code ignored;
+        std::filesystem::create_directories(app.dataDir() / "screenshots", ignored);
+        screenshot = (app.dataDir() / "screenshots" / "main-menu.png").string();
+        screenshotAt = kMainMenuShownAt;
+        std::cout << "tram: there is no display to open a window on, so this run draws the boot screen "
+                     "and the main menu offscreen and saves a picture of them."
+                  << std::endl;
+    }
+    if (!screenshot.empty()) {
+        // Say why a picture could not be written before drawing anything for it.
+        errno = 0;
+        if (!std::ofstream(screenshot, std::ios::binary | std::ios::app)) {
+            std::cerr << "tram: cannot write the screenshot " << screenshot << ": "
+                      << (errno ? std::strerror(errno) : "cannot open it") << "\n";
+            return 1;
+        }
+    }
     platform::InstallSdlDeviceHooks(app.device(), app.activity());
     // Offscreen runs (screenshots, benchmarks) have nobody listening.
-    const bool listening = !options.offscreen && options.screenshotFile.empty() && options.benchSeconds <= 0;
+    const bool listening =
+        !window->offscreen() && options.screenshotFile.empty() && options.benchSeconds <= 0;
     auto audio = listening
                      ? std::make_unique<platform::AudioDevice>(app.world().System<platform::AudioMixer>())
                      : nullptr;
 
     platform::RunOptions run;
     run.frames = options.frames;
-    run.screenshotPath = options.screenshotFile;
-    run.screenshotAt = options.screenshotAt;
+    run.screenshotPath = screenshot;
+    run.screenshotAt = screenshotAt;
     run.ads = &app.adNetwork();
     if (options.benchSeconds > 0) run.wallSeconds = options.benchSeconds;
     run.beforeStep = [&app](platform::World&, float dt) { app.BeforeStep(dt); };
@@ -63,11 +90,16 @@ int RunWindowed(const desktop::Options& options) {
         std::cout << "frames " << result.frames << " in " << result.wallSeconds << " s: " << result.averageFps
                   << " fps, " << result.averageDrawCalls << " draw calls per frame (at most "
                   << result.maxDrawCalls << ")\n";
-    if (!options.screenshotFile.empty() && !result.screenshotWritten) {
-        std::cerr << "tram: no frame was drawn at " << options.screenshotAt << " s for "
-                  << options.screenshotFile << "\n";
+    if (!screenshot.empty() && !result.screenshotWritten) {
+        std::cerr << "tram: no frame was drawn at " << desktop::PlainNumber(screenshotAt) << " s for "
+                  << screenshot << "\n";
         return 1;
     }
+    if (noDisplay)
+        std::cout << "tram: wrote " << screenshot << "\n"
+                  << "To play, run it where there is a display (a desktop session, or DISPLAY set to an X "
+                     "server); progress is saved in "
+                  << app.dataDir().string() << "\n";
     audio.reset();
     return 0;
 }
@@ -82,8 +114,8 @@ int ShippedLevels(const std::filesystem::path& assets) {
 }
 
 int Run(const desktop::Options& options) {
-    const std::filesystem::path assets =
-        options.assetsDir.empty() ? desktop::App::DefaultAssetsDir() : std::filesystem::path(options.assetsDir);
+    const std::filesystem::path assets = options.assetsDir.empty() ? desktop::App::DefaultAssetsDir()
+                                                                   : std::filesystem::path(options.assetsDir);
     if (options.checkContent) return content::CheckContent(assets.string(), std::cout) ? 0 : 1;
     if (const int shipped = ShippedLevels(assets); options.level > shipped) {
         std::cerr << "tram: --level " << options.level << ": the shipped levels are 1 to " << shipped
