@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/ads/max_mediation_controller.h"
+#include "game/ads/rewarded_video_time_check.h"
 #include "platform/device/device.h"
 #include "platform/scene/service.h"
 #include "platform/scene/world.h"
@@ -158,6 +159,19 @@ TEST(AdManager, ResumingShowsTheAppOpenAdvertAboveOneThousandMb) {
                   shows ? std::vector<std::string>{"app open"} : std::vector<std::string>{})
             << memoryMb;
     }
+}
+
+TEST(RewardedVideoTimeCheck, GameTimeStandsStillWhileItsPanelIsShown) {
+    platform::World world;
+    auto& panel = world.CreateObject("Notice");
+    panel.SetActive(false);
+    panel.AddComponent<RewardedVideoTimeCheck>();
+    world.Step(0.02f);
+    EXPECT_FLOAT_EQ(world.time().timeScale, 1.0f);
+    panel.SetActive(true);
+    EXPECT_FLOAT_EQ(world.time().timeScale, 0.0f);
+    panel.SetActive(false);
+    EXPECT_FLOAT_EQ(world.time().timeScale, 1.0f);
 }
 
 }  // namespace
