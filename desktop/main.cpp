@@ -1,6 +1,7 @@
 // The `tram` program: parses the command line and runs the game headless or in a window.
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,8 @@ int RunHeadless(desktop::App& app) {
 }
 
 int RunWindowed(const desktop::Options& options) {
+    // The renderer reads the switch from the environment, where a developer may also set it.
+    if (options.fullQuality) setenv("TRAM_FULL_QUALITY", "1", 1);
     // The window first: the world's renderer needs its GL context until the world is gone.
     auto window = platform::SdlWindow::Open(
         {.title = "Tram",
