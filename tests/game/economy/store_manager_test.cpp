@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/ad_manager.h"
 #include "game/economy/store_manager.h"
 #include "game/flow/game_play.h"
 #include "game/flow/prefs_keys.h"
@@ -236,18 +237,39 @@ TEST(StoreManager, ABalanceNearTheLimitSaturatesInsteadOfWrapping) {
     EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), kMax);
 }
 
-TEST(StoreManager, OfflineRequestsShowTheNoConnectionNoticeAndRaiseNoFlag) {
-    Wallet wallet;
-    StoreManager& store = wallet.Start();
-    for (void (StoreManager::*request)() : {&StoreManager::DoubleReward, &StoreManager::RewardedAdCoins}) {
-        wallet.warningPanel.SetActive(false);
-        wallet.warning.text.clear();
-        (store.*request)();
-        EXPECT_TRUE(wallet.warningPanel.activeSelf());
-        EXPECT_EQ(wallet.warning.text, "No internet connection");
-        EXPECT_FALSE(StoreManager::_doubleRewardADD);
-        EXPECT_FALSE(StoreManager::_StoreDoubleRewardADD);
-        EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), 0);
+TEST(StoreManager, RequestsAskForTheirVideoOnlineAndShowTheNoConnectionNoticeOffline) {
+    struct Case {
+        void (StoreManager::*request)();
+        const char* placement;
+        bool* flag;
+    };
+    const Case cases[] = {
+        {&StoreManager::DoubleReward, "Double_Rewarded", &StoreManager::_doubleRewardADD},
+        {&StoreManager::RewardedAdCoins, "Coins_Rewarded", &StoreManager::_StoreDoubleRewardADD},
+    };
+    for (const Case& c : cases) {
+        for (bool online : {false, true}) {
+            Wallet wallet;
+            // The facade stands by unstarted: with no mediation it declines, as with no video ready.
+            auto& facade = InactiveObject(wallet.world, "ads").AddComponent<AdManager>();
+            AdManager::Instance = facade.Self();
+            if (online)
+                wallet.device.SetNetworkReachability(
+                    platform::NetworkReachability::ReachableViaLocalAreaNetwork);
+            StoreManager& store = wallet.Start();
+            (store.*c.request)();
+            EXPECT_EQ(*c.flag, online) << c.placement;
+            EXPECT_EQ(StoreManager::_doubleRewardADD || StoreManager::_StoreDoubleRewardADD, online)
+                << c.placement;
+            EXPECT_EQ(wallet.warningPanel.activeSelf(), !online) << c.placement;
+            EXPECT_EQ(wallet.warning.text, online ? "" : "No internet connection") << c.placement;
+            const auto requests = wallet.Events("ad_request");
+            ASSERT_EQ(requests.size(), online ? 1u : 0u) << c.placement;
+            if (online) {
+                EXPECT_EQ(requests[0]["placement"], c.placement);
+            }
+            EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), 0) << c.placement;
+        }
     }
 }
 
