@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/render/render_components.h"
 #include "tests/game/flow/flow_scene.h"
 
 namespace game {
@@ -87,6 +88,42 @@ TEST(Pause, HoldsTheTramAndResumeGoesOnWithItsSpeedAndArmedContacts) {
     scene.Touch(platform::TrafficSpawner::kCarTag, false);
     scene.Step();
     EXPECT_EQ(scene.Events("crash").size(), 1u);
+}
+
+TEST(Garage, OpenedFromItsPanelHidesTheRunAndBackRestoresIt) {
+    FlowScene scene;
+    scene.Step();
+    auto& fog = scene.world.System<platform::RenderSettings>().fog;
+    fog = true;
+    scene.game->tramSelectionPanel->SetActive(true);
+    scene.game->StoreBtn();
+    scene.Step();
+    EXPECT_TRUE(scene.game->_MainTram);
+    EXPECT_FALSE(scene.tram->activeSelf());
+    EXPECT_FALSE(scene.level->activeSelf());
+    EXPECT_FALSE(scene.cars->activeSelf());
+    EXPECT_FALSE(scene.rig->enabled());
+    EXPECT_FALSE(scene.rig->startCam->gameObject().activeSelf());
+    EXPECT_FALSE(fog);
+
+    scene.game->backBtn();
+    EXPECT_TRUE(scene.tram->activeSelf());
+    EXPECT_TRUE(scene.level->activeSelf());
+    EXPECT_TRUE(scene.cars->activeSelf());
+    EXPECT_TRUE(scene.rig->startCam->gameObject().activeSelf());
+    EXPECT_TRUE(fog);
+    auto placements = scene.Values("ad_request", "placement");
+    EXPECT_EQ(placements.back(), "Shop_Back");
+}
+
+TEST(Garage, OpenedWithoutItsPanelRemovesTheRun) {
+    FlowScene scene;
+    scene.Step();
+    scene.game->StoreBtn();
+    scene.Step();
+    EXPECT_FALSE(scene.game->_MainTram);
+    EXPECT_FALSE(scene.game->_CurrentLevel);
+    EXPECT_FALSE(scene.cars->activeSelf());  // hidden, not destroyed
 }
 
 TEST(Vibration, FollowsTheSavedSwitchAndAnAbsentOneStartsOn) {
