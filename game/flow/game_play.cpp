@@ -30,8 +30,10 @@ platform::PrefsStore& Prefs(platform::World& world) {
     return world.System<platform::Prefs>().store();
 }
 
-platform::Device& DeviceOf(platform::World& world) {
-    return *platform::ServiceOf<platform::Device>(world);
+// The phone's services; a world without them (a tool, a bare test) goes without vibration, screen
+// sleep and the network, as the ad facade does.
+platform::Device* DeviceOf(platform::World& world) {
+    return platform::ServiceOf<platform::Device>(world).get();
 }
 
 platform::GameObject& StartCamObject() {
@@ -45,7 +47,7 @@ platform::GameObject& StartCamObject() {
 void GamePlay::Awake() {
     world().System<platform::Input>().multiTouchEnabled = false;
     instance = Self();
-    DeviceOf(world()).SetSleepTimeout(platform::SleepTimeout::NeverSleep);
+    if (auto* device = DeviceOf(world())) device->SetSleepTimeout(platform::SleepTimeout::NeverSleep);
     mainMenu->SetActive(true);
     dummyPanel->SetActive(true);
 }
@@ -213,17 +215,20 @@ void GamePlay::Vibrate() {
         AdManager::Instance->DebugLog("VIbrate");
     else
         platform::LogDebug("VIbrate");
-    DeviceOf(world()).Vibrate();
+    if (auto* device = DeviceOf(world())) device->Vibrate();
 }
 
 void GamePlay::MoreGames() {
-    DeviceOf(world()).OpenUrl(platform::ServiceOf<platform::BuildSettings>(world())->developerPageAddress);
+    auto* device = DeviceOf(world());
+    auto* settings = platform::ServiceOf<platform::BuildSettings>(world()).get();
+    if (device && settings) device->OpenUrl(settings->developerPageAddress);
 }
 
 // ---- second chance and outcome screens
 
 void GamePlay::RequestReward(bool& pending, const char* placement) {
-    if (platform::IsReachable(DeviceOf(world()).InternetReachability())) {
+    auto* device = DeviceOf(world());
+    if (device && platform::IsReachable(device->InternetReachability())) {
         pending = true;
         if (AdManager::Instance) AdManager::Instance->ShowRewardedAds(placement);
     } else {
