@@ -43,6 +43,9 @@ public:
     std::vector<MaterialPtr> Themed() const;
 };
 
+// The game's levels are "1" to "50", each from its own file.
+inline constexpr int kLevelCount = 50;
+
 // Adds the resources provider for level names "1", "2", ...: a name whose file does not exist is not
 // served; a broken file throws ContentError when the level is loaded.
 void RegisterLevels(platform::World& world, const std::string& assetsDir);

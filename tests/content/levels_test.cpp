@@ -93,10 +93,10 @@ TEST(Levels, EachStarterLevelBuildsWhatTheGameLooksUp) {
     }
 }
 
-TEST(Levels, OnlyLevelNamesWithAFileAreServed) {
+TEST(Levels, OnlyLevelNamesAreServedAndNamesBeyondTheGamesLevelsOnlyWithAFile) {
     World world;
     RegisterLevels(world, kAssets);
-    for (const char* name : {"0", "4", "01", "x", "", "-1", "Tram0"})
+    for (const char* name : {"0", "51", "01", "x", "", "-1", "Tram0"})
         EXPECT_FALSE(world.resources().Load(name)) << name;
     EXPECT_TRUE(world.resources().Load("2"));
 }
