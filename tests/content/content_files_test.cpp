@@ -249,6 +249,35 @@ TEST(CheckContent, StopsAtTheFirstBrokenFile) {
     }
 }
 
+TEST(CheckContent, RefusesASetThatLacksAnyLevelNamingEveryMissingFile) {
+    struct Case {
+        std::vector<int> removed, added;
+        std::string output;
+    };
+    const std::string d = "ASSETS";
+    const std::vector<Case> cases = {
+        {{4, 17},
+         {},
+         d + "/levels/4.json: missing; the levels run from 1 to 50 without gaps\n" + d +
+             "/levels/17.json: missing; the levels run from 1 to 50 without gaps\n"},
+        {{1}, {}, d + "/levels/1.json: missing; the levels run from 1 to 50 without gaps\n"},
+        {{}, {52}, d + "/levels/51.json: missing; the levels run from 1 to 52 without gaps\n"},
+    };
+    for (const Case& c : cases) {
+        AssetsCopy assets;
+        for (int number : c.removed)
+            std::filesystem::remove(assets.dir() + "/levels/" + std::to_string(number) + ".json");
+        for (int number : c.added)
+            assets.Write("levels/" + std::to_string(number) + ".json", GoodLevel().dump());
+        std::ostringstream out;
+        EXPECT_FALSE(CheckContent(assets.dir(), out));
+        std::string text = out.str();
+        for (size_t at; (at = text.find(assets.dir())) != std::string::npos;)
+            text.replace(at, assets.dir().size(), d);
+        EXPECT_EQ(text, c.output);
+    }
+}
+
 // What every level promises a careful player on the first tram: room to stop between crossings from
 // full speed and stand clear of both, and a train that leaves its crossing free for long enough.
 TEST(ShippedLevels, LeaveRoomToStopBeforeEachCrossingAndTimeToCrossTheRails) {
