@@ -269,7 +269,7 @@ bool Fits(const TrackGeometry& track, const Crossing& c, const std::vector<Cross
 }
 
 std::vector<int> CrossingDistances(Random& random, float progress, float lastAt) {
-    const float spacing = 100.0f - 34.0f * progress;
+    const float spacing = 92.0f - 26.0f * progress;
     std::vector<int> distances;
     for (int d = kFirstCrossing + random.Range(0, 15); static_cast<float>(d) <= lastAt;
          d += std::max(kMinSpacing, static_cast<int>(std::lround(spacing + random.Range(-12.0f, 12.0f)))))
@@ -302,7 +302,7 @@ std::vector<Crossing> MakeCrossings(Random& random, const TrackGeometry& track, 
         float longest;
         if (c.train) {
             c.wagons = std::min(5, 2 + static_cast<int>(2.0f * progress) + random.Range(0, 1));
-            c.speed = std::round(25.0f + 15.0f * progress + random.Range(-2.0f, 2.0f));
+            c.speed = std::round(27.0f + 14.0f * progress + random.Range(-2.0f, 2.0f));
             const float needed = 2.0f * (content::TrainLength(c.wagons) + 8.0f) + 20.0f;
             longest = std::max(needed, Snap(260.0f + 60.0f * progress + random.Range(-20.0f, 20.0f), 10.0f));
             c.startAt = Snap(random.Range(0.0f, 0.8f), 0.1f);
@@ -476,7 +476,7 @@ std::string GenerateLevel(int number, std::uint64_t seed) {
     Random random(seed ^ (0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(number)));
 
     const std::vector<TrackAnchor> anchors =
-        MakeTrack(random, 650.0f + 350.0f * progress + random.Range(-25.0f, 25.0f));
+        MakeTrack(random, 700.0f + 300.0f * progress + random.Range(-25.0f, 25.0f));
     const TrackCurve curve(anchors, false);
     const TrackGeometry track(curve);
     const float finish = std::floor(track.length() - kFinishBeforeEnd);
