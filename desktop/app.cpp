@@ -1,10 +1,13 @@
 #include "desktop/app.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "content/boot_scene.h"
 #include "content/game_scene/game_scene.h"
 #include "content/viewer_scene.h"
+#include "game/flow/prefs_keys.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/prefs/data_folder.h"
@@ -41,9 +44,13 @@ int App::Start() {
     platform::World& world = *world_;
     world.random().Seed(options_.seed);
     platform::Log::SetDebugEnabled(options_.debugBuild);
-    if (!options_.traceFile.empty() && !world.trace().Open(options_.traceFile)) {
-        std::cerr << "tram: cannot write the trace file " << options_.traceFile << "\n";
-        return 1;
+    if (!options_.traceFile.empty()) {
+        errno = 0;
+        if (!world.trace().Open(options_.traceFile)) {
+            std::cerr << "tram: cannot write the trace file " << options_.traceFile << ": "
+                      << (errno ? std::strerror(errno) : "cannot open it") << "\n";
+            return 1;
+        }
     }
 
     // The device as the command line poses it.
@@ -63,8 +70,9 @@ int App::Start() {
     device_.SetPackageIdentifier(settings_.packageIdentifier);
 
     // Saved progress.
-    const std::filesystem::path dataDir =
+    dataDir_ =
         options_.dataDir.empty() ? platform::DefaultDataFolder() : std::filesystem::path(options_.dataDir);
+    const std::filesystem::path& dataDir = dataDir_;
     if (dataDir.empty()) {
         std::cerr << "tram: no data folder: set $XDG_DATA_HOME or $HOME, or pass --data-dir DIR\n";
         return 1;
@@ -79,6 +87,8 @@ int App::Start() {
         world.TraceEvent("saved_value_written", {{"key", std::string(key)}, {"value", ValueJson(value)}});
     });
     world.System<platform::Prefs>().Attach(*prefs_);
+    // The game starts where --level asks: the level content played next is "LevelIndex" + 1.
+    if (!options_.viewer && options_.level > 0) prefs_->SetInt(game::key::LevelIndex, options_.level - 1);
 
     // The ad network and analytics.
     platform::SimulatedAdNetwork::Options adOptions;

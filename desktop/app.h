@@ -39,12 +39,15 @@ public:
     platform::android::DesktopActivity& activity() { return *activity_; }
     const Options& options() const { return options_; }
     const std::filesystem::path& assetsDir() const { return assetsDir_; }
+    // Where the saved progress lives (known once Start has run).
+    const std::filesystem::path& dataDir() const { return dataDir_; }
 
     static std::filesystem::path DefaultAssetsDir();
 
 private:
     Options options_;
     std::filesystem::path assetsDir_;
+    std::filesystem::path dataDir_;
     platform::Device device_;
     platform::BuildSettings settings_;
     std::unique_ptr<platform::SqlitePrefsStore> prefs_;

@@ -1,5 +1,10 @@
 // The `tram` program: parses the command line and runs the game headless or in a window.
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +20,9 @@
 
 namespace {
 
+// Seconds after start at which the main menu has taken over from the boot screen.
+constexpr double kMainMenuShownAt = 4.5;
+
 int RunHeadless(desktop::App& app) {
     const desktop::Options& options = app.options();
     platform::HeadlessOptions run;
@@ -26,6 +34,8 @@ int RunHeadless(desktop::App& app) {
 }
 
 int RunWindowed(const desktop::Options& options) {
+    // The renderer reads the switch from the environment, where a developer may also set it.
+    if (options.fullQuality) setenv("TRAM_FULL_QUALITY", "1", 1);
     // The window first: the world's renderer needs its GL context until the world is gone.
     auto window = platform::SdlWindow::Open(
         {.title = "Tram",
@@ -38,22 +48,43 @@ int RunWindowed(const desktop::Options& options) {
     }
     const bool unattended =
         !options.screenshotFile.empty() || options.benchSeconds > 0 || options.frames >= 0;
-    if (window->offscreen() && !unattended)
-        std::cerr << "tram: no display to show a window on; drawing offscreen until stopped (Ctrl+C). "
-                     "--screenshot FILE --at SECONDS writes a frame to look at.\n";
+    // Nobody could see a window here: show what the game looks like in a picture instead of drawing
+    // offscreen for ever.
+    const bool noDisplay = window->offscreen() && !unattended && !options.offscreen;
     desktop::App app(options);
     if (int failed = app.Start()) return failed;
+    std::string screenshot = options.screenshotFile;
+    double screenshotAt = options.screenshotAt;
+    if (noDisplay) {
+        std::error_code ignored;
+        std::filesystem::create_directories(app.dataDir() / "screenshots", ignored);
+        screenshot = (app.dataDir() / "screenshots" / "main-menu.png").string();
+        screenshotAt = kMainMenuShownAt;
+        std::cout << "tram: there is no display to open a window on, so this run draws the boot screen "
+                     "and the main menu offscreen and saves a picture of them."
+                  << std::endl;
+    }
+    if (!screenshot.empty()) {
+        // Say why a picture could not be written before drawing anything for it.
+        errno = 0;
+        if (!std::ofstream(screenshot, std::ios::binary | std::ios::app)) {
+            std::cerr << "tram: cannot write the screenshot " << screenshot << ": "
+                      << (errno ? std::strerror(errno) : "cannot open it") << "\n";
+            return 1;
+        }
+    }
     platform::InstallSdlDeviceHooks(app.device(), app.activity());
     // Offscreen runs (screenshots, benchmarks) have nobody listening.
-    const bool listening = !options.offscreen && options.screenshotFile.empty() && options.benchSeconds <= 0;
+    const bool listening =
+        !window->offscreen() && options.screenshotFile.empty() && options.benchSeconds <= 0;
     auto audio = listening
                      ? std::make_unique<platform::AudioDevice>(app.world().System<platform::AudioMixer>())
                      : nullptr;
 
     platform::RunOptions run;
     run.frames = options.frames;
-    run.screenshotPath = options.screenshotFile;
-    run.screenshotAt = options.screenshotAt;
+    run.screenshotPath = screenshot;
+    run.screenshotAt = screenshotAt;
     run.ads = &app.adNetwork();
     if (options.benchSeconds > 0) run.wallSeconds = options.benchSeconds;
     run.beforeStep = [&app](platform::World&, float dt) { app.BeforeStep(dt); };
@@ -62,21 +93,37 @@ int RunWindowed(const desktop::Options& options) {
         std::cout << "frames " << result.frames << " in " << result.wallSeconds << " s: " << result.averageFps
                   << " fps, " << result.averageDrawCalls << " draw calls per frame (at most "
                   << result.maxDrawCalls << ")\n";
-    if (!options.screenshotFile.empty() && !result.screenshotWritten) {
-        std::cerr << "tram: no frame was drawn at " << options.screenshotAt << " s for "
-                  << options.screenshotFile << "\n";
+    if (!screenshot.empty() && !result.screenshotWritten) {
+        std::cerr << "tram: no frame was drawn at " << desktop::PlainNumber(screenshotAt) << " s for "
+                  << screenshot << "\n";
         return 1;
     }
+    if (noDisplay)
+        std::cout << "tram: wrote " << screenshot << "\n"
+                  << "To play, run it where there is a display (a desktop session, or DISPLAY set to an X "
+                     "server); progress is saved in "
+                  << app.dataDir().string() << "\n";
     audio.reset();
     return 0;
 }
 
+// The levels shipped in the content folder: 1 to the first number without a file.
+int ShippedLevels(const std::filesystem::path& assets) {
+    int count = 0;
+    std::error_code ignored;
+    while (std::filesystem::exists(assets / "levels" / (std::to_string(count + 1) + ".json"), ignored))
+        ++count;
+    return count;
+}
+
 int Run(const desktop::Options& options) {
-    if (options.checkContent) {
-        const std::filesystem::path assets = options.assetsDir.empty()
-                                                 ? desktop::App::DefaultAssetsDir()
-                                                 : std::filesystem::path(options.assetsDir);
-        return content::CheckContent(assets.string(), std::cout) ? 0 : 1;
+    const std::filesystem::path assets = options.assetsDir.empty() ? desktop::App::DefaultAssetsDir()
+                                                                   : std::filesystem::path(options.assetsDir);
+    if (options.checkContent) return content::CheckContent(assets.string(), std::cout) ? 0 : 1;
+    if (const int shipped = ShippedLevels(assets); options.level > shipped) {
+        std::cerr << "tram: --level " << options.level << ": the shipped levels are 1 to " << shipped
+                  << "\nsee tram --help\n";
+        return 2;
     }
     if (!options.headless) return RunWindowed(options);
     desktop::App app(options);
@@ -89,7 +136,7 @@ int Run(const desktop::Options& options) {
 int main(int argc, char** argv) {
     const auto parsed = desktop::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
-        std::cerr << "tram: " << parsed.error << "\n\n" << desktop::Usage();
+        std::cerr << "tram: " << parsed.error << "\nsee tram --help\n";
         return 2;
     }
     if (parsed.options.help) {

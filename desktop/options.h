@@ -17,8 +17,9 @@ struct Options {
     std::uint64_t seed = 1;
     std::string traceFile;
 
-    // The world viewer and content.
-    int level = 0;  // 0: the game; N: a viewer of level N
+    // The game, the world viewer and content.
+    int level = 0;        // 0: where the saved progress stands; N: start on level content N
+    bool viewer = false;  // the world viewer of --level N instead of the game
     std::string inputFile;
     float followSpeed = 12.0f;
     bool checkContent = false;
@@ -30,7 +31,9 @@ struct Options {
     int height = 720;
     std::string screenshotFile;
     float screenshotAt = 0.0f;
+    bool screenshotAtGiven = false;
     float benchSeconds = 0.0f;  // > 0: measure frames per second for this long, then exit
+    bool fullQuality = false;   // keep MSAA and shadows on a software rasteriser
 
     // The device and the ad network, for play and tests.
     int deviceMemoryMb = -1;  // -1: the machine's
@@ -48,5 +51,8 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
 std::string Usage();
+
+// A number as a person writes it: 3600, 0.02, 1e-05.
+std::string PlainNumber(double value);
 
 }  // namespace desktop

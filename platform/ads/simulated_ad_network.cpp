@@ -551,7 +551,7 @@ void SimulatedAdNetwork::Request(const char* operation, AdFormat format, const s
         fields["unit"] = adUnitId;
     }
     if (!placement.empty()) fields["placement"] = placement;
-    options_.trace->Event("ad_request", std::move(fields));
+    options_.trace->Event("ad_sdk_request", std::move(fields));
 }
 
 void SimulatedAdNetwork::Callback(const char* callback, AdFormat format, const std::string& adUnitId,
@@ -563,7 +563,7 @@ void SimulatedAdNetwork::Callback(const char* callback, AdFormat format, const s
             fields["unit"] = adUnitId;
         }
         if (error != nullptr) fields["error"] = error;
-        options_.trace->Event("ad_callback", std::move(fields));
+        options_.trace->Event("ad_sdk_callback", std::move(fields));
     }
     Queue(std::move(raise));
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,14 +44,32 @@ protected:
     fs::path folder;
 };
 
-TEST_F(Program, HelpListsTheOptionsAndAnUnknownOptionExitsTwoWithTheUsage) {
+TEST_F(Program, HelpListsTheOptionsAndAUsageErrorIsOneLineThatPointsToIt) {
     const Outcome help = RunTram("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--headless"), std::string::npos);
-    const Outcome bad = RunTram("--fly");
-    EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_NE(bad.output.find("unknown option \"--fly\""), std::string::npos);
-    EXPECT_NE(bad.output.find("usage: tram"), std::string::npos);
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--fly", "unknown option \"--fly\""},
+        {"--at 3", "--at needs --screenshot FILE"},
+        {"--headless --frames 1 --screenshot x.png", "--screenshot draws frames"},
+        {"--headless --frames 1 --bench 2", "--bench draws frames"},
+        {"--input " + folder.string(), "is a folder"},
+        {"--data-dir ''", "--data-dir: the folder name is empty"},
+        {"--at 4000 --screenshot x.png", "from 0 to 3600, got \"4000\""},
+        {"--size 0x9", "from 1x1 to 16384x16384"},
+    };
+    for (const auto& c : cases) {
+        const Outcome bad = RunTram(c.arguments);
+        EXPECT_EQ(bad.exitCode, 2) << c.arguments;
+        EXPECT_EQ(bad.output,
+                  "tram: " + bad.output.substr(6, bad.output.find('\n') - 6) + "\nsee tram --help\n")
+            << c.arguments;
+        EXPECT_NE(bad.output.find(c.message), std::string::npos) << c.arguments << ": " << bad.output;
+    }
 }
 
 TEST_F(Program, HeadlessRunBootsIntoTheGameSceneAndTracesIt) {
@@ -62,7 +81,9 @@ TEST_F(Program, HeadlessRunBootsIntoTheGameSceneAndTracesIt) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find(R"("event":"scene_activated","frame":1,"name":"Boot")"), std::string::npos)
         << text.str();
-    EXPECT_NE(text.str().find(R"("event":"scene_activated","frame":5,"name":"Viewer","scene":1)"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(R"("event":"scene_activated","frame":5,"name":"Viewer","scene":1)"),
+              std::string::npos)
+        << text.str();
 }
 
 TEST_F(Program, AnUnusableDataFolderIsNamedAndExitsOne) {

@@ -1,0 +1,62 @@
+#include "desktop/press.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
+
+namespace desktop {
+namespace {
+
+std::string MatchingHandler(const platform::Button& button, const std::string& handler) {
+    for (const auto& name : button.handlers())
+        if (name == handler || (name.size() > handler.size() && name.ends_with("." + handler))) return name;
+    return {};
+}
+
+}  // namespace
+
+PressTarget FindPressTarget(platform::World& world, const std::string& handler) {
+    PressTarget target;
+    std::vector<std::string> operations;
+    std::vector<platform::Ref<platform::Button>> candidates;
+    for (const auto& button : world.FindObjectsOfType<platform::Button>()) {
+        if (!button->IsInteractable()) continue;
+        const std::string matched = MatchingHandler(*button, handler);
+        if (matched.empty()) continue;
+        if (std::find(operations.begin(), operations.end(), matched) == operations.end())
+            operations.push_back(matched);
+        candidates.push_back(button);
+    }
+    if (candidates.empty()) {
+        target.reason = "no shown button calls " + handler;
+        return target;
+    }
+    if (operations.size() > 1) {
+        target.reason = "ambiguous: shown buttons call";
+        for (const auto& name : operations)
+            target.reason += " " + name;
+        target.reason += "; write Class.Operation";
+        return target;
+    }
+    auto& events = world.System<platform::EventSystem>();
+    for (const auto& button : candidates) {
+        auto rect = button->gameObject().GetComponent<platform::RectTransform>();
+        if (!rect) continue;
+        const platform::Vec2 centre = rect->ScreenRect().center();
+        // A finger reaches only the top-most control at that point.
+        const auto reached = events.HandlerAt(centre);
+        if (reached && &reached->gameObject() == &button->gameObject()) {
+            target.found = true;
+            target.position = centre;
+            target.handler = operations.front();
+            return target;
+        }
+    }
+    target.reason = operations.front() + " is covered by another control";
+    return target;
+}
+
+}  // namespace desktop
