@@ -123,7 +123,7 @@ int App::Start() {
         inputScript_ =
             std::make_unique<platform::InputScriptPlayer>(platform::InputScript::Load(options_.inputFile));
 
-    if (options_.level > 0) {
+    if (options_.viewer) {
         // The level viewer, without the game flow: the boot hands over as soon as it has loaded.
         content::RegisterBootScene(world, {assetsDir_.string(), 0.0f});
         content::RegisterViewerScene(world, {options_.level, options_.followSpeed, assetsDir_.string()});
