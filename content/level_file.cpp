@@ -14,6 +14,7 @@ constexpr size_t kMaxAnchors = 400, kMaxTriggers = 64, kMaxCrossings = 64, kMaxP
                  kMaxScenery = 4000, kMaxPaths = 16;
 // Free road between a train at either end of its run and the tram's track.
 constexpr float kTrainClearance = 8.0f;
+constexpr size_t kMaxName = 64;
 
 Vec3 Point(const JsonField& field) {
     const Vec3 v = field.Vec3();
@@ -261,7 +262,7 @@ LevelData ParseLevel(const std::string& text, const std::string& fileName) {
 
     LevelData level;
     level.file = fileName;
-    if (auto name = root.Find("name")) level.name = name->String();
+    if (auto name = root.Find("name")) level.name = name->String(kMaxName);
     level.theme = root.IntOr("theme", level.theme, 0, kThemeCount - 1);
 
     const JsonField track = root["track"];
