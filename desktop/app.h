@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desktop/options.h"
@@ -45,6 +46,10 @@ public:
     static std::filesystem::path DefaultAssetsDir();
 
 private:
+    // A script's `press HANDLER`: a tap on the shown button wired to it, released in the next frame.
+    void Press(const std::string& handler);
+    void AdAction(const std::string& action);
+
     Options options_;
     std::filesystem::path assetsDir_;
     std::filesystem::path dataDir_;
@@ -57,6 +62,7 @@ private:
     platform::android::ClassBridge bridge_;
     std::unique_ptr<platform::android::DesktopActivity> activity_;
     std::unique_ptr<platform::InputScriptPlayer> inputScript_;
+    std::optional<platform::Vec2> pressRelease_;  // where the last press lifts in the next frame
     // Last: its components may still call the services above while it is torn down.
     std::unique_ptr<platform::World> world_;
 };
