@@ -35,19 +35,29 @@ std::vector<int> LevelNumbers(const std::string& assetsDir) {
     }
     if (error) throw ContentError(folder + ": cannot list the folder (" + error.message() + ")");
     std::sort(numbers.begin(), numbers.end());
-    if (numbers.empty()) throw ContentError(folder + ": no level files");
-    for (size_t i = 0; i < numbers.size(); ++i)
-        if (numbers[i] != static_cast<int>(i) + 1)
-            throw ContentError(LevelPath(assetsDir, static_cast<int>(i) + 1) +
-                               ": missing; the levels run from 1 without gaps");
     return numbers;
+}
+
+// Every one of the game's levels, and no gap before a level beyond them; one line per missing file.
+bool ReportMissing(const std::string& assetsDir, const std::vector<int>& numbers, std::ostream& out) {
+    const int last = std::max(kLevelCount, numbers.empty() ? 0 : numbers.back());
+    bool missing = false;
+    for (int number = 1; number <= last; ++number) {
+        if (std::binary_search(numbers.begin(), numbers.end(), number)) continue;
+        out << LevelPath(assetsDir, number) << ": missing; the levels run from 1 to " << last
+            << " without gaps\n";
+        missing = true;
+    }
+    return missing;
 }
 
 }  // namespace
 
 bool CheckContent(const std::string& assetsDir, std::ostream& out) {
     try {
-        for (int number : LevelNumbers(assetsDir)) {
+        const std::vector<int> numbers = LevelNumbers(assetsDir);
+        if (ReportMissing(assetsDir, numbers, out)) return false;
+        for (int number : numbers) {
             const std::string path = LevelPath(assetsDir, number);
             LoadLevel(path);
             out << "ok " << path << "\n";

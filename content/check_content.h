@@ -1,6 +1,7 @@
 #pragma once
 // Checks every content file: the levels in play order, the trams and the build settings. Prints one
-// line per file, "ok <file>" or the refusal, and stops at the first broken one.
+// line per file, "ok <file>" or the refusal, and stops at the first broken one. A set that lacks any of
+// the game's levels is refused before any file is read, with a line for each missing file.
 
 #include <ostream>
 #include <string>

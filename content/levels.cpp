@@ -11,6 +11,7 @@
 #include "game/drive/spline_done.h"
 #include "game/drive/train_move.h"
 #include "game/drive/windmil_rotation.h"
+#include "platform/core/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/oriented_box.h"
 #include "platform/render/animator.h"
@@ -812,6 +813,33 @@ bool IsLevelName(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::shared_ptr<const Template> ServeLevel(World& world, const std::string& assetsDir,
+                                           const std::string& name) {
+    if (!IsLevelName(name)) return nullptr;
+    const int number = std::stoi(name);
+    const std::string path = LevelPath(assetsDir, number);
+    std::error_code error;
+    const bool exists = std::filesystem::is_regular_file(path, error);
+    if (!exists && number > kLevelCount) return nullptr;
+    std::string problem = path + ": missing";
+    if (exists) {
+        try {
+            return MakeLevelTemplate(world, LoadLevel(path), name);
+        } catch (const ContentError& refused) {
+            problem = refused.what();
+        }
+    }
+    if (number == 1)
+        throw ContentError(problem +
+                           " (level 1 stands in for any level that cannot be read, so the game cannot start "
+                           "without it)");
+    // Served under the asked name, so Resources keeps it and the file is not read and logged again;
+    // the build is level 1's own, planned once however many levels it stands in for.
+    platform::LogWarning(problem, "; playing level 1 in its place");
+    const std::shared_ptr<const Template> first = world.resources().Load("1");
+    return std::make_shared<const Template>(name, [first](GameObject& root) { first->BuildInto(root); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -856,13 +884,7 @@ std::string LevelPath(const std::string& assetsDir, int number) {
 
 void RegisterLevels(World& world, const std::string& assetsDir) {
     world.resources().AddProvider(
-        [&world, assetsDir](const std::string& name) -> std::shared_ptr<const Template> {
-            if (!IsLevelName(name)) return nullptr;
-            const std::string path = LevelPath(assetsDir, std::stoi(name));
-            std::error_code error;
-            if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-            return MakeLevelTemplate(world, LoadLevel(path), name);
-        });
+        [&world, assetsDir](const std::string& name) { return ServeLevel(world, assetsDir, name); });
 }
 
 }  // namespace content

@@ -43,8 +43,13 @@ public:
     std::vector<MaterialPtr> Themed() const;
 };
 
-// Adds the resources provider for level names "1", "2", ...: a name whose file does not exist is not
-// served; a broken file throws ContentError when the level is loaded.
+// The game's levels are "1" to "50", each from its own file.
+inline constexpr int kLevelCount = 50;
+
+// Adds the resources provider for level names "1", "2", ...: a level whose file is missing or broken
+// (players may edit their assets) is logged once, naming the file and what is wrong, and level 1 is
+// played in its place under the asked name. Level 1 stands in for the others, so a missing or broken
+// level 1 throws ContentError. Names beyond the game's levels are served only when their file exists.
 void RegisterLevels(platform::World& world, const std::string& assetsDir);
 
 // The template of a level already read.

@@ -9,6 +9,8 @@
 
 namespace game {
 
+class GamePlay;
+
 class SplineFollower final : public platform::TrackFollower {
 public:
     // `follow` (whether input drives) and `followSpeed` (top speed) are the track follower's own.
@@ -28,7 +30,11 @@ protected:
 
 private:
     bool Holding() const;
-    float dt_ = 0.0f;
+    bool ControlSelected() const;
+    void NotifyGameStarted();
+
+    float dt_ = 0.0f;                   // the current tick's scaled delta time
+    platform::Ref<GamePlay> gamePlay_;  // the flow controller on gameManager, found with it
 };
 
 // A screen area that switches a stopped follower back on when the player taps it.

@@ -63,7 +63,20 @@ protected:
 private:
     platform::TimedSequence Zoom(float target);
     int TramCount() const { return static_cast<int>(Trams.size()); }
+    // "TramIndex" as saved, or 0 when it names no tram of the list or one not owned.
+    int SavedTramIndex() const;
+    // Binds the follower of _MainTram to the level's track.
+    void PutTramOnTrack();
+    void ShowPreview();
 };
+
+// A ray from the camera through a screen point (pixels, origin bottom-left) of a screen of this size,
+// as the renderer projects: vertical field of view, the screen's aspect.
+struct ScreenRay {
+    platform::Vec3 origin{0.0f};
+    platform::Vec3 direction{0.0f, 0.0f, 1.0f};  // unit length
+};
+ScreenRay ScreenPointToRay(const platform::Camera& camera, platform::Vec2 point, platform::Vec2 screenSize);
 
 class TramRotation final : public platform::Component {
 public:

@@ -4,7 +4,9 @@
 // which lives on the label's object for the length of one count.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/render/animation_curve.h"
@@ -29,8 +31,8 @@ struct TextData {
     std::string postText;
 };
 
-// A curve is optional: null counts linearly.
-using CountCurve = const platform::AnimationCurve*;
+// A curve is optional: null counts linearly. Shared, because a count outlives the call that starts it.
+using CountCurve = std::shared_ptr<const platform::AnimationCurve>;
 
 class TextPlayer final : public platform::Component {
 public:

@@ -111,6 +111,11 @@ protected:
 private:
     TimedSequence HideMainMenuLater();
     TimedSequence CaptureInto(Ref<GameObject> panel);
+    void LoseSequence();
+    // Asks for a rewarded video under `placement` with `pending` raised, or shows the offline notice.
+    void RequestReward(bool& pending, const char* placement);
+
+    bool started_ = false;  // the first GameStarted of this scene has been traced
 };
 
 // The second-chance countdown's end: its animation calls LevelFailedCheck when it has run its course.

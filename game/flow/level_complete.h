@@ -21,6 +21,12 @@ public:
 protected:
     void Awake() override;
     void OnTriggerEnter(platform::Collider& other) override;
+
+private:
+    game::SplineFollower& Follower();
+    void Finish();
+    void LevelEndCruise();
+    void TutorialStop(platform::GameObject& trigger);
 };
 
 }  // namespace game

@@ -10,12 +10,17 @@
 
 namespace game {
 
+class TrainMove;
+
 class LevelFail final : public platform::Component {
 public:
     static inline platform::Ref<LevelFail> instance;  // set at start-up
     platform::Ref<platform::GameObject> protection;   // the shield, inactive but after a second chance
     platform::MaterialPtr protectionMat;              // "_TintColor" carries the shield's opacity
     float duration = 1.0f;                            // the shield's fade-out, seconds
+    // The train the last crash stopped; a second chance starts that one again, since a level may
+    // have several trains.
+    platform::Ref<TrainMove> stoppedTrain;
 
     void SaveMePanel();  // called by name 0.5 s after a crash
     void HideTXT();      // called by name 2.5 s after a harmless car contact
@@ -32,7 +37,9 @@ protected:
     void OnTriggerEnter(platform::Collider& other) override;
 
 private:
-    void Crash(const platform::GameObject& other);
+    void CarCrash();
+    void HarmlessTouch();
+    void TrainCrash(platform::GameObject& train);
 };
 
 }  // namespace game

@@ -4,13 +4,17 @@
 // was written, a power cut may lose the last writes but never corrupts the file.
 //
 // Reads come from an in-memory copy loaded at open and updated by every write, so a failed write
-// (disk full) still leaves the running game consistent; the failure is logged once.
-// The file is locked for as long as the store is open: a second running copy of the game is refused
-// instead of silently overwriting the first one's progress.
+// (disk full) still leaves the running game consistent. A value that could not be written stays
+// pending and goes into the next transaction that is tried: the next write, Flush, or closing the
+// store. The log says once when saving stops working and once when it works again.
+// A lock file beside the store is held for as long as the store is open: a second running copy of
+// the game is refused instead of silently overwriting the first one's progress.
 
 #include "platform/prefs/prefs_store.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +34,14 @@ public:
     static OpenResult Open(const std::filesystem::path& file);
     // EnsureDataFolder(folder), then Open(folder / kPrefsFileName).
     static OpenResult OpenInFolder(const std::filesystem::path& folder);
+
+    // Writes what could not be saved yet; closing does the same. True when nothing is left pending.
+    bool Flush();
+    std::size_t PendingCount() const;
+
+    // Asked before each commit; a result other than 0 (SQLITE_OK) fails that commit the way a full
+    // disk would, so tests can make saving fail and work again at will.
+    void SetCommitFault(std::function<int()> fault);
 
     ~SqlitePrefsStore() override;
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +13,7 @@
 
 #include "content/check_content.h"
 #include "content/level_file.h"
+#include "content/levels.h"
 #include "content/tram_file.h"
 
 namespace content {
@@ -213,8 +216,10 @@ TEST(CheckContent, PassesTheShippedContentOneLinePerFile) {
     std::ostringstream out;
     EXPECT_TRUE(CheckContent(TRAM_SOURCE_DIR "/assets", out)) << out.str();
     const std::string root = TRAM_SOURCE_DIR "/assets";
-    EXPECT_EQ(out.str(), "ok " + root + "/levels/1.json\nok " + root + "/levels/2.json\nok " + root +
-                             "/levels/3.json\nok " + root + "/trams.json\nok " + root + "/settings.json\n");
+    std::string expected;
+    for (int number = 1; number <= kLevelCount; ++number)
+        expected += "ok " + LevelPath(root, number) + "\n";
+    EXPECT_EQ(out.str(), expected + "ok " + root + "/trams.json\nok " + root + "/settings.json\n");
 }
 
 TEST(CheckContent, StopsAtTheFirstBrokenFile) {
@@ -224,8 +229,6 @@ TEST(CheckContent, StopsAtTheFirstBrokenFile) {
     const std::string d = "ASSETS";
     const std::vector<Case> cases = {
         {"levels/2.json", "{\"track\": 3}", d + "/levels/2.json: track: expected an object, got 3"},
-        {"levels/5.json", GoodLevel().dump(),
-         d + "/levels/4.json: missing; the levels run from 1 without gaps"},
         {"levels/two.json", "{}", d + "/levels/two.json: a level file is named by its number, like 1.json"},
         {"trams.json", "{\"trams\": []}", d + "/trams.json: trams: expected 1 to 8 trams, got 0"},
         {"settings.json", "{}", d + "/settings.json: sdkKey: missing"},
@@ -244,6 +247,100 @@ TEST(CheckContent, StopsAtTheFirstBrokenFile) {
             EXPECT_EQ(text.rfind("ok " + assets.dir() + "/levels/1.json\n", 0), 0u);
         }
     }
+}
+
+TEST(CheckContent, RefusesASetThatLacksAnyLevelNamingEveryMissingFile) {
+    struct Case {
+        std::vector<int> removed, added;
+        std::string output;
+    };
+    const std::string d = "ASSETS";
+    const std::vector<Case> cases = {
+        {{4, 17},
+         {},
+         d + "/levels/4.json: missing; the levels run from 1 to 50 without gaps\n" + d +
+             "/levels/17.json: missing; the levels run from 1 to 50 without gaps\n"},
+        {{1}, {}, d + "/levels/1.json: missing; the levels run from 1 to 50 without gaps\n"},
+        {{}, {52}, d + "/levels/51.json: missing; the levels run from 1 to 52 without gaps\n"},
+    };
+    for (const Case& c : cases) {
+        AssetsCopy assets;
+        for (int number : c.removed)
+            std::filesystem::remove(assets.dir() + "/levels/" + std::to_string(number) + ".json");
+        for (int number : c.added)
+            assets.Write("levels/" + std::to_string(number) + ".json", GoodLevel().dump());
+        std::ostringstream out;
+        EXPECT_FALSE(CheckContent(assets.dir(), out));
+        std::string text = out.str();
+        for (size_t at; (at = text.find(assets.dir())) != std::string::npos;)
+            text.replace(at, assets.dir().size(), d);
+        EXPECT_EQ(text, c.output);
+    }
+}
+
+// What every level promises a careful player on the first tram: room to stop between crossings from
+// full speed and stand clear of both, and a train that leaves its crossing free for long enough.
+TEST(ShippedLevels, LeaveRoomToStopBeforeEachCrossingAndTimeToCrossTheRails) {
+    const TramData tram = LoadTrams(TRAM_SOURCE_DIR "/assets/trams.json").front();
+    const float braking = tram.followSpeed * tram.followSpeed / (2.0f * tram.acceleration);
+    constexpr float kTramLength = 11.0f, kRailHalfWidth = 3.5f, kFreeSeconds = 4.0f;
+    for (int number = 1; number <= kLevelCount; ++number) {
+        const LevelData level = LoadLevel(LevelPath(TRAM_SOURCE_DIR "/assets", number));
+        struct Band {
+            float from, to;
+        };
+        std::vector<Band> bands;
+        auto add = [&](float distance, float angle, float halfWidth) {
+            const float along = halfWidth / std::sin(glm::radians(angle));
+            bands.push_back({distance - along, distance + along});
+        };
+        for (const StreetData& street : level.streets)
+            add(street.distance, street.angle, street.width * 0.5f);
+        for (const TrainData& train : level.trains) {
+            add(train.distance, train.angle, kRailHalfWidth);
+            const float blocked = TrainLength(train.wagons) + 8.0f;
+            EXPECT_GE((train.length - blocked) / train.speed, kFreeSeconds)
+                << level.file << " train at " << train.distance;
+        }
+        std::sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.from < b.from; });
+        ASSERT_FALSE(bands.empty()) << level.file;
+        EXPECT_GE(bands.front().from, braking) << level.file;
+        for (size_t i = 1; i < bands.size(); ++i)
+            EXPECT_GE(bands[i].from - bands[i - 1].to, braking + kTramLength)
+                << level.file << " at " << bands[i].from;
+        if (number == 1) {
+            EXPECT_TRUE(std::any_of(level.triggers.begin(), level.triggers.end(),
+                                    [](const TriggerData& t) { return t.tag == "TUT"; }));
+            EXPECT_TRUE(level.trains.empty()) << "the tutorial has no train";
+        }
+    }
+}
+
+// Averages of the first and last ten levels, so one easy level late on does not fail it.
+TEST(ShippedLevels, GrowLongerBusierAndFasterTowardsTheEnd) {
+    struct Measure {
+        float length = 0, crossings = 0, trains = 0, laneSpeed = 0, trainSpeed = 0;
+    };
+    auto measure = [](int from, int to) {
+        Measure m;
+        for (int number = from; number <= to; ++number) {
+            const LevelData level = LoadLevel(LevelPath(TRAM_SOURCE_DIR "/assets", number));
+            m.length += static_cast<float>(level.trackCurve->Length());
+            m.crossings += static_cast<float>(level.streets.size() + level.trains.size());
+            m.trains += static_cast<float>(level.trains.size());
+            for (const StreetData& street : level.streets)
+                m.laneSpeed += street.speed / static_cast<float>(level.streets.size());
+            for (const TrainData& train : level.trains)
+                m.trainSpeed += train.speed / static_cast<float>(level.trains.size());
+        }
+        return m;
+    };
+    const Measure early = measure(1, 10), late = measure(kLevelCount - 9, kLevelCount);
+    EXPECT_GT(late.length, early.length * 1.2f);
+    EXPECT_GT(late.crossings, early.crossings * 1.5f);
+    EXPECT_GT(late.trains, early.trains * 2.0f);
+    EXPECT_GT(late.laneSpeed, early.laneSpeed * 1.3f);
+    EXPECT_GT(late.trainSpeed, early.trainSpeed * 1.2f);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 #include "content/levels.h"
 #include "content/models.h"
 #include "content/trams.h"
 #include "game/drive/train_move.h"
 #include "game/drive/windmil_rotation.h"
+#include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/animator.h"
 #include "platform/render/particle_system.h"
@@ -93,12 +98,83 @@ TEST(Levels, EachStarterLevelBuildsWhatTheGameLooksUp) {
     }
 }
 
-TEST(Levels, OnlyLevelNamesWithAFileAreServed) {
+TEST(Levels, OnlyLevelNamesAreServedAndNamesBeyondTheGamesLevelsOnlyWithAFile) {
     World world;
     RegisterLevels(world, kAssets);
-    for (const char* name : {"0", "4", "01", "x", "", "-1", "Tram0"})
+    for (const char* name : {"0", "51", "01", "x", "", "-1", "Tram0"})
         EXPECT_FALSE(world.resources().Load(name)) << name;
     EXPECT_TRUE(world.resources().Load("2"));
+}
+
+// An assets folder holding only the level files a test writes.
+class LevelsFolder {
+public:
+    LevelsFolder() {
+        static int made = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tram-levels-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "levels");
+    }
+    ~LevelsFolder() { std::filesystem::remove_all(dir_); }
+    std::string dir() const { return dir_.string(); }
+    void Write(int number, const std::string& text) const {
+        std::ofstream(dir_ / "levels" / (std::to_string(number) + ".json")) << text;
+    }
+    void CopyShipped(int number) const {
+        std::filesystem::copy_file(LevelPath(kAssets, number), LevelPath(dir(), number));
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+TEST(Levels, AMissingOrBrokenLevelIsLoggedOnceAndLevelOneIsPlayedInItsPlace) {
+    struct Case {
+        std::string name, logged;
+    };
+    for (const Case& c : std::vector<Case>{{"2", "levels/2.json: track: expected an object, got 3"},
+                                           {"3", "levels/3.json: missing"},
+                                           {"50", "levels/50.json: parse error at line 1"}}) {
+        SCOPED_TRACE("level " + c.name);
+        LevelsFolder folder;
+        folder.CopyShipped(1);
+        folder.Write(2, R"({"track": 3})");
+        folder.Write(50, "{\"name\": ");
+        platform::LogCapture log;
+        World world;
+        RegisterLevels(world, folder.dir());
+        const auto level = world.resources().Load(c.name);
+        ASSERT_TRUE(level);
+        EXPECT_EQ(level->name(), c.name);
+        EXPECT_EQ(world.resources().Load(c.name), level) << "kept, not read again";
+        EXPECT_EQ(log.Count(c.logged), 1) << log.Text();
+        EXPECT_TRUE(log.Contains("playing level 1 in its place")) << log.Text();
+        world.Instantiate(*level);
+        EXPECT_TRUE(world.FindWithTag("TUT")) << "level 1's tutorial stop";
+    }
+}
+
+TEST(Levels, AMissingOrBrokenLevelOneIsTheOneFatalContentError) {
+    for (const std::string text : {"", R"({"track": 3})"}) {
+        LevelsFolder folder;
+        if (!text.empty()) folder.Write(1, text);
+        platform::LogCapture log;
+        World world;
+        RegisterLevels(world, folder.dir());
+        const std::string expected =
+            LevelPath(folder.dir(), 1) + (text.empty() ? ": missing" : ": track: expected an object, got 3");
+        for (const char* name : {"1", "7"}) {
+            try {
+                world.resources().Load(name);
+                ADD_FAILURE() << "level " << name << " was served";
+            } catch (const ContentError& error) {
+                const std::string message = error.what();
+                EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
+                EXPECT_NE(message.find("level 1 stands in"), std::string::npos) << message;
+            }
+        }
+    }
 }
 
 // Remembers the tags of what enters its trigger, as the tram's failure rule would.

@@ -1,5 +1,6 @@
-// What the SQLite store does with the world outside: broken files, folders it cannot use, a second
-// copy of the game, a full disk and a process killed in the middle of writing.
+// What the SQLite store does with the world outside: broken files, folders and files it cannot use,
+// a second copy of the game, a full disk, a damaged write-ahead log and a process killed in the middle
+// of writing.
 
 #include "platform/prefs/sqlite_prefs_store.h"
 #include "platform/core/log.h"
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -230,29 +232,281 @@ int InChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST(SqlitePrefsStore, WritesTheDiskRefusesAreLoggedOnceAndTheGameGoesOn) {
+TEST(SqlitePrefsStore, ValuesTheFullDiskRefusedAreSavedOnceItHasRoomAgain) {
     TempFolder folder;
     auto file = folder.Path() / kPrefsFileName;
     int code = InChild([&] {
         auto opened = SqlitePrefsStore::Open(file);
         if (!opened.Ok()) return 10;
         auto& store = *opened.store;
-        store.SetInt("coinsIndex", 1);
+        store.SetInt("coinsIndex", 100);
         // A file size limit stands in for a full disk: every write that grows a file fails.
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{0, RLIM_INFINITY};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
         LogCapture log;
+        store.SetInt("coinsIndex", 500);
         for (int i = 0; i < 20; ++i)
             store.SetInt("TramBuy" + std::to_string(i), 1);
-        store.SetInt("coinsIndex", 700);
-        if (log.Count("prefs: cannot save \"TramBuy0\"") != 1 || log.Count("prefs: ") != 1) return 12;
-        if (store.GetInt("coinsIndex") != 700 || store.GetInt("TramBuy19") != 1) return 13;
+        if (log.Count("prefs: cannot save \"coinsIndex\"") != 1 || log.Count("prefs: ") != 1) return 12;
+        if (store.GetInt("coinsIndex") != 500 || store.GetInt("TramBuy19") != 1) return 13;
+
+        limit.rlim_cur = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 14;
+        store.SetInt("stars", 3);
+        if (log.Count("works again; caught up 21 values") != 1 || log.Count("prefs: ") != 2) return 15;
         return 0;
     });
     EXPECT_EQ(code, 0);
-    // What was saved before the disk filled up is still there.
-    EXPECT_EQ(OpenOrFail(file)->GetInt("coinsIndex"), 1);
+    auto store = OpenOrFail(file);
+    EXPECT_EQ(store->GetInt("coinsIndex"), 500);
+    EXPECT_EQ(store->GetInt("TramBuy19"), 1);
+    EXPECT_EQ(store->GetInt("stars"), 3);
+}
+
+TEST(SqlitePrefsStore, RefusedWritesWaitOnePerKeyAndTheNewestValueWins) {
+    TempFolder folder;
+    auto file = folder.Path() / kPrefsFileName;
+    auto store = OpenOrFail(file);
+    store->SetInt("coinsIndex", 100);
+    bool diskFull = true;
+    store->SetCommitFault([&] { return diskFull ? SQLITE_FULL : SQLITE_OK; });
+
+    LogCapture log;
+    store->SetInt("coinsIndex", 500);
+    store->SetFloat("volume", 0.5f);
+    store->SetInt("coinsIndex", 501);
+    EXPECT_EQ(store->PendingCount(), 2u);
+    EXPECT_EQ(store->GetInt("coinsIndex"), 501);
+
+    diskFull = false;
+    // Takes the place of the pending 501 rather than going in beside it.
+    store->SetInt("coinsIndex", 600);
+    EXPECT_EQ(store->PendingCount(), 0u);
+    EXPECT_EQ(log.Count("prefs: "), 2) << log.Text();
+    EXPECT_EQ(log.Count("cannot save \"coinsIndex\" to " + file.string() + " (database or disk is full)"), 1)
+        << log.Text();
+    EXPECT_EQ(log.Count("saving to " + file.string() + " works again; caught up 2 values"), 1) << log.Text();
+
+    store.reset();
+    auto reopened = OpenOrFail(file);
+    EXPECT_EQ(reopened->GetInt("coinsIndex"), 600);
+    EXPECT_EQ(reopened->GetFloat("volume"), 0.5f);
+}
+
+TEST(SqlitePrefsStore, PendingValuesAreSavedByFlushOrAtCloseAndReportedWhenTheyCannotBe) {
+    struct Case {
+        const char* what;
+        bool flushFirst;
+        bool diskFullAtClose;
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        {"flushed", true, false, "works again; caught up 2 values"},
+        {"closed", false, false, "works again; caught up 2 values"},
+        {"closed while the disk is still full", false, true, "with 2 values that could not be saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        auto file = folder.Path() / kPrefsFileName;
+        auto store = OpenOrFail(file);
+        store->SetInt("coinsIndex", 100);
+        bool diskFull = true;
+        store->SetCommitFault([&] { return diskFull ? SQLITE_FULL : SQLITE_OK; });
+        LogCapture log;
+        store->SetInt("coinsIndex", 500);
+        store->SetInt("coinsIndex", 501);
+        store->SetInt("stars", 3);
+        EXPECT_FALSE(store->Flush());
+
+        diskFull = c.diskFullAtClose;
+        if (c.flushFirst) {
+            EXPECT_TRUE(store->Flush());
+            EXPECT_EQ(store->PendingCount(), 0u);
+        }
+        store.reset();
+        EXPECT_EQ(log.Count(c.logged), 1) << log.Text();
+        EXPECT_EQ(log.Count("prefs: "), 2) << log.Text();
+
+        auto reopened = OpenOrFail(file);
+        EXPECT_EQ(reopened->GetInt("coinsIndex"), c.diskFullAtClose ? 100 : 501);
+        EXPECT_EQ(reopened->HasKey("stars"), !c.diskFullAtClose);
+    }
+}
+
+TEST(SqlitePrefsStore, ExactlyOneOfTwoCopiesStartedTogetherGetsTheStore) {
+    TempFolder folder;
+    auto file = folder.Path() / kPrefsFileName;
+    OpenOrFail(file)->SetInt("coinsIndex", 10);
+
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int start[2], tried[2], release[2];
+        ASSERT_EQ(pipe(start), 0);
+        ASSERT_EQ(pipe(tried), 0);
+        ASSERT_EQ(pipe(release), 0);
+        pid_t copies[2];
+        for (auto& copy : copies) {
+            copy = fork();
+            ASSERT_GE(copy, 0);
+            if (copy != 0) continue;
+            close(start[1]);
+            close(tried[0]);
+            close(release[1]);
+            char byte = 0;
+            if (read(start[0], &byte, 1) != 0) _exit(20);
+            auto opened = SqlitePrefsStore::Open(file);
+            int code = 0;
+            if (!opened.Ok()) {
+                const bool told =
+                    opened.error.find(file.string() + " is in use by another running copy") !=
+                        std::string::npos &&
+                    opened.error.find("close that copy, or pass --data-dir") != std::string::npos;
+                if (!told) fprintf(stderr, "unexpected refusal: %s\n", opened.error.c_str());
+                code = told ? 1 : 2;
+            }
+            if (write(tried[1], "x", 1) != 1) _exit(21);
+            // The winner keeps the store until the other copy has tried.
+            if (read(release[0], &byte, 1) != 0) _exit(22);
+            _exit(code);
+        }
+        close(start[0]);
+        close(tried[1]);
+        close(release[0]);
+        close(start[1]);  // both copies start now
+        char bytes[2];
+        EXPECT_EQ(read(tried[0], bytes, 1) + read(tried[0], bytes + 1, 1), 2);
+        close(tried[0]);
+        close(release[1]);
+
+        int won = 0;
+        int refused = 0;
+        for (pid_t copy : copies) {
+            int status = 0;
+            waitpid(copy, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            won += WEXITSTATUS(status) == 0;
+            refused += WEXITSTATUS(status) == 1;
+        }
+        ASSERT_EQ(won, 1);
+        ASSERT_EQ(refused, 1);
+    }
+    EXPECT_EQ(OpenOrFail(file)->GetInt("coinsIndex"), 10);
+}
+
+// Writes in a child that ends without closing the store, as a killed game would: the write-ahead
+// log stays beside the file with one frame per write.
+void LeaveWriteAheadLog(const fs::path& file, const std::vector<std::string>& keys) {
+    int code = InChild([&] {
+        auto opened = SqlitePrefsStore::Open(file);
+        if (!opened.Ok()) return 10;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            opened.store->SetInt(keys[i], static_cast<int>(i) + 1);
+        _exit(0);
+    });
+    ASSERT_EQ(code, 0);
+}
+
+TEST(SqlitePrefsStore, ReadOnlyStoreIsRefusedWithAMessageNamingTheFile) {
+    struct Case {
+        const char* what;
+        const char* suffix;
+    };
+    for (auto c : std::vector<Case>{{"the store file", ""}, {"its write-ahead log", "-wal"}}) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        auto file = folder.Path() / kPrefsFileName;
+        OpenOrFail(file)->SetInt("coinsIndex", 10);
+        if (*c.suffix) LeaveWriteAheadLog(file, {"stars"});
+        const fs::path readOnly = file.string() + c.suffix;
+        ASSERT_TRUE(fs::exists(readOnly));
+        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+        // Permission bits do not bind root: the attempt runs as nobody, who owns the folder.
+        const bool asRoot = geteuid() == 0;
+        if (asRoot) {
+            for (const auto& entry : fs::directory_iterator(folder.Path()))
+                ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
+        }
+        int code = InChild([&] {
+            if (asRoot && (setgid(65534) != 0 || setuid(65534) != 0)) return 77;
+            auto opened = SqlitePrefsStore::Open(file);
+            if (opened.Ok()) return 10;
+            if (opened.error.find(readOnly.string() + " is read-only; make it writable") ==
+                std::string::npos) {
+                fprintf(stderr, "unexpected error: %s\n", opened.error.c_str());
+                return 11;
+            }
+            return 0;
+        });
+        if (code == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(BrokenFilesIn(folder.Path()).empty());
+        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(OpenOrFail(file)->GetInt("coinsIndex"), 10);
+    }
+}
+
+TEST(SqlitePrefsStore, DamagedWriteAheadLogIsReportedOnceAndATornLastFrameIsNot) {
+    struct Case {
+        int damagedFrame;  // of 8, one per save
+        int savesKept;
+        const char* logged;  // null when nothing may be logged
+    };
+    for (auto c : std::vector<Case>{{3, 3,
+                                     "was damaged; went back to the last intact save in it, and the 5 saves "
+                                     "after that are lost"},
+                                    {7, 7, nullptr}}) {
+        SCOPED_TRACE("damaged frame " + std::to_string(c.damagedFrame));
+        TempFolder folder;
+        auto file = folder.Path() / kPrefsFileName;
+        OpenOrFail(file)->SetInt("coinsIndex", 10);
+        std::vector<std::string> keys;
+        for (int i = 0; i < 8; ++i)
+            keys.push_back("level" + std::to_string(i));
+        LeaveWriteAheadLog(file, keys);
+
+        const fs::path wal = file.string() + "-wal";
+        auto bytes = ReadFile(wal);
+        ASSERT_GE(bytes.size(), 32u);
+        const std::size_t pageSize =
+            (static_cast<unsigned char>(bytes[10]) << 8) | static_cast<unsigned char>(bytes[11]);
+        const std::size_t frameSize = 24 + pageSize;
+        ASSERT_EQ((bytes.size() - 32) / frameSize, 8u);
+        bytes[32 + c.damagedFrame * frameSize + 24 + pageSize / 2] ^= 0x5a;
+        WriteFile(wal, bytes);
+
+        const int expectedLines = c.logged ? 1 : 0;
+        auto keptAsExpected = [&](const SqlitePrefsStore& store) {
+            for (int i = 0; i < 8; ++i)
+                if (store.HasKey(keys[i]) != (i < c.savesKept)) return false;
+            return store.GetInt("coinsIndex") == 10;
+        };
+        // The first open ends like a killed game, so what it left in the log is read again.
+        int code = InChild([&] {
+            LogCapture log;
+            auto opened = SqlitePrefsStore::Open(file);
+            if (!opened.Ok()) return 10;
+            if (!keptAsExpected(*opened.store)) return 11;
+            if (log.Count("prefs: ") != expectedLines ||
+                (c.logged && log.Count("prefs: " + wal.string() + " " + c.logged) != 1)) {
+                fprintf(stderr, "%s", log.Text().c_str());
+                return 12;
+            }
+            opened.store->SetInt("stars", 1);
+            _exit(0);
+        });
+        EXPECT_EQ(code, 0);
+
+        LogCapture log;
+        auto store = OpenOrFail(file);
+        EXPECT_EQ(log.Text(), "");
+        EXPECT_TRUE(keptAsExpected(*store));
+        EXPECT_EQ(store->GetInt("stars"), 1);
+        EXPECT_TRUE(BrokenFilesIn(folder.Path()).empty());
+    }
 }
 
 // The child writes an increasing counter and, after each write has returned, reports it on the pipe.

@@ -1,1 +1,0 @@
-// Drive components live beside this file.

@@ -1,0 +1,40 @@
+#include "game/drive/level_progress_bar.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/flow/game_play.h"
+#include "game/flow/prefs_keys.h"
+#include "platform/prefs/prefs_access.h"
+#include "platform/scene/world.h"
+
+namespace game {
+
+void LevelProgressBar::Start() {
+    if (!_playerTransform) _playerTransform = GamePlay::instance->_MainTram->TransformRef();
+    const int passed = world().System<platform::Prefs>().store().GetInt(key::LevelCompleteFailNo);
+    currentLevel->text = std::to_string(passed + 1);
+    nextLevel->text = std::to_string(passed + 2);
+    if (auto track = world().FindWithTag("TramTrack")) spline = track->GetComponent<platform::Track>();
+    previousPos = _playerTransform->position();
+    maxDistance =
+        spline && spline->HasCurve() ? static_cast<float>(spline->curve().LengthBetween(0.0, 1.0)) : 0.0f;
+}
+
+void LevelProgressBar::Update() {
+    if (!_playerTransform) return;
+    const platform::Vec3 position = _playerTransform->position();
+    distanceCovered += platform::Distance(position, previousPos);
+    if (distanceCovered == 0.0f) return;  // not moved yet: the fill keeps its scene value
+    previousPos = position;
+    // A track without length has nothing left to cover: the bar is full rather than NaN.
+    if (maxDistance <= 0.0f || !spline || !spline->HasCurve()) {
+        uiFillImage->fillAmount = 1.0f;
+        return;
+    }
+    const float lead =
+        distanceOffset * std::clamp((distanceCovered + distanceOffset) / maxDistance, 0.0f, 1.0f);
+    uiFillImage->fillAmount = static_cast<float>(spline->curve().Travel(0.0, distanceCovered + lead));
+}
+
+}  // namespace game

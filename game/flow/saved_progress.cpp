@@ -1,0 +1,22 @@
+#include "game/flow/saved_progress.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "game/flow/prefs_keys.h"
+
+namespace game {
+
+int SavedLevelIndex(const platform::PrefsStore& prefs) {
+    return std::max(prefs.GetInt(key::LevelIndex), 0);
+}
+
+std::int32_t Advanced(std::int32_t value) {
+    return value == std::numeric_limits<std::int32_t>::max() ? value : value + 1;
+}
+
+std::string LevelEventName(int levelIndex, const char* outcome) {
+    return "level" + std::to_string(static_cast<std::int64_t>(levelIndex) + 1) + outcome;
+}
+
+}  // namespace game

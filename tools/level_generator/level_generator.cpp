@@ -1,0 +1,536 @@
+#include "tools/level_generator/level_generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "content/level_file.h"
+#include "platform/core/random.h"
+#include "platform/spline/track_curve.h"
+
+namespace levelgen {
+namespace {
+
+using platform::Random;
+using platform::TrackAnchor;
+using platform::TrackCurve;
+using platform::Vec3;
+
+// ---------------------------------------------------------------------------------------------------
+// The rules every level keeps
+
+// Between two crossings' centres along the track. Tram 0 brakes from 16 u/s at 5 u/s² in 26 units; with
+// the crossings' own width and the tram's length this leaves room to stop and stand clear of both.
+constexpr int kMinSpacing = 60;
+constexpr int kFirstCrossing = 65;  // the tram is still gathering speed before it
+constexpr float kFinishBeforeEnd = 12.0f;
+constexpr float kCameraBeforeFinish = 40.0f;
+constexpr float kLastCrossingBeforeCamera = 25.0f;
+constexpr float kMonsterClearance = 28.0f;  // a monster stands on a stretch with no crossing this near
+// A train leaves the crossing free for at least this long on every run: time for a careful player to
+// pull away from a stop and clear the rails.
+constexpr float kTrainFreeSeconds = 4.5f;
+constexpr float kTrainBlock = 8.0f;  // beyond its own length, how much of its run a train blocks the track
+
+// The planner's measures of the tram's street and of the crossings, used to keep crossings apart.
+constexpr float kTrackHalfStreet = 18.0f * 0.5f + 3.0f;  // street and pavement
+constexpr float kStreetHalfBand = 9.0f * 0.5f + 3.0f;
+constexpr float kRailHalfBand = 4.5f;
+constexpr float kTrackLeadIn = 40.0f;  // the tram's street runs on past both ends
+constexpr float kSampleStep = 2.0f;
+
+const char* const kNames[] = {
+    "Station square", "Market day",      "Canal bridge",    "Goods yard",     "Orchard lane",
+    "Clock tower",    "Signal box",      "Harbour road",    "Mill street",    "Points and sleepers",
+    "Bakery corner",  "Night mail",      "Viaduct view",    "Tulip fields",   "Depot run",
+    "Cathedral hill", "Express hour",    "Windmill row",    "Ferry terminal", "Copper beech",
+    "Level best",     "Brewery lane",    "Sunday service",  "Old town",       "Freight line",
+    "Pumpkin fair",   "Lantern street",  "Quarry road",     "Double track",   "Fish market",
+    "Museum quarter", "Through train",   "Rooftop gardens", "Stockyard",      "Bell foundry",
+    "Rain or shine",  "Crossing keeper", "Tannery bend",    "Lighthouse way", "Last tram home",
+    "Cargo rush",     "Hilltop loop",    "Timetable",       "Full steam",     "Carnival night",
+    "Grand junction", "End of the line",
+};
+static_assert(std::size(kNames) == kLastLevel - kFirstLevel + 1, "one name per generated level");
+
+const char* const kMonsterColors[] = {"#9b6bff", "#3fc6a0", "#ff7a3d", "#b45cff",
+                                      "#ff4f86", "#4aa3ff", "#f2c230", "#6fd16b"};
+const char* const kTrainColors[] = {"#2b6fd6", "#d6412b", "#2f9e5b", "#8a3fd1",
+                                    "#e08a1e", "#1e9fb0", "#c23b6e", "#55606e"};
+const char* const kPropColors[] = {"#ff5a5f", "#4aa3ff", "#ffb13d", "#f2c230", "#7ad151", "#ff8fd0"};
+const char* const kGroundColors[] = {"#86c765", "#8cc968", "#80c160", "#7fbf5e", "#8fcb6a", "#84c462"};
+
+template <typename T, size_t N>
+T Pick(Random& random, const T (&items)[N]) {
+    return items[random.Range(0, static_cast<int>(N) - 1)];
+}
+
+float Snap(float value, float step) {
+    return std::round(value / step) * step;
+}
+
+// Numbers as a person would type them: no trailing zeros, at most two decimals.
+std::string Num(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string Point(Vec3 p) {
+    return "[" + Num(p.x) + ", " + Num(p.y) + ", " + Num(p.z) + "]";
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// One entry per line, as the hand-made levels are laid out.
+std::string Lines(const std::vector<std::string>& items, const std::string& indent) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i)
+        out += indent + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
+    return out;
+}
+
+// Headings in degrees from +z, clockwise seen from above, as crossing angles are.
+Vec3 Heading(float degrees) {
+    const float r = degrees * 3.14159265358979f / 180.0f;
+    return Vec3(std::sin(r), 0.0f, std::cos(r));
+}
+
+float HeadingOf(Vec3 v) {
+    return std::atan2(v.x, v.z) * 180.0f / 3.14159265358979f;
+}
+
+Vec3 Flat(Vec3 v) {
+    const Vec3 flat = platform::Normalize(Vec3(v.x, 0.0f, v.z));
+    return flat == Vec3(0.0f) ? Vec3(0.0f, 0.0f, 1.0f) : flat;
+}
+
+Vec3 RightOf(Vec3 direction) {
+    return Flat(glm::cross(platform::kWorldUp, direction));
+}
+
+float Distance2D(Vec3 a, Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+float PointToSegment(Vec3 p, Vec3 a, Vec3 b) {
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    const float span = dx * dx + dz * dz;
+    const float t = span > 0.0f ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / span, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(p.x - (a.x + t * dx), p.z - (a.z + t * dz));
+}
+
+float Cross2D(Vec3 o, Vec3 a, Vec3 b) {
+    return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x);
+}
+
+float SegmentToSegment(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+    const float d1 = Cross2D(c, d, a), d2 = Cross2D(c, d, b), d3 = Cross2D(a, b, c), d4 = Cross2D(a, b, d);
+    if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0))) return 0.0f;
+    return std::min(std::min(PointToSegment(a, c, d), PointToSegment(b, c, d)),
+                    std::min(PointToSegment(c, a, b), PointToSegment(d, a, b)));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The track
+
+// Gentle bends, never turning far from the first heading: a straight crossing then meets the track once.
+std::vector<TrackAnchor> MakeTrack(Random& random, float targetLength) {
+    std::vector<Vec3> positions{Vec3(0.0f)};
+    std::vector<float> headings{0.0f}, segments;
+    float travelled = 0.0f;
+    while (travelled < targetLength) {
+        float segment = random.Range(150.0f, 200.0f);
+        const bool last = travelled + segment + 120.0f > targetLength;
+        if (last) segment = std::max(120.0f, targetLength - travelled);
+        float turn = random.Range(12.0f, 30.0f) * (random.Value() < 0.5f ? -1.0f : 1.0f);
+        if (std::abs(headings.back() + turn) > 40.0f) turn = -turn;
+        // The last stretch straightens out towards the finish.
+        const float next = last ? Snap(headings.back() * 0.3f, 1.0f) : headings.back() + turn;
+        const Vec3 chord = Heading((headings.back() + next) * 0.5f) * segment;
+        positions.push_back(glm::round(positions.back() + chord));
+        headings.push_back(next);
+        segments.push_back(segment);
+        travelled += segment;
+    }
+    std::vector<TrackAnchor> anchors;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const float before = i > 0 ? segments[i - 1] * 0.35f : 30.0f;
+        const float after = i + 1 < positions.size() ? segments[i] * 0.35f : 50.0f;
+        const Vec3 dir = Heading(headings[i]);
+        anchors.push_back(
+            {positions[i], glm::round(positions[i] - dir * before), glm::round(positions[i] + dir * after)});
+    }
+    return anchors;
+}
+
+// The track walked by distance, running straight on past its ends as its street does.
+class TrackGeometry {
+public:
+    explicit TrackGeometry(const TrackCurve& curve)
+        : curve_(curve), length_(static_cast<float>(curve.Length())) {
+        for (float s = -kTrackLeadIn; s <= length_ + kTrackLeadIn; s += kSampleStep)
+            samples_.push_back({s, At(s)});
+    }
+
+    float length() const { return length_; }
+
+    Vec3 Direction(float distance) const {
+        return Flat(curve_.Direction(std::clamp(distance / length_, 0.0f, 1.0f)));
+    }
+
+    Vec3 At(float distance) const {
+        Vec3 p = curve_.Evaluate(std::clamp(distance / length_, 0.0f, 1.0f));
+        if (distance < 0.0f) p += Direction(0.0f) * distance;
+        if (distance > length_) p += Direction(length_) * (distance - length_);
+        return p;
+    }
+
+    // The nearest the track comes to a segment, leaving out the stretch within `skip` of `around`.
+    float Nearest(Vec3 a, Vec3 b, float around, float skip) const {
+        float nearest = 1e9f;
+        for (const auto& [s, p] : samples_)
+            if (std::abs(s - around) > skip) nearest = std::min(nearest, PointToSegment(p, a, b));
+        return nearest;
+    }
+
+    float NearestTo(Vec3 point) const {
+        float nearest = 1e9f;
+        for (const auto& sample : samples_)
+            nearest = std::min(nearest, Distance2D(sample.second, point));
+        return nearest;
+    }
+
+    void Bounds(Vec3& low, Vec3& high) const {
+        low = Vec3(1e9f);
+        high = Vec3(-1e9f);
+        for (const auto& [s, p] : samples_)
+            if (s >= 0.0f && s <= length_) {
+                low = glm::min(low, p);
+                high = glm::max(high, p);
+            }
+    }
+
+private:
+    const TrackCurve& curve_;
+    float length_;
+    std::vector<std::pair<float, Vec3>> samples_;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Crossings
+
+struct Crossing {
+    bool train = false;
+    int distance = 0;
+    int angle = 90;
+    float length = 160.0f;
+    float speed = 6.0f;
+    int lanes = 2;
+    int wagons = 3;
+    float startAt = 0.0f;
+    const char* color = "";
+    Vec3 from, to;  // the street, or the railway with the run-off at both ends
+    float halfBand = kStreetHalfBand;
+};
+
+// Where the crossing's street or railway lies; the same placement the level planner makes.
+void Lay(const TrackGeometry& track, Crossing& c) {
+    const float d = static_cast<float>(c.distance);
+    const Vec3 at = track.At(d);
+    const Vec3 along = Flat(platform::AngleAxisDegrees(static_cast<float>(c.angle), platform::kWorldUp) *
+                            track.Direction(d));
+    c.from = at - along * (c.length * 0.5f);
+    c.to = at + along * (c.length * 0.5f);
+    if (c.train) {
+        c.from -= along * (content::TrainLength(c.wagons) + 4.0f);
+        c.to += along * 6.0f;
+    }
+    c.halfBand = c.train ? kRailHalfBand : kStreetHalfBand;
+}
+
+// Clear of the rest of the track and of every crossing laid before it.
+bool Fits(const TrackGeometry& track, const Crossing& c, const std::vector<Crossing>& laid) {
+    if (track.Nearest(c.from, c.to, static_cast<float>(c.distance), 45.0f) <
+        c.halfBand + kTrackHalfStreet + 4.0f)
+        return false;
+    for (const Crossing& other : laid)
+        if (SegmentToSegment(c.from, c.to, other.from, other.to) < c.halfBand + other.halfBand + 4.0f)
+            return false;
+    return true;
+}
+
+std::vector<int> CrossingDistances(Random& random, float progress, float lastAt) {
+    const float spacing = 92.0f - 26.0f * progress;
+    std::vector<int> distances;
+    for (int d = kFirstCrossing + random.Range(0, 15); static_cast<float>(d) <= lastAt;
+         d += std::max(kMinSpacing, static_cast<int>(std::lround(spacing + random.Range(-12.0f, 12.0f)))))
+        distances.push_back(d);
+    return distances;
+}
+
+std::vector<Crossing> MakeCrossings(Random& random, const TrackGeometry& track, float progress,
+                                    float lastAt) {
+    const std::vector<int> distances = CrossingDistances(random, progress, lastAt);
+    const int count = static_cast<int>(distances.size());
+
+    // Trains take a growing share, never the first crossing: a level opens with a street.
+    const int trains = std::clamp(static_cast<int>(std::lround(count * (0.25f + 0.2f * progress))), 2,
+                                  std::max(2, count - 1));
+    std::vector<int> order;
+    for (int i = 1; i < count; ++i)
+        order.push_back(i);
+    for (int i = static_cast<int>(order.size()) - 1; i > 0; --i)
+        std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(random.Range(0, i))]);
+    std::vector<bool> isTrain(static_cast<size_t>(count), false);
+    for (int i = 0; i < trains && i < static_cast<int>(order.size()); ++i)
+        isTrain[static_cast<size_t>(order[static_cast<size_t>(i)])] = true;
+
+    std::vector<Crossing> laid;
+    for (int i = 0; i < count; ++i) {
+        Crossing c;
+        c.train = isTrain[static_cast<size_t>(i)];
+        c.distance = distances[static_cast<size_t>(i)];
+        float longest;
+        if (c.train) {
+            c.wagons = std::min(5, 2 + static_cast<int>(2.0f * progress) + random.Range(0, 1));
+            c.speed = std::round(27.0f + 14.0f * progress + random.Range(-2.0f, 2.0f));
+            const float needed = 2.0f * (content::TrainLength(c.wagons) + 8.0f) + 20.0f;
+            longest = std::max(needed, Snap(260.0f + 60.0f * progress + random.Range(-20.0f, 20.0f), 10.0f));
+            c.startAt = Snap(random.Range(0.0f, 0.8f), 0.1f);
+            c.color = Pick(random, kTrainColors);
+        } else {
+            c.speed = Snap(7.5f + 4.5f * progress + random.Range(-0.75f, 0.75f), 0.5f);
+            c.lanes = random.Value() < 0.2f ? 1 : 2;
+            longest = 150.0f + 10.0f * static_cast<float>(random.Range(0, 3));
+        }
+        // Steeper angles and then shorter runs until it keeps clear of the rest; a crossing that
+        // fits nowhere is left out.
+        bool fits = false;
+        for (int attempt = 0; attempt < 24 && !fits; ++attempt) {
+            c.angle = 90 + 5 * random.Range(-4, 4);
+            const float shorter = attempt < 12 ? 0.0f : 30.0f;
+            c.length =
+                c.train ? std::max(2.0f * (content::TrainLength(c.wagons) + 8.0f) + 20.0f, longest - shorter)
+                        : longest - shorter;
+            Lay(track, c);
+            fits = Fits(track, c, laid);
+        }
+        if (fits) laid.push_back(c);
+    }
+    return laid;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Triggers and scenery
+
+struct Trigger {
+    float distance;
+    std::string text;
+};
+
+std::string Monster(Random& random, const char* tag, int distance) {
+    const char* side = random.Value() < 0.5f ? "left" : "right";
+    std::string monster = "{\"side\": " + Quoted(side) + ", \"offset\": " + Num(random.Range(13, 14)) +
+                          ", \"color\": " + Quoted(Pick(random, kMonsterColors));
+    if (random.Value() < 0.2f) monster += ", \"scale\": 1.2";
+    return "{\"tag\": " + Quoted(tag) + ", \"distance\": " + Num(distance) + ", \"monster\": " + monster +
+           "}}";
+}
+
+// Monsters stand midway along stretches free of crossings.
+std::vector<Trigger> MakeTriggers(Random& random, const std::vector<Crossing>& crossings, float camera,
+                                  float finish) {
+    std::vector<int> spots;
+    float previous = 0.0f;
+    for (size_t i = 0; i <= crossings.size(); ++i) {
+        const float next = i < crossings.size() ? static_cast<float>(crossings[i].distance) : camera;
+        if (next - previous >= 2.0f * kMonsterClearance)
+            spots.push_back(static_cast<int>((previous + next) * 0.5f));
+        previous = next;
+    }
+    std::vector<Trigger> triggers;
+    const int monsters = std::min(static_cast<int>(spots.size()), random.Value() < 0.55f ? 2 : 1);
+    const bool wakeFirst = random.Value() < 0.5f;
+    for (int k = 0; k < monsters; ++k) {
+        const size_t at = static_cast<size_t>(random.Range(0, static_cast<int>(spots.size()) - 1));
+        const int distance = spots[at];
+        spots.erase(spots.begin() + static_cast<long>(at));
+        const char* tag = (k == 0) == wakeFirst ? "WobboTrig" : "MouthAnim";
+        triggers.push_back({static_cast<float>(distance), Monster(random, tag, distance)});
+    }
+    triggers.push_back({camera, "{\"tag\": \"CameraTrig\", \"distance\": " + Num(camera) + "}"});
+    triggers.push_back({finish, "{\"tag\": \"Finish\", \"distance\": " + Num(finish) + "}"});
+    std::sort(triggers.begin(), triggers.end(),
+              [](const Trigger& a, const Trigger& b) { return a.distance < b.distance; });
+    return triggers;
+}
+
+// Out in the fields beyond the houses, clear of every street and railway.
+std::vector<std::string> MakeWindmills(Random& random, const TrackGeometry& track,
+                                       const std::vector<Crossing>& crossings) {
+    std::vector<std::string> mills;
+    std::vector<Vec3> placed;
+    const int count = random.Range(2, 3);
+    for (int attempt = 0; attempt < 60 && static_cast<int>(placed.size()) < count; ++attempt) {
+        const float s = random.Range(40.0f, track.length() - 40.0f);
+        const float side = random.Value() < 0.5f ? -1.0f : 1.0f;
+        const Vec3 right = RightOf(track.Direction(s));
+        const Vec3 at = glm::round(track.At(s) + right * (side * random.Range(70.0f, 140.0f)));
+        bool clear = track.NearestTo(at) >= 65.0f;
+        for (const Crossing& c : crossings)
+            clear = clear && PointToSegment(at, c.from, c.to) >= c.halfBand + 15.0f;
+        for (const Vec3& other : placed)
+            clear = clear && Distance2D(at, other) >= 60.0f;
+        const int height = random.Range(13, 17);
+        const bool slow = random.Value() < 0.3f;
+        if (!clear) continue;
+        placed.push_back(at);
+        const float yaw = Snap(HeadingOf(-right * side), 5.0f);
+        std::string mill =
+            "{\"position\": " + Point(at) + ", \"yaw\": " + Num(yaw) + ", \"height\": " + Num(height);
+        if (slow) mill += ", \"min\": 40, \"max\": 120";
+        mills.push_back(mill + "}");
+    }
+    return mills;
+}
+
+// A closed loop high over the town for the balloons, planes and birds.
+std::string MakePath(Random& random, Vec3 low, Vec3 high) {
+    const float cx = std::round((low.x + high.x) * 0.5f), cz = std::round((low.z + high.z) * 0.5f);
+    const float rx =
+        std::round(std::max(150.0f, (high.x - low.x) * 0.5f + 90.0f) + random.Range(0.0f, 40.0f));
+    const float rz = std::round(std::max(150.0f, (high.z - low.z) * 0.4f));
+    const float kx = std::round(rx * 0.55f), kz = std::round(rz * 0.55f);
+    const float y = static_cast<float>(random.Range(65, 90));
+    auto anchor = [&](float x, float z, float height, Vec3 handle) {
+        const Vec3 p(x, height, z);
+        return "{\"position\": " + Point(p) + ", \"handleA\": " + Point(p - handle) +
+               ", \"handleB\": " + Point(p + handle) + "}";
+    };
+    const std::vector<std::string> anchors = {
+        anchor(cx + rx, cz, y, Vec3(0, 0, kz)),
+        anchor(cx, cz + rz, y + 5.0f, Vec3(-kx, 0, 0)),
+        anchor(cx - rx, cz, y, Vec3(0, 0, -kz)),
+        anchor(cx, cz - rz, y - 5.0f, Vec3(kx, 0, 0)),
+    };
+    std::vector<std::string> followers;
+    auto follower = [&](const char* kind, float speed, const char* color) {
+        followers.push_back("{\"kind\": " + Quoted(kind) + ", \"speed\": " + Num(speed) +
+                            ", \"color\": " + Quoted(color) + "}");
+    };
+    switch (random.Range(0, 3)) {
+        case 0:
+            follower("balloon", Snap(random.Range(3.5f, 4.5f), 0.5f), Pick(random, kPropColors));
+            follower("balloon", Snap(random.Range(3.5f, 4.5f), 0.5f), Pick(random, kPropColors));
+            break;
+        case 1:
+            follower("plane", std::round(random.Range(20.0f, 24.0f)), Pick(random, kPropColors));
+            break;
+        case 2:
+            follower("balloon", Snap(random.Range(3.5f, 4.5f), 0.5f), Pick(random, kPropColors));
+            follower("bird", 9, "#f5f5f5");
+            follower("bird", 9, "#f5f5f5");
+            break;
+        default:
+            follower("plane", std::round(random.Range(20.0f, 24.0f)), Pick(random, kPropColors));
+            follower("balloon", Snap(random.Range(3.5f, 4.5f), 0.5f), Pick(random, kPropColors));
+            break;
+    }
+    return "        {\n            \"closed\": true,\n            \"anchors\": [\n" +
+           Lines(anchors, "                ") + "            ],\n            \"followers\": [\n" +
+           Lines(followers, "                ") + "            ]\n        }\n";
+}
+
+std::string Street(const Crossing& c) {
+    std::string text = "{\"distance\": " + Num(c.distance) + ", \"angle\": " + Num(c.angle) +
+                       ", \"length\": " + Num(c.length) + ", \"speed\": " + Num(c.speed);
+    if (c.lanes != 2) text += ", \"lanes\": " + Num(c.lanes);
+    return text + "}";
+}
+
+std::string Train(const Crossing& c) {
+    return "{\"distance\": " + Num(c.distance) + ", \"angle\": " + Num(c.angle) +
+           ", \"length\": " + Num(c.length) + ", \"speed\": " + Num(c.speed) +
+           ", \"wagons\": " + Num(c.wagons) + ", \"startAt\": " + Num(c.startAt) +
+           ", \"color\": " + Quoted(c.color) + "}";
+}
+
+}  // namespace
+
+std::string GenerateLevel(int number, std::uint64_t seed) {
+    const std::string file = std::to_string(number) + ".json";
+    if (number < kFirstLevel || number > kLastLevel)
+        throw content::ContentError(file + ": the generator makes levels " + std::to_string(kFirstLevel) +
+                                    " to " + std::to_string(kLastLevel));
+    const float progress =
+        static_cast<float>(number - kFirstLevel) / static_cast<float>(kLastLevel - kFirstLevel);
+    Random random(seed ^ (0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(number)));
+
+    const std::vector<TrackAnchor> anchors =
+        MakeTrack(random, 700.0f + 300.0f * progress + random.Range(-25.0f, 25.0f));
+    const TrackCurve curve(anchors, false);
+    const TrackGeometry track(curve);
+    const float finish = std::floor(track.length() - kFinishBeforeEnd);
+    const float camera = finish - kCameraBeforeFinish;
+
+    const std::vector<Crossing> crossings =
+        MakeCrossings(random, track, progress, camera - kLastCrossingBeforeCamera);
+    for (const Crossing& c : crossings)
+        if (c.train &&
+            (c.length - content::TrainLength(c.wagons) - kTrainBlock) / c.speed < kTrainFreeSeconds)
+            throw content::ContentError(file + ": a train at " + Num(c.distance) +
+                                        " leaves the crossing free for too short a time");
+    const std::vector<Trigger> triggers = MakeTriggers(random, crossings, camera, finish);
+    const std::vector<std::string> windmills = MakeWindmills(random, track, crossings);
+
+    Vec3 low, high;
+    track.Bounds(low, high);
+    const float extent = std::max(high.x - low.x, high.z - low.z);
+    const float ground = std::max(1400.0f, std::ceil((extent + 700.0f) / 100.0f) * 100.0f);
+    const int heightLow = random.Range(6, 9), heightHigh = random.Range(16, 26);
+
+    std::string out = "{\n";
+    out += "    \"name\": " + Quoted(kNames[number - kFirstLevel]) + ",\n";
+    out += "    \"theme\": " + Num((number - 1) % content::kThemeCount) + ",\n";
+    out += "    \"track\": {\n        \"closed\": false,\n        \"anchors\": [\n";
+    std::vector<std::string> lines;
+    for (const TrackAnchor& a : anchors)
+        lines.push_back("{\"position\": " + Point(a.position) + ", \"handleA\": " + Point(a.handleA) +
+                        ", \"handleB\": " + Point(a.handleB) + "}");
+    out += Lines(lines, "            ") + "        ]\n    },\n";
+
+    lines.clear();
+    for (const Trigger& t : triggers)
+        lines.push_back(t.text);
+    out += "    \"triggers\": [\n" + Lines(lines, "        ") + "    ],\n";
+
+    std::vector<std::string> streets, trains;
+    for (const Crossing& c : crossings)
+        (c.train ? trains : streets).push_back(c.train ? Train(c) : Street(c));
+    out += "    \"streets\": [\n" + Lines(streets, "        ") + "    ],\n";
+    out += "    \"trains\": [\n" + Lines(trains, "        ") + "    ],\n";
+    out += "    \"traffic\": {\"seed\": " + Num(number * 10 + random.Range(1, 9)) +
+           ", \"minGap\": " + Num(progress < 0.5f ? 3.0f : 2.5f) + "},\n";
+
+    out += "    \"scenery\": {\n";
+    out += "        \"ground\": {\"size\": " + Num(ground) +
+           ", \"color\": " + Quoted(Pick(random, kGroundColors)) + "},\n";
+    out += "        \"town\": {\"seed\": " + Num(number) + ", \"street\": 18, \"heights\": [" +
+           Num(heightLow) + ", " + Num(heightHigh) + "], \"trees\": true},\n";
+    out += "        \"windmills\": [\n" + Lines(windmills, "            ") + "        ]\n    },\n";
+    out += "    \"paths\": [\n" + MakePath(random, low, high) + "    ]\n}\n";
+
+    content::ParseLevel(out, file);  // refuses what the game would refuse
+    return out;
+}
+
+}  // namespace levelgen
