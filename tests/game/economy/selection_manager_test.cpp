@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,8 +292,11 @@ TEST(SelectionManager, BuyingNeedsTheFullPriceAndLeavesTheTramToBeSelected) {
         int coins;
         bool bought;
     };
+    const auto tracePath = std::filesystem::temp_directory_path() /
+                           ("tram-garage-trace-" + std::to_string(::getpid()) + ".jsonl");
     for (const Case& c : {Case{1000, true}, Case{999, false}}) {
         Garage garage;
+        garage.world.trace().Open(tracePath.string());
         garage.prefs.SetInt(key::coinsIndex, c.coins);
         garage.Start();
         auto& g = garage.garage;
@@ -311,7 +317,19 @@ TEST(SelectionManager, BuyingNeedsTheFullPriceAndLeavesTheTramToBeSelected) {
         EXPECT_EQ(garage.prefs.GetInt(key::TramIndex), 0) << "a purchase does not select";
         garage.Run(0.6f);
         EXPECT_EQ(g.tramSelectionCam->fieldOfView, c.bought ? 45.0f : 55.0f) << c.coins;
+
+        std::ifstream in(tracePath);
+        std::vector<nlohmann::json> bought;
+        for (std::string line; std::getline(in, line);)
+            if (auto event = nlohmann::json::parse(line); event["event"] == "tram_bought")
+                bought.push_back(event);
+        ASSERT_EQ(bought.size(), c.bought ? 1u : 0u) << c.coins;
+        if (c.bought) {
+            EXPECT_EQ(bought[0]["index"], 1);
+            EXPECT_EQ(bought[0]["price"], 1000);
+        }
     }
+    std::filesystem::remove(tracePath);
 }
 
 TEST(SelectionManager, ThePurchaseZoomAndEffectsEndThroughTheirButtons) {
