@@ -321,35 +321,35 @@ void MaxMediationController::ShowRewardedAd(const std::string& placement) {
 void MaxMediationController::OnRewardedAdReceivedRewardEvent(const std::string&) {
     rewardEarned_ = true;
     // One grant per reward, to the first pending reward in this order. A reward that finds its owner
-    // gone (another scene, or between loads) grants nothing.
+    // gone (another scene, or between loads) grants nothing; one whose grant fails is logged. Either
+    // way the time scale and the notice panel come back.
     auto game = GamePlay::instance;
     auto store = StoreManager::instance;
     std::string grant = "none";
+    const auto Grant = [&](bool& flag, bool ownerThere, const char* name, const std::function<void()>& call) {
+        flag = false;
+        if (!ownerThere) return;
+        grant = name;
+        try {
+            call();
+        } catch (const std::exception& error) {
+            platform::LogError("reward ", name, ": ", error.what());
+        }
+    };
     if (StoreManager::_doubleRewardADD) {
-        if (store) {
-            store->_DoubleRewardADDedAfterWatchVideo();
-            grant = "_DoubleRewardADDedAfterWatchVideo";
-        }
-        StoreManager::_doubleRewardADD = false;
+        Grant(StoreManager::_doubleRewardADD, static_cast<bool>(store), "_DoubleRewardADDedAfterWatchVideo",
+              [&] { store->_DoubleRewardADDedAfterWatchVideo(); });
     } else if (GamePlay::_LevelSkipRewardedAD) {
-        if (game) {
-            game->_SkipLevelAfterWatchVideo();
-            grant = "_SkipLevelAfterWatchVideo";
-        }
-        GamePlay::_LevelSkipRewardedAD = false;
+        Grant(GamePlay::_LevelSkipRewardedAD, static_cast<bool>(game), "_SkipLevelAfterWatchVideo",
+              [&] { game->_SkipLevelAfterWatchVideo(); });
     } else if (GamePlay::_SaveMeRewardedAD) {
-        if (game) {
+        Grant(GamePlay::_SaveMeRewardedAD, static_cast<bool>(game), "_SaveMeAfterWatchVideo", [&] {
             if (game->_CircleChanceAnim) game->_CircleChanceAnim->SetEnabled(false);
             game->_SaveMeAfterWatchVideo();
-            grant = "_SaveMeAfterWatchVideo";
-        }
-        GamePlay::_SaveMeRewardedAD = false;
+        });
     } else if (StoreManager::_StoreDoubleRewardADD) {
-        if (store) {
-            store->StoreRewardAfterWatchVideo();
-            grant = "StoreRewardAfterWatchVideo";
-        }
-        StoreManager::_StoreDoubleRewardADD = false;
+        Grant(StoreManager::_StoreDoubleRewardADD, static_cast<bool>(store), "StoreRewardAfterWatchVideo",
+              [&] { store->StoreRewardAfterWatchVideo(); });
     }
     world().time().timeScale = 1.0f;
     if (game && game->_rewardedVideoPanel) game->_rewardedVideoPanel->SetActive(false);

@@ -48,12 +48,8 @@ TEST(AdManager, GatesEachFormatByMemoryAndReportsWhetherAnAdvertWasReady) {
         AdWorld ads(4000);
         ads.Run(0.3f);
         ads.Initialize();
-        ads.ads.CompleteLoad(ads.units().appOpen);
-        ads.Run(0.1f);
-        ads.ads.PressClose();  // the first app-open advert shows at once
-        ads.ads.FinishAdvert();
-        ads.ads.PressClose();
-        ads.Run(0.1f);
+        ads.ads.FailLoad(ads.units().appOpen, platform::AdErrorCode::NoFill);  // starts the first loads
+        ads.Frame();
         if (c.loaded) ads.ads.CompleteLoad(ads.units().interstitial);
         ads.Run(0.1f);
         ads.SetDevice(c.memoryMb, NetworkReachability::ReachableViaLocalAreaNetwork);

@@ -2,6 +2,8 @@
 // A world with the ad facade and its mediation controller on a simulated ad network that a test
 // completes by hand: loads stay pending until the test fills or fails them.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "game/ads/max_mediation_controller.h"
 #include "platform/ads/main_thread_dispatcher.h"
 #include "platform/ads/simulated_ad_network.h"
+#include "platform/analytics/local_analytics_backend.h"
 #include "platform/device/build_settings.h"
 #include "platform/device/device.h"
 #include "platform/scene/service.h"
@@ -32,11 +35,12 @@ public:
 
     explicit AdWorld(int memoryMb, platform::NetworkReachability network =
                                        platform::NetworkReachability::ReachableViaLocalAreaNetwork)
-        : settings(TestBuildSettings()), ads(dispatcher, NetworkOptions()) {
+        : settings(TestBuildSettings()), ads(dispatcher, NetworkOptions()), analytics(AnalyticsOptions()) {
         SetDevice(memoryMb, network);
         platform::ServiceOf<platform::Device>(world).Attach(device);
         platform::ServiceOf<platform::BuildSettings>(world).Attach(settings);
         platform::ServiceOf<platform::AdMediationSdk>(world).Attach(ads);
+        platform::ServiceOf<platform::AnalyticsSdk>(world).Attach(analytics);
         world.Build([&] {
             auto& object = world.CreateObject("AdManager");
             facade = object.AddComponent<AdManager>().Self();
@@ -79,11 +83,17 @@ public:
     platform::BuildSettings settings;
     platform::MainThreadDispatcher dispatcher;
     platform::SimulatedAdNetwork ads;
+    platform::LocalAnalyticsBackend analytics;
     platform::World world;
     platform::Ref<AdManager> facade;
     platform::Ref<MaxMediationController> controller;
 
 private:
+    static platform::LocalAnalyticsBackend::Options AnalyticsOptions() {
+        platform::LocalAnalyticsBackend::Options options;
+        options.eventsPath = ::testing::TempDir() + "/tram-ads-events.jsonl";
+        return options;
+    }
     platform::SimulatedAdNetwork::Options NetworkOptions() {
         platform::SimulatedAdNetwork::Options options;
         options.manual = true;
