@@ -99,7 +99,9 @@ int App::Start() {
         adOptions.network.latencyMinSeconds = adOptions.network.latencyMaxSeconds = options_.adLatency;
     if (options_.adSeed >= 0) adOptions.network.seed = static_cast<std::uint64_t>(options_.adSeed);
     // Unattended runs have nobody to press an advert's close control.
-    if (options_.headless) adOptions.autoCloseSeconds = 0.5f;
+    const bool unattended = options_.headless || options_.offscreen || !options_.screenshotFile.empty() ||
+                            options_.benchSeconds > 0 || options_.frames >= 0;
+    if (unattended) adOptions.autoCloseSeconds = 0.5f;
     adOptions.reachability = [this] { return device_.InternetReachability(); };
     adOptions.trace = &world.trace();
     adNetwork_ = std::make_unique<platform::SimulatedAdNetwork>(dispatcher_, adOptions);
