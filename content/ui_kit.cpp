@@ -95,7 +95,7 @@ Distance Stroke(Vec2 a, Vec2 b, float halfThickness) {
     };
 }
 
-// A convex polygon, corners counter-clockwise; close to a true distance near the edges, which is
+// A convex polygon, corners counter-clockwise (y up); close to a true distance near the edges, which is
 // all the soft edge needs.
 Distance Polygon(std::vector<Vec2> corners) {
     return [corners = std::move(corners)](Vec2 p) {
@@ -326,7 +326,7 @@ Raster DrawIcon(Icon icon, const stbtt_fontinfo* font) {
             r.Paint(Stroke(c + Vec2(-30.0f, 0.0f), c + Vec2(-4.0f, -27.0f), w), kWhite);
             break;
         case Icon::Home:
-            r.Paint(Polygon({c + Vec2(-40.0f, 2.0f), c + Vec2(0.0f, 38.0f), c + Vec2(40.0f, 2.0f)}), kWhite);
+            r.Paint(Polygon({c + Vec2(-40.0f, 2.0f), c + Vec2(40.0f, 2.0f), c + Vec2(0.0f, 38.0f)}), kWhite);
             r.Paint(RoundedBox(c + Vec2(0.0f, -16.0f), Vec2(27.0f, 22.0f), 3.0f), kWhite);
             r.Erase(RoundedBox(c + Vec2(0.0f, -24.0f), Vec2(8.0f, 14.0f), 2.0f));
             break;
@@ -336,8 +336,8 @@ Raster DrawIcon(Icon icon, const stbtt_fontinfo* font) {
             r.Paint(Intersect(Ring(center, 30.0f, w),
                               [center](Vec2 p) { return (p.x > center.x && p.y > center.y) ? 1.0f : -1.0f; }),
                     kWhite);
-            r.Paint(Polygon({center + Vec2(-4.0f, 48.0f), center + Vec2(26.0f, 30.0f),
-                             center + Vec2(-4.0f, 12.0f)}),
+            r.Paint(Polygon({center + Vec2(-4.0f, 12.0f), center + Vec2(26.0f, 30.0f),
+                             center + Vec2(-4.0f, 48.0f)}),
                     kWhite);
             break;
         }

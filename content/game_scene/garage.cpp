@@ -111,20 +111,22 @@ platform::Button& BuyButton(UiKit& kit, Transform& parent, int index, int price)
     const std::string name = BuyButtonName(index);
     platform::Button& button =
         kit.MakePillButton(parent, name, "", {{0.5f, 0.0f}, {0.0f, kEdge}, kButtonSize}, palette::kAccent);
-    const std::string text = "BUY   " + std::to_string(price);
-    const float size = type_size::kButton;
-    const float coin = 64.0f, gap = 16.0f;
-    const float textWidth = kit.font(true)->MeasureWidth(text, size);
-    const float left = -(textWidth + gap + coin) * 0.5f;
+    const float size = type_size::kButton, coin = 64.0f, gap = 18.0f;
+    const std::string amount = std::to_string(price);
+    const float word = kit.font(true)->MeasureWidth("BUY", size);
+    const float number = kit.font(true)->MeasureWidth(amount, size);
+    const float left = -(word + gap + coin + gap + number) * 0.5f;
     const float lift = control_size::kLip * 0.5f;
-    // The coin sits between the word and the number: measured from where the number starts.
-    const float wordWidth = kit.font(true)->MeasureWidth("BUY  ", size);
-    kit.MakeText(
-        button.transform(), name + " Text", text,
-        {{0.5f, 0.5f}, {left + gap + coin + textWidth * 0.5f, lift}, {textWidth + 8.0f, kButtonSize.y}}, size,
-        palette::kWhite);
-    kit.MakeCoin(button.transform(), name + " Coin",
-                 {{0.5f, 0.5f}, {left + wordWidth + coin * 0.5f, lift}, Vec2(coin)});
+    Transform& at = button.transform();
+    kit.MakeText(at, name + " Word", "BUY",
+                 {{0.5f, 0.5f}, {left + word * 0.5f, lift}, {word + 8.0f, kButtonSize.y}}, size,
+                 palette::kWhite);
+    kit.MakeCoin(at, name + " Coin", {{0.5f, 0.5f}, {left + word + gap + coin * 0.5f, lift}, Vec2(coin)});
+    kit.MakeText(at, name + " Price", amount,
+                 {{0.5f, 0.5f},
+                  {left + word + gap + coin + gap + number * 0.5f, lift},
+                  {number + 8.0f, kButtonSize.y}},
+                 size, palette::kWhite);
     button.gameObject().SetActive(false);
     return button;
 }
