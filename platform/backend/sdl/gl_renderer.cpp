@@ -720,22 +720,22 @@ void GlRenderer::GatherLights(const RenderPipelineAsset& pipeline, int pixelLigh
     l.mainColor = Vec3(0.0f);
     l.count = 0;
     l.points.clear();
-    const auto lights = world_.FindObjectsOfType<Light>();
+    const std::vector<Light*>& lights = world_.System<RenderRegistry>().lights.items();
     Light* main = nullptr;
-    for (const auto& light : lights) {
-        if (!light->enabled() || light->type != LightType::Directional) continue;
-        if (!main || light->intensity > main->intensity) main = light.get();
+    for (Light* light : lights) {
+        if (light->type != LightType::Directional) continue;
+        if (!main || light->intensity > main->intensity) main = light;
     }
     if (main) {
         l.hasMain = true;
         l.mainDirection = -(main->gameObject().transform().rotation() * Vec3(0, 0, 1));
         l.mainColor = Rgb(main->color) * main->intensity;
     }
-    for (const auto& light : lights) {
-        if (!light->enabled() || light.get() == main) continue;
+    for (Light* light : lights) {
+        if (light == main) continue;
         const Transform& t = light->gameObject().transform();
         if (light->type == LightType::Point) {
-            l.points.push_back({Distance(t.position(), cameraPosition), light.get()});
+            l.points.push_back({Distance(t.position(), cameraPosition), light});
         } else if (l.count < kMaxExtraLights) {
             l.position[l.count] = Vec4(-(t.rotation() * Vec3(0, 0, 1)), 0.0f);
             l.color[l.count++] = Rgb(light->color) * light->intensity;
@@ -759,9 +759,9 @@ void GlRenderer::CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec
     FrustumPlanes(viewProj, planes);
     StorePlanes(planes, viewPlanes_);
     items_.clear();
-    for (const auto& renderer : world_.FindObjectsOfType<MeshRenderer>()) {
-        MeshRenderer& r = *renderer.get();
-        if (!r.enabled() || !r.mesh || !r.sharedMaterial || r.mesh->indices.empty()) continue;
+    for (MeshRenderer* renderer : world_.System<RenderRegistry>().renderers.items()) {
+        MeshRenderer& r = *renderer;
+        if (!r.mesh || !r.sharedMaterial || r.mesh->indices.empty()) continue;
         GpuMesh* gpu = Upload(r.mesh);
         if (gpu->indexCount == 0) continue;
         const Mat4 model = r.gameObject().transform().LocalToWorldMatrix();

@@ -121,7 +121,8 @@ int ParticleDrawer::Draw(World& world, const ParticleView& view, GlTextureCache&
                      indices.data(), GL_STATIC_DRAW);
     }
     vertices_.clear();
-    vertices_.reserve(quads * 4);
+    // Grown by doubling: a count that rises by a few each frame must not reallocate every frame.
+    if (vertices_.capacity() < quads * 4) vertices_.reserve(std::max(quads * 4, vertices_.capacity() * 2));
     for (const Run& run : runs_) {
         const Mat4 toWorld = run.system->SimulationToWorld();
         const Material* material = run.system->material.get();
