@@ -606,6 +606,7 @@ void GlRenderer::Render() {
     RefreshSize();
     DrawFrame();
     textures_->EndFrame();
+    stats_.textures = textures_->held();
     world_.System<ScreenCapture>().FrameDrawn();
     if (frame_ % 120 == 0) CollectGarbage();
 }
@@ -617,8 +618,14 @@ void GlRenderer::RefreshSize() {
 }
 
 void GlRenderer::EndOfFrame() {
-    if (failed_ || (captures_.empty() && textureCaptures_.empty())) return;
-    ReadCaptures();
+    if (captures_.empty() && textureCaptures_.empty()) return;
+    if (!failed_) {
+        ReadCaptures();
+        return;
+    }
+    // Nothing is drawn: the captures stay transparent, and are not kept for a frame that never comes.
+    captures_.clear();
+    textureCaptures_.clear();
 }
 
 void GlRenderer::ReadFrame(FramePixels& frame) {

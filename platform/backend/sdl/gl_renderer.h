@@ -41,6 +41,7 @@ struct RenderStats {
     long long triangles = 0;
     int particles = 0;
     int meshUploads = 0;  // meshes sent to the GPU this frame (new or edited)
+    int textures = 0;     // textures and glyph atlases held on the GPU after the frame
 };
 
 // A drawn frame read back, top row first (as image files store it), 4 bytes per pixel (RGBA).
