@@ -95,6 +95,7 @@ private:
     struct LitProgram;
     struct Programs;
     struct FrameLights;
+    struct FrameUniforms;
 
     void RefreshSize();
     void DrawFrame();
@@ -111,7 +112,10 @@ private:
     void DrawSky(const Mat4& viewProj, Vec3 cameraPosition);
     void DrawTransparent();
     void DrawUi();
-    void SetFrameUniforms(const Mat4& viewProj, const Mat4& view, Vec3 cameraPosition);
+    LitProgram& Lit(int variant);
+    GLuint DepthProgram();
+    GLuint SkyProgram();
+    void SetFrameUniforms(LitProgram& lit);
     LitProgram& UseMaterial(const Material& material);
     void UploadInstances();
     void ReadCaptures();
@@ -153,6 +157,7 @@ private:
     std::vector<Group> groups_, shadowGroups_;
     std::vector<float> instanceData_;
     std::unique_ptr<FrameLights> lights_;
+    std::unique_ptr<FrameUniforms> frameUniforms_;
     UiDrawList uiList_;
     std::vector<OverlayPainter::IndexedBatch> uiBatches_;
 
