@@ -174,7 +174,10 @@ void BM_RenderTown(benchmark::State& state) {
     BuildTown(*f.world);
     Transform& camera = f.world->FindWithTag("MainCamera")->transform();
 
-    for (int i = 0; i < 3; ++i) {  // meshes uploaded, shaders warm
+    // Meshes uploaded and shaders warm, also those the driver builds for what the moving camera
+    // brings into view.
+    for (int i = 0; i < 10; ++i) {
+        camera.localPosition.z += 0.3f;
         f.world->Step(0.02f);
         f.window->Finish();
     }
