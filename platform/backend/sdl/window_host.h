@@ -45,8 +45,8 @@ struct RunOptions {
 };
 
 struct RunResult {
-    int frames = 0;
-    double wallSeconds = 0;
+    int frames = 0;          // every one drawn: the run ends once the GPU has finished the last
+    double wallSeconds = 0;  // until then
     double averageFps = 0;
     double averageDrawCalls = 0;
     int maxDrawCalls = 0;
