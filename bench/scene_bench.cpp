@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/boot_scene.h"
+#include "game/drive/viewer_drive.h"
 #include "content/viewer_scene.h"
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
@@ -78,7 +79,7 @@ BENCHMARK(BM_SceneReload)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMill
 // camera, and the tram driven along the track (held up arrow), sent back to the start at the end.
 void BM_ViewerFrame(benchmark::State& state) {
     platform::World world;
-    content::RegisterScenes(world);
+    content::RegisterBootScene(world, {TRAM_SOURCE_DIR "/assets", 0.0f});
     content::RegisterViewerScene(world, {.level = static_cast<int>(state.range(0)),
                                          .assetsDir = TRAM_SOURCE_DIR "/assets",
                                          .samplePanel = false});
@@ -86,7 +87,7 @@ void BM_ViewerFrame(benchmark::State& state) {
     world.System<platform::Input>().KeyDown(platform::Key::UpArrow);
     for (int frame = 0; frame < 100; ++frame)
         world.Step(0.02f);
-    auto drive = world.FindObjectOfType<content::ViewerDrive>();
+    auto drive = world.FindObjectOfType<game::ViewerDrive>();
 
     platform::testing::StartCountingAllocations();
     for (auto _ : state) {
