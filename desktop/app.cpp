@@ -163,6 +163,10 @@ void App::AdAction(const std::string& action) {
         world_->TraceEvent("press_ignored", {{"handler", "ad " + action}, {"reason", "no advert on screen"}});
 }
 
+bool App::GameCovered() const {
+    return adNetwork_ && adNetwork_->Overlay().showing;
+}
+
 void App::BeforeStep(float unscaledDt) {
     if (pressRelease_) {
         world_->System<platform::Input>().PointerUp(*pressRelease_);
@@ -171,8 +175,8 @@ void App::BeforeStep(float unscaledDt) {
     // Adverts play in real time, also while the game's time scale is 0.
     adNetwork_->Tick(unscaledDt);
     dispatcher_.Drain();
-    if (inputScript_)
-        inputScript_->Advance(world_->time().unscaledTimeAsDouble, world_->System<platform::Input>());
+    if (inputScript_) inputScript_->Advance(runSeconds_, world_->System<platform::Input>());
+    runSeconds_ += unscaledDt;
 }
 
 }  // namespace desktop

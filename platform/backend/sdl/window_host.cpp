@@ -76,7 +76,7 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
         }
 
         if (options.beforeStep) options.beforeStep(world, dt);
-        world.Step(dt);
+        world.Step(options.frozen && options.frozen(world) ? 0.0f : dt);
         window.Swap();
 
         ++result.frames;
