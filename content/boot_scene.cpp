@@ -2,6 +2,7 @@
 
 #include "content/ui_kit.h"
 #include "game/ads/ad_manager.h"
+#include "game/ads/max_mediation_controller.h"
 #include "game/app/loading.h"
 #include "platform/render/render_components.h"
 
@@ -64,7 +65,10 @@ void BuildBoot(platform::World& world, const BootSceneOptions& options) {
     kit.MakeText(console.transform(), "InGameDebugConsole Text", "Debug console",
                  {{0.0f, 1.0f}, {24.0f, -24.0f}, {800.0f, 48.0f}}, type_size::kSmallest, palette::kInk,
                  TextAnchor::MiddleLeft, false);
-    ads.AddComponent<game::AdManager>()._InGameDebugConsole = console.AsRef();
+    auto& facade = ads.AddComponent<game::AdManager>();
+    facade._InGameDebugConsole = console.AsRef();
+    // The mediation controller lives on the facade's object, so it survives scene loads with it.
+    facade.maxMediation = ads.AddComponent<game::MaxMediationController>().Self();
 }
 
 }  // namespace

@@ -1,21 +1,23 @@
 #include "content/json_reader.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace content {
 namespace {
 
 using nlohmann::json;
 
-constexpr size_t kShownLength = 48;
+std::string Join(const std::string& path, const std::string& key) {
+    const std::string shown = platform::ShownKey(key);
+    return path.empty() ? shown : path + "." + shown;
+}
 
-std::string Join(const std::string& path, const char* key) {
-    return path.empty() ? std::string(key) : path + "." + key;
+size_t Characters(const std::string& text) {
+    size_t count = 0;
+    for (char c : text)
+        count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return count;
 }
 
 int HexDigit(char c) {
@@ -26,12 +28,6 @@ int HexDigit(char c) {
 }
 
 }  // namespace
-
-std::string Shown(const json& value) {
-    std::string text = value.dump();
-    if (text.size() > kShownLength) text = text.substr(0, kShownLength - 3) + "...";
-    return text;
-}
 
 std::string ShownNumber(double value) {
     char text[32];
@@ -47,9 +43,14 @@ const JsonField& JsonField::Object(std::initializer_list<const char*> allowed) c
     if (!value_->is_object()) Fail("expected an object, got " + Shown(*value_));
     for (const auto& item : value_->items()) {
         bool known = false;
-        for (const char* name : allowed)
+        std::string listed;
+        for (const char* name : allowed) {
             known = known || item.key() == name;
-        if (!known) JsonField(item.value(), Join(path_, item.key().c_str()), *file_).Fail("unknown field");
+            listed += (listed.empty() ? "" : ", ") + std::string(name);
+        }
+        if (!known)
+            JsonField(item.value(), Join(path_, item.key()), *file_)
+                .Fail("unknown field (known: " + listed + ")");
     }
     return *this;
 }
@@ -104,7 +105,9 @@ float JsonField::Float(float min, float max) const {
 
 int JsonField::Int(int min, int max) const {
     if (!value_->is_number_integer()) Fail("expected a whole number, got " + Shown(*value_));
-    const auto number = value_->get<std::int64_t>();
+    // Beyond the signed range a whole number reads as unsigned; it is out of range either way.
+    const bool huge = value_->is_number_unsigned() && value_->get<std::uint64_t>() > 0x7fffffffu;
+    const auto number = huge ? std::int64_t{max} + 1 : value_->get<std::int64_t>();
     if (number < min || number > max)
         Fail("expected a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", got " +
              Shown(*value_));
@@ -121,13 +124,18 @@ bool JsonField::Bool() const {
     return value_->get<bool>();
 }
 
-std::string JsonField::String() const {
+std::string JsonField::String(size_t most) const {
     if (!value_->is_string()) Fail("expected a string, got " + Shown(*value_));
-    return value_->get<std::string>();
+    const std::string& text = value_->get_ref<const std::string&>();
+    if (const size_t length = Characters(text); length > most)
+        Fail("expected at most " + std::to_string(most) + " characters, got " + std::to_string(length) +
+             ", " + Shown(*value_));
+    return text;
 }
 
 int JsonField::Choice(std::initializer_list<const char*> choices) const {
-    const std::string text = String();
+    if (!value_->is_string()) Fail("expected a string, got " + Shown(*value_));
+    const std::string& text = value_->get_ref<const std::string&>();
     int index = 0;
     std::string listed;
     for (const char* choice : choices) {
@@ -202,25 +210,11 @@ platform::Color JsonField::ColorOr(const char* key, platform::Color fallback) co
     return field ? field->Color() : fallback;
 }
 
-JsonDocument::JsonDocument(const std::string& text, std::string file) : file_(std::move(file)) {
-    try {
-        json_ = json::parse(text);
-    } catch (const json::exception& error) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 7: ..." without the prefix.
-        std::string what = error.what();
-        if (auto close = what.find("] "); what.rfind("[json.", 0) == 0 && close != std::string::npos)
-            what = what.substr(close + 2);
-        throw ContentError(file_ + ": " + what);
-    }
-}
+JsonDocument::JsonDocument(const std::string& text, std::string file)
+    : file_(std::move(file)), json_(platform::ParseContentJson(text, file_)) {}
 
 std::string ReadContentFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ContentError(path + ": cannot read the file (" + std::strerror(errno) + ")");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw ContentError(path + ": cannot read the file");
-    return text.str();
+    return platform::ReadContentText(path);
 }
 
 }  // namespace content

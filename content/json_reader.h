@@ -1,7 +1,8 @@
 #pragma once
 // Reading content files field by field. Every read names the field's path, so a refusal reads
 //   assets/levels/7.json: track.anchors[2].handleB: expected 3 numbers, got "12,3"
-// and nothing that passes a read is missing, of the wrong type or not finite.
+// and nothing that passes a read is missing, of the wrong type, out of its range or not finite. The
+// text itself is read strictly first (see platform/device/content_json.h).
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,7 @@
 #include <string>
 
 #include "platform/core/math.h"
-#include "platform/device/content_error.h"
+#include "platform/device/content_json.h"
 
 namespace content {
 
@@ -42,7 +43,7 @@ public:
     int Int(int min, int max) const;
     std::uint64_t Seed() const;  // a whole number of 0 or more
     bool Bool() const;
-    std::string String() const;
+    std::string String(size_t most) const;  // at most `most` characters
     // One of `choices`; its index.
     int Choice(std::initializer_list<const char*> choices) const;
     platform::Vec3 Vec3() const;
@@ -75,11 +76,13 @@ private:
     nlohmann::json json_;
 };
 
-// The whole file, or a ContentError naming it when it cannot be read.
+// The whole file, or a ContentError naming it when it cannot be read or is far too big.
 std::string ReadContentFile(const std::string& path);
 
 // A short rendering of a value for messages.
-std::string Shown(const nlohmann::json& value);
+inline std::string Shown(const nlohmann::json& value) {
+    return platform::ShownJson(value);
+}
 // A number as a person writes it: 0.3, not 0.30000001192092896.
 std::string ShownNumber(double value);
 

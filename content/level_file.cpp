@@ -1,5 +1,6 @@
 #include "content/level_file.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace content {
@@ -14,6 +15,40 @@ constexpr size_t kMaxAnchors = 400, kMaxTriggers = 64, kMaxCrossings = 64, kMaxP
                  kMaxScenery = 4000, kMaxPaths = 16;
 // Free road between a train at either end of its run and the tram's track.
 constexpr float kTrainClearance = 8.0f;
+constexpr size_t kMaxName = 64;
+
+// What a level costs to build grows with three things, each capped so that the largest level that
+// passes builds within a few hundred MB and a second or so:
+// - the houses' windowed walls (front and both sides): a window of four vertices on about every
+//   7.7 square units;
+// - the length of the streets, railways and lanes: sleepers and kerbs along every unit, and the
+//   corridors that keep scenery off them, sampled every unit;
+// - the length of the props' paths, sampled finely to travel along.
+constexpr double kMaxFacadeArea = 2.0e6;
+constexpr double kMaxRoadLength = 40000.0;
+constexpr double kMaxPathLength = 40000.0;
+// The town lines both sides of the street with two rows of houses about 11 units apart, with 30 and
+// 36 units of windowed wall per unit of height, the back row 1.3 times as tall: about 14 square
+// units of wall per unit of street and unit of mean height.
+constexpr double kTownFacadePerUnit = 14.0;
+constexpr float kTownLeadIn = 80.0f;  // the street runs on past an open track's ends
+
+struct Budget {
+    double facade = 0.0, roads = 0.0, paths = 0.0;
+};
+
+std::string Whole(double value) {
+    return std::to_string(static_cast<long long>(std::ceil(value)));
+}
+
+// Adds `amount` to `spent`; beyond `cap` the field that went over it is refused.
+void Spend(double& spent, double amount, double cap, const JsonField& field, const char* what,
+           const char* unit) {
+    spent += amount;
+    if (spent > cap)
+        field.Fail(std::string(what) + " come to " + Whole(spent) + " " + unit +
+                   " with this one; a level's come to at most " + Whole(cap));
+}
 
 Vec3 Point(const JsonField& field) {
     const Vec3 v = field.Vec3();
@@ -104,7 +139,9 @@ void ReadTriggers(const JsonField& field, float trackLength, LevelData& level) {
             ShownNumber(level.triggers[static_cast<size_t>(camera)].distance));
 }
 
-void ReadStreets(const JsonField& field, float trackLength, LevelData& level) {
+constexpr const char* kRoads = "the streets, railways and lanes";
+
+void ReadStreets(const JsonField& field, float trackLength, LevelData& level, Budget& budget) {
     for (size_t i = 0; i < field.ArraySize(kMaxCrossings); ++i) {
         const JsonField entry = field.At(i);
         entry.Object({"distance", "angle", "length", "width", "speed", "lanes"});
@@ -115,11 +152,13 @@ void ReadStreets(const JsonField& field, float trackLength, LevelData& level) {
         street.width = entry.FloatOr("width", street.width, 4.0f, 30.0f);
         street.speed = entry.FloatOr("speed", street.speed, 0.5f, 40.0f);
         street.lanes = entry.IntOr("lanes", street.lanes, 1, 2);
+        Spend(budget.roads, street.length, kMaxRoadLength, entry.Find("length").value_or(entry), kRoads,
+              "units");
         level.streets.push_back(street);
     }
 }
 
-void ReadLanes(const JsonField& field, LevelData& level) {
+void ReadLanes(const JsonField& field, LevelData& level, Budget& budget) {
     for (size_t i = 0; i < field.ArraySize(kMaxCrossings); ++i) {
         const JsonField entry = field.At(i);
         entry.Object({"points", "speed"});
@@ -133,12 +172,13 @@ void ReadLanes(const JsonField& field, LevelData& level) {
             if (k > 0) length += platform::Distance(lane.points[k - 1], lane.points[k]);
         }
         if (!(length > 1.0f)) points.Fail("the lane's points are all in one place");
+        Spend(budget.roads, length, kMaxRoadLength, points, kRoads, "units");
         lane.speed = entry["speed"].Float(0.5f, 40.0f);
         level.lanes.push_back(std::move(lane));
     }
 }
 
-void ReadTrains(const JsonField& field, float trackLength, LevelData& level) {
+void ReadTrains(const JsonField& field, float trackLength, LevelData& level, Budget& budget) {
     for (size_t i = 0; i < field.ArraySize(kMaxCrossings); ++i) {
         const JsonField entry = field.At(i);
         entry.Object({"distance", "angle", "length", "speed", "wagons", "startAt", "color"});
@@ -155,11 +195,21 @@ void ReadTrains(const JsonField& field, float trackLength, LevelData& level) {
         train.speed = entry.FloatOr("speed", train.speed, 1.0f, 80.0f);
         train.startAt = entry.FloatOr("startAt", train.startAt, 0.0f, 0.8f);
         train.color = entry.ColorOr("color", train.color);
+        // The railway runs on past the run's ends as far as the train's tail reaches.
+        Spend(budget.roads, train.length + TrainLength(train.wagons) + 10.0f, kMaxRoadLength,
+              entry.Find("length").value_or(entry), kRoads, "units");
         level.trains.push_back(train);
     }
 }
 
-void ReadScenery(const JsonField& field, SceneryData& scenery) {
+constexpr const char* kWalls = "the houses' windowed walls";
+
+// The front and both sides carry windows; the back, never seen, does not.
+double FacadeArea(Vec3 size) {
+    return (static_cast<double>(size.x) + 2.0 * size.z) * size.y;
+}
+
+void ReadScenery(const JsonField& field, float trackLength, SceneryData& scenery, Budget& budget) {
     field.Object({"ground", "town", "buildings", "trees", "windmills"});
     if (auto ground = field.Find("ground")) {
         ground->Object({"size", "color"});
@@ -173,6 +223,9 @@ void ReadScenery(const JsonField& field, SceneryData& scenery) {
         data.street = town->FloatOr("street", data.street, 8.0f, 60.0f);
         if (auto heights = town->Find("heights")) data.heights = heights->Range(3.0f, 80.0f);
         data.trees = town->BoolOr("trees", data.trees);
+        const double meanHeight = 0.5 * (static_cast<double>(data.heights.x) + data.heights.y);
+        Spend(budget.facade, kTownFacadePerUnit * meanHeight * (trackLength + kTownLeadIn), kMaxFacadeArea,
+              town->Find("heights").value_or(*town), kWalls, "square units");
         scenery.town = data;
     }
     if (auto buildings = field.Find("buildings")) {
@@ -190,6 +243,8 @@ void ReadScenery(const JsonField& field, SceneryData& scenery) {
             building.yaw = entry.FloatOr("yaw", building.yaw, -360.0f, 360.0f);
             building.color = entry.ColorOr("color", building.color);
             if (auto roof = entry.Find("roof")) building.gable = roof->Choice({"flat", "gable"}) == 1;
+            Spend(budget.facade, FacadeArea(building.size), kMaxFacadeArea,
+                  entry.Find("size").value_or(entry), kWalls, "square units");
             scenery.buildings.push_back(building);
         }
     }
@@ -224,13 +279,15 @@ void ReadScenery(const JsonField& field, SceneryData& scenery) {
     }
 }
 
-void ReadPaths(const JsonField& field, LevelData& level) {
+void ReadPaths(const JsonField& field, LevelData& level, Budget& budget) {
     for (size_t i = 0; i < field.ArraySize(kMaxPaths); ++i) {
         const JsonField entry = field.At(i);
         entry.Object({"closed", "anchors", "followers"});
         PathData path;
         path.curve = ReadCurve(entry, "path");
-        BuildCurve(path.curve, entry);  // refuses a path of no length, which a follower cannot wrap round
+        // Refuses a path of no length, which a follower cannot wrap round.
+        const auto curve = BuildCurve(path.curve, entry);
+        Spend(budget.paths, curve->Length(), kMaxPathLength, entry["anchors"], "the paths", "units");
         const JsonField followers = entry["followers"];
         for (size_t k = 0; k < followers.ArraySize(kMaxPaths); ++k) {
             const JsonField one = followers.At(k);
@@ -261,7 +318,7 @@ LevelData ParseLevel(const std::string& text, const std::string& fileName) {
 
     LevelData level;
     level.file = fileName;
-    if (auto name = root.Find("name")) level.name = name->String();
+    if (auto name = root.Find("name")) level.name = name->String(kMaxName);
     level.theme = root.IntOr("theme", level.theme, 0, kThemeCount - 1);
 
     const JsonField track = root["track"];
@@ -273,17 +330,18 @@ LevelData ParseLevel(const std::string& text, const std::string& fileName) {
         track["anchors"].Fail("the track is " + ShownNumber(length) + " units long; a level's is from " +
                               ShownNumber(kMinTrackLength) + " to " + ShownNumber(kMaxTrackLength));
 
+    Budget budget;
     ReadTriggers(root["triggers"], length, level);
-    if (auto streets = root.Find("streets")) ReadStreets(*streets, length, level);
-    if (auto lanes = root.Find("lanes")) ReadLanes(*lanes, level);
+    if (auto streets = root.Find("streets")) ReadStreets(*streets, length, level, budget);
+    if (auto lanes = root.Find("lanes")) ReadLanes(*lanes, level, budget);
     if (auto traffic = root.Find("traffic")) {
         traffic->Object({"seed", "minGap"});
         if (auto seed = traffic->Find("seed")) level.traffic.seed = seed->Seed();
         level.traffic.minGap = traffic->FloatOr("minGap", level.traffic.minGap, 0.5f, 50.0f);
     }
-    if (auto trains = root.Find("trains")) ReadTrains(*trains, length, level);
-    if (auto scenery = root.Find("scenery")) ReadScenery(*scenery, level.scenery);
-    if (auto paths = root.Find("paths")) ReadPaths(*paths, level);
+    if (auto trains = root.Find("trains")) ReadTrains(*trains, length, level, budget);
+    if (auto scenery = root.Find("scenery")) ReadScenery(*scenery, length, level.scenery, budget);
+    if (auto paths = root.Find("paths")) ReadPaths(*paths, level, budget);
     return level;
 }
 

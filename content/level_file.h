@@ -17,7 +17,9 @@
 //     "scenery": {"town": {"seed": 4}, "windmills": [{"position": [60, 0, 150]}]}
 //   }
 //
-// Every field is checked; a bad one is refused with a ContentError naming the file and the field.
+// Every field is checked; a bad one is refused with a ContentError naming the file and the field. What
+// a level costs to build (its houses' walls, the length of its roads and railways, of its props'
+// paths) is capped too, so a level that passes always builds in a few hundred MB.
 
 #include <cstdint>
 #include <memory>

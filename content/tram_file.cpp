@@ -5,11 +5,12 @@ namespace {
 
 // The gap between two sections, bridged by the bellows.
 constexpr float kJointLength = 1.2f;
+constexpr size_t kMaxName = 32;  // the garage shows it on one line
 
 TramData ReadTram(const JsonField& entry) {
     entry.Object({"name", "price", "drive", "colors", "model", "preview"});
     TramData tram;
-    tram.name = entry["name"].String();
+    tram.name = entry["name"].String(kMaxName);
     if (tram.name.empty()) entry["name"].Fail("expected a name, got \"\"");
     tram.price = entry["price"].Int(0, 1000000);
 

@@ -13,6 +13,7 @@
 #include "platform/prefs/data_folder.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/service.h"
+#include "platform/ui/press_target.h"
 
 namespace desktop {
 namespace {
@@ -98,7 +99,9 @@ int App::Start() {
         adOptions.network.latencyMinSeconds = adOptions.network.latencyMaxSeconds = options_.adLatency;
     if (options_.adSeed >= 0) adOptions.network.seed = static_cast<std::uint64_t>(options_.adSeed);
     // Unattended runs have nobody to press an advert's close control.
-    if (options_.headless) adOptions.autoCloseSeconds = 0.5f;
+    const bool unattended = options_.headless || options_.offscreen || !options_.screenshotFile.empty() ||
+                            options_.benchSeconds > 0 || options_.frames >= 0;
+    if (unattended) adOptions.autoCloseSeconds = 0.5f;
     adOptions.reachability = [this] { return device_.InternetReachability(); };
     adOptions.trace = &world.trace();
     adNetwork_ = std::make_unique<platform::SimulatedAdNetwork>(dispatcher_, adOptions);
@@ -119,11 +122,14 @@ int App::Start() {
     platform::ServiceOf<platform::AnalyticsSdk>(world).Attach(*analytics_);
     platform::ServiceOf<platform::android::ClassBridge>(world).Attach(bridge_);
 
-    if (!options_.inputFile.empty())
+    if (!options_.inputFile.empty()) {
         inputScript_ =
             std::make_unique<platform::InputScriptPlayer>(platform::InputScript::Load(options_.inputFile));
+        inputScript_->onPress = [this](const std::string& handler) { Press(handler); };
+        inputScript_->onAd = [this](const std::string& action) { AdAction(action); };
+    }
 
-    if (options_.level > 0) {
+    if (options_.viewer) {
         // The level viewer, without the game flow: the boot hands over as soon as it has loaded.
         content::RegisterBootScene(world, {assetsDir_.string(), 0.0f});
         content::RegisterViewerScene(world, {options_.level, options_.followSpeed, assetsDir_.string()});
@@ -134,12 +140,43 @@ int App::Start() {
     return 0;
 }
 
+void App::Press(const std::string& handler) {
+    const platform::PressTarget target = platform::FindPressTarget(*world_, handler);
+    if (!target.found) {
+        // As a finger on empty screen would: nothing happens, and the run goes on.
+        world_->TraceEvent("press_ignored", {{"handler", handler}, {"reason", target.reason}});
+        return;
+    }
+    world_->System<platform::Input>().PointerDown(target.position);
+    pressRelease_ = target.position;
+}
+
+void App::AdAction(const std::string& action) {
+    bool done = false;
+    if (action == "close") {
+        done = adNetwork_->PressClose();
+    } else if (adNetwork_->Overlay().showing) {
+        adNetwork_->FinishAdvert();  // watched to its end; it closes as any advert does
+        done = true;
+    }
+    if (!done)
+        world_->TraceEvent("press_ignored", {{"handler", "ad " + action}, {"reason", "no advert on screen"}});
+}
+
+bool App::GameCovered() const {
+    return adNetwork_ && adNetwork_->Overlay().showing;
+}
+
 void App::BeforeStep(float unscaledDt) {
+    if (pressRelease_) {
+        world_->System<platform::Input>().PointerUp(*pressRelease_);
+        pressRelease_.reset();
+    }
     // Adverts play in real time, also while the game's time scale is 0.
     adNetwork_->Tick(unscaledDt);
     dispatcher_.Drain();
-    if (inputScript_)
-        inputScript_->Advance(world_->time().unscaledTimeAsDouble, world_->System<platform::Input>());
+    if (inputScript_) inputScript_->Advance(runSeconds_, world_->System<platform::Input>());
+    runSeconds_ += unscaledDt;
 }
 
 }  // namespace desktop

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desktop/options.h"
@@ -33,6 +34,9 @@ public:
     // script's events that fall due.
     void BeforeStep(float unscaledDt);
 
+    // A full-screen advert covers the game: the game stands still behind it.
+    bool GameCovered() const;
+
     platform::World& world() { return *world_; }
     platform::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
     platform::Device& device() { return device_; }
@@ -45,6 +49,10 @@ public:
     static std::filesystem::path DefaultAssetsDir();
 
 private:
+    // A script's `press HANDLER`: a tap on the shown button wired to it, released in the next frame.
+    void Press(const std::string& handler);
+    void AdAction(const std::string& action);
+
     Options options_;
     std::filesystem::path assetsDir_;
     std::filesystem::path dataDir_;
@@ -57,6 +65,10 @@ private:
     platform::android::ClassBridge bridge_;
     std::unique_ptr<platform::android::DesktopActivity> activity_;
     std::unique_ptr<platform::InputScriptPlayer> inputScript_;
+    std::optional<platform::Vec2> pressRelease_;  // where the last press lifts in the next frame
+    // The run's own clock: input scripts count in it, since the world's clocks stand still while an
+    // advert covers the game (and a script must be able to close the advert).
+    double runSeconds_ = 0.0;
     // Last: its components may still call the services above while it is torn down.
     std::unique_ptr<platform::World> world_;
 };

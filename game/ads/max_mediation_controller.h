@@ -1,25 +1,103 @@
 #pragma once
-// MaxMediationController: drives the ad mediation SDK for the facade. This is the face the facade
-// sees; until the controller is placed in a scene, the facade's reference to it stays empty and every
-// request finds no advert ready.
+// MaxMediationController: drives the ad mediation SDK for the facade. Once the SDK reports ready it
+// brings up app-open, interstitial, rewarded and banner adverts 0.2 s apart, each behind its own
+// device gate, then starts analytics. It reloads adverts after use and after failures (2, 4, ... 12 s),
+// and dispatches a rewarded video's reward to the first pending reward in a fixed order.
+//
+// Every SDK callback reaches it on the main thread through the dispatcher; a callback that arrives
+// after the controller is gone is dropped there.
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/ads/ad_mediation_sdk.h"
+#include "platform/analytics/analytics_sdk.h"
 #include "platform/scene/component.h"
+#include "platform/sequence/timed_sequence.h"
 
 namespace game {
 
-class MaxMediationController : public platform::Component {
+class MaxMediationController final : public platform::Component {
 public:
-    virtual void Init() = 0;
-    virtual bool IsInterstitialLoaded() const = 0;
-    virtual void ShowInterstitial(const std::string& placement) = 0;
-    virtual bool IsRewardedAdLoaded() const = 0;
-    virtual void ShowRewardedAd(const std::string& placement) = 0;
-    virtual bool IsBannerAdLoaded() const = 0;
-    virtual void ShowBanner() = 0;
-    virtual void HideBanner() = 0;
-    virtual void ShowAdIfReady() = 0;
+    // Written once by the analytics dependency check's continuation, on its worker thread.
+    std::shared_ptr<std::atomic<platform::DependencyStatus>> dependencyStatus =
+        std::make_shared<std::atomic<platform::DependencyStatus>>(
+            platform::DependencyStatus::UnavailableOther);
+    std::string bannerAdUnitId;
+    std::string interstitialAdUnitId;
+    std::string rewardedAdUnitId;
+    std::string AppOpenAdUnitId;
+    std::int32_t interstitialRetryAttempt = 0;
+    std::int32_t rewardedRetryAttempt = 0;
+    bool isFirstLoad = true;
+    bool isFirstShow = true;
+
+    void Init();
+    bool IsInterstitialLoaded() const;
+    void ShowInterstitial(const std::string& placement);
+    bool IsRewardedAdLoaded() const;
+    void ShowRewardedAd(const std::string& placement);
+    bool IsBannerAdLoaded() const { return true; }
+    void ShowBanner();
+    void HideBanner();
+    void ShowAdIfReady();
+    void LogEvent(const std::string& name);
+
+    void LoadInterstitial();
+    void LoadRewardedAd();
+    void FireBaseInitilization();
+
+    // ---- the SDK's callbacks
+    void OnAppOpenLoadedEvent(const std::string& adUnitId);
+    void OnAppOpenLoadFailedEvent(const std::string& adUnitId, const platform::AdError& error);
+    void OnAppOpenFailedToDisplayEvent(const std::string& adUnitId, const platform::AdError& error);
+    void OnAppOpenDismissedEvent(const std::string& adUnitId);
+    void OnInterstitialLoadedEvent(const std::string& adUnitId);
+    void OnInterstitialFailedEvent(const std::string& adUnitId, const platform::AdError& error);
+    void OnInterstitialFailedToDisplayEvent(const std::string& adUnitId, const platform::AdError& error);
+    void OnInterstitialDismissedEvent(const std::string& adUnitId);
+    void OnInterstitialClickedEvent(const std::string&) {}
+    void OnInterstitialDisplayedEvent(const std::string& adUnitId, const platform::AdInfo& info);
+    void OnRewardedAdLoadedEvent(const std::string& adUnitId);
+    void OnRewardedAdLoadFailedEvent(const std::string& adUnitId, const platform::AdError& error);
+    void OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId, const platform::AdError& error);
+    void OnRewardedAdDisplayedEvent(const std::string& adUnitId, const platform::AdInfo& info);
+    void OnRewardedAdClickedEvent(const std::string&) {}
+    void OnRewardedAdDismissedEvent(const std::string& adUnitId);
+    void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId);
+    void OnBannerAdLoadedEvent(const std::string& adUnitId);
+    void OnBannerAdFailedEvent(const std::string& adUnitId, const platform::AdError& error);
+    void OnBannerAdClickedEvent(const std::string& adUnitId);
+    void OnBannerAdRevenuePaidEvent(const std::string& adUnitId);
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    platform::TimedSequence CallADsSequencially();
+    void InitAOA();
+    void InitInterstitialAds();
+    void InitRewardedAds();
+    void InitBannerAds();
+    void InterstitialReady();
+    void RewardedReady();
+    void DebugLog(const std::string& line) const;
+    platform::AdMediationSdk* Sdk() const;
+    bool Reachable() const;
+    int MemoryMb() const;
+    // Subscribes a handler that is skipped once this controller is gone, and remembers it so the
+    // controller can unsubscribe when it is destroyed.
+    template <typename Event, typename Handler>
+    void Subscribe(Event& event, Handler handler);
+
+    std::vector<std::function<void()>> unsubscribes_;
+    bool initCalled_ = false;
+    bool rewardEarned_ = false;  // since the rewarded video on screen was shown
 };
 
 }  // namespace game

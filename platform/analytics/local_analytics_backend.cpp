@@ -77,7 +77,7 @@ void LocalAnalyticsBackend::LogEvent(const std::string& name) {
     std::lock_guard lock(mutex_);
     nlohmann::json line{{"time", time}, {"name", name}, {"collection", collectionEnabled_}};
     if (options_.trace != nullptr) {
-        options_.trace->Event("analytics_event", {{"name", name}, {"collection", collectionEnabled_}});
+        options_.trace->Event("analytics_sdk_event", {{"name", name}, {"collection", collectionEnabled_}});
     }
     if (WriteLine(line.dump() + "\n")) ++eventsWritten_;
 }

@@ -2,16 +2,26 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <initializer_list>
-#include <sstream>
+
+#include "platform/device/content_json.h"
 
 namespace platform {
 namespace {
 
 using nlohmann::json;
+
+// An ad network that takes longer than this to answer has failed; beyond it a wait would never end.
+constexpr double kMaxLatencySeconds = 60.0;
+constexpr std::size_t kMaxAddress = 512;
+constexpr std::size_t kMaxPackageIdentifier = 255;
+
+std::string Plain(double number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", number);
+    return text;
+}
 
 class Checker {
 public:
@@ -24,7 +34,7 @@ public:
     const json& Object(const json& parent, const std::string& key, const std::string& field,
                        std::initializer_list<const char*> allowed) const {
         const json& value = Member(parent, key, field);
-        if (!value.is_object()) Fail(field, "expected an object, got " + value.dump());
+        if (!value.is_object()) Fail(field, "expected an object, got " + ShownJson(value));
         RejectUnknown(value, field, allowed);
         return value;
     }
@@ -35,31 +45,50 @@ public:
             bool known = false;
             for (const char* name : allowed)
                 known = known || item.key() == name;
-            if (!known) Fail(Join(field, item.key()), "unknown field");
+            if (!known)
+                Fail(Join(field, ShownKey(item.key())), "unknown field (known: " + Listed(allowed) + ")");
         }
     }
 
-    std::string String(const json& parent, const std::string& key, const std::string& field) const {
+    std::string String(const json& parent, const std::string& key, const std::string& field,
+                       std::size_t most) const {
         const json& value = Member(parent, key, field);
-        if (!value.is_string()) Fail(field, "expected a string, got " + value.dump());
-        return value.get<std::string>();
+        if (!value.is_string()) Fail(field, "expected a string, got " + ShownJson(value));
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.size() > most)
+            Fail(field, "expected at most " + std::to_string(most) + " characters, got " +
+                            std::to_string(text.size()));
+        return text;
     }
 
-    double Number(const json& parent, const std::string& key, const std::string& field) const {
+    // From `min` to `max`.
+    double Number(const json& parent, const std::string& key, const std::string& field, double min,
+                  double max) const {
         const json& value = Member(parent, key, field);
-        if (!value.is_number()) Fail(field, "expected a number, got " + value.dump());
-        return value.get<double>();
+        if (!value.is_number()) Fail(field, "expected a number, got " + ShownJson(value));
+        const double number = value.get<double>();
+        if (!(number >= min && number <= max))
+            Fail(field,
+                 "expected a number from " + Plain(min) + " to " + Plain(max) + ", got " + ShownJson(value));
+        return number;
     }
 
     std::uint64_t WholeNumber(const json& parent, const std::string& key, const std::string& field) const {
         const json& value = Member(parent, key, field);
         if (!value.is_number_unsigned())
-            Fail(field, "expected a whole number of 0 or more, got " + value.dump());
+            Fail(field, "expected a whole number of 0 or more, got " + ShownJson(value));
         return value.get<std::uint64_t>();
     }
 
     static std::string Join(const std::string& field, const std::string& key) {
         return field.empty() ? key : field + "." + key;
+    }
+
+    static std::string Listed(std::initializer_list<const char*> names) {
+        std::string listed;
+        for (const char* name : names)
+            listed += (listed.empty() ? "" : ", ") + std::string(name);
+        return listed;
     }
 
 private:
@@ -73,7 +102,7 @@ private:
 };
 
 std::string Quoted(const std::string& text) {
-    return json(text).dump();
+    return ShownString(text);
 }
 
 bool IsKeyCharacter(char c) {
@@ -149,21 +178,16 @@ void CheckSdkKey(const Checker& check, const std::string& key) {
 }  // namespace
 
 BuildSettings ParseBuildSettings(const std::string& text, const std::string& fileName) {
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& error) {
-        throw ContentError(fileName + ": not valid JSON (" + error.what() + ")");
-    }
+    const json root = ParseContentJson(text, fileName);
     Checker check(fileName);
     if (!root.is_object())
-        throw ContentError(fileName + ": expected an object at the top, got " + root.dump());
+        throw ContentError(fileName + ": expected an object at the top, got " + ShownJson(root));
     check.RejectUnknown(
         root, "",
         {"sdkKey", "adUnits", "storeWebAddress", "developerPageAddress", "packageIdentifier", "adNetwork"});
 
     BuildSettings settings;
-    settings.sdkKey = check.String(root, "sdkKey", "sdkKey");
+    settings.sdkKey = check.String(root, "sdkKey", "sdkKey", kMaxJsonString);
     CheckSdkKey(check, settings.sdkKey);
 
     const json& units =
@@ -178,7 +202,7 @@ BuildSettings ParseBuildSettings(const std::string& text, const std::string& fil
                          {"appOpen", &settings.adUnits.appOpen}};
     for (std::size_t i = 0; i < std::size(unitFields); ++i) {
         std::string field = std::string("adUnits.") + unitFields[i].key;
-        std::string id = check.String(units, unitFields[i].key, field);
+        std::string id = check.String(units, unitFields[i].key, field, kMaxJsonString);
         if (!IsLowerHex(id)) check.Fail(field, "expected 16 lowercase hex digits, got " + Quoted(id));
         // The network keeps readiness per unit; two formats on one unit would take each other's adverts.
         for (std::size_t j = 0; j < i; ++j) {
@@ -190,18 +214,20 @@ BuildSettings ParseBuildSettings(const std::string& text, const std::string& fil
         *unitFields[i].target = id;
     }
 
-    settings.storeWebAddress = check.String(root, "storeWebAddress", "storeWebAddress");
+    settings.storeWebAddress = check.String(root, "storeWebAddress", "storeWebAddress", kMaxAddress);
     if (!IsHttpsAddress(settings.storeWebAddress, true)) {
         check.Fail("storeWebAddress",
                    "expected https:// and a host with no path (the page's path is added), got " +
                        Quoted(settings.storeWebAddress));
     }
-    settings.developerPageAddress = check.String(root, "developerPageAddress", "developerPageAddress");
+    settings.developerPageAddress =
+        check.String(root, "developerPageAddress", "developerPageAddress", kMaxAddress);
     if (!IsHttpsAddress(settings.developerPageAddress, false)) {
         check.Fail("developerPageAddress",
                    "expected an https:// address with a host, got " + Quoted(settings.developerPageAddress));
     }
-    settings.packageIdentifier = check.String(root, "packageIdentifier", "packageIdentifier");
+    settings.packageIdentifier =
+        check.String(root, "packageIdentifier", "packageIdentifier", kMaxPackageIdentifier);
     if (!IsPackageIdentifier(settings.packageIdentifier)) {
         check.Fail("packageIdentifier",
                    "expected dot-separated names like \"com.example.app\" (letters, digits and \"_\", each "
@@ -211,20 +237,16 @@ BuildSettings ParseBuildSettings(const std::string& text, const std::string& fil
 
     const json& network =
         check.Object(root, "adNetwork", "adNetwork", {"fillRate", "latencySeconds", "seed"});
-    double fillRate = check.Number(network, "fillRate", "adNetwork.fillRate");
-    if (!(fillRate >= 0.0 && fillRate <= 1.0)) {
-        check.Fail("adNetwork.fillRate", "expected a number from 0 to 1, got " + network["fillRate"].dump());
-    }
-    settings.adNetwork.fillRate = static_cast<float>(fillRate);
+    settings.adNetwork.fillRate =
+        static_cast<float>(check.Number(network, "fillRate", "adNetwork.fillRate", 0.0, 1.0));
     const json& latency = check.Object(network, "latencySeconds", "adNetwork.latencySeconds", {"min", "max"});
-    double minLatency = check.Number(latency, "min", "adNetwork.latencySeconds.min");
-    double maxLatency = check.Number(latency, "max", "adNetwork.latencySeconds.max");
-    if (!(minLatency >= 0.0)) {
-        check.Fail("adNetwork.latencySeconds.min", "expected 0 or more, got " + latency["min"].dump());
-    }
-    if (!(maxLatency >= minLatency)) {
-        check.Fail("adNetwork.latencySeconds.max",
-                   "expected at least min (" + latency["min"].dump() + "), got " + latency["max"].dump());
+    const double minLatency =
+        check.Number(latency, "min", "adNetwork.latencySeconds.min", 0.0, kMaxLatencySeconds);
+    const double maxLatency =
+        check.Number(latency, "max", "adNetwork.latencySeconds.max", 0.0, kMaxLatencySeconds);
+    if (maxLatency < minLatency) {
+        check.Fail("adNetwork.latencySeconds.max", "expected at least min (" + ShownJson(latency["min"]) +
+                                                       "), got " + ShownJson(latency["max"]));
     }
     settings.adNetwork.latencyMinSeconds = static_cast<float>(minLatency);
     settings.adNetwork.latencyMaxSeconds = static_cast<float>(maxLatency);
@@ -233,11 +255,7 @@ BuildSettings ParseBuildSettings(const std::string& text, const std::string& fil
 }
 
 BuildSettings LoadBuildSettings(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw ContentError(path + ": cannot read the file (" + std::strerror(errno) + ")");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseBuildSettings(text.str(), path);
+    return ParseBuildSettings(ReadContentText(path), path);
 }
 
 }  // namespace platform

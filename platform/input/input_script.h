@@ -6,9 +6,14 @@
 //   2.0   release
 //   3.0   tap 640 360       press at x, y (pixels, origin bottom-left), release the next frame
 //   4.0   key up down       key NAME down|up, NAME as ParseKeyName knows it
+//   5.0   press Class.Operation   click the shown button wired to that handler
+//   6.0   ad close          close the advert on screen; "ad watch" watches it to the end
 //
-// Times are seconds of unscaled time since the run began; they never go backwards.
+// Times are seconds of unscaled time since the run began; they never go backwards. Lines end in LF,
+// CRLF or CR.
 
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,16 +30,21 @@ public:
 };
 
 struct InputScriptEvent {
-    enum class Kind { Hold, Release, Tap, Key };
+    enum class Kind { Hold, Release, Tap, Key, Press, Ad };
     double seconds = 0.0;
     Kind kind = Kind::Hold;
     Vec2 position{0.0f};  // tap
     Key key = Key::UpArrow;
     bool down = true;  // key
+    std::string name;  // press: the handler; ad: "close" or "watch"
     int line = 0;
 };
 
 struct InputScript {
+    static constexpr double kMaxSeconds = 1e6;
+    static constexpr float kMaxPixel = 16384.0f;
+    static constexpr std::size_t kMaxBytes = 4u << 20;
+
     std::string source;  // the file name, for messages
     std::vector<InputScriptEvent> events;
 
@@ -49,10 +59,15 @@ class InputScriptPlayer final {
 public:
     explicit InputScriptPlayer(InputScript script);
 
+    // What the program does for a press or an ad line; with none installed the line is skipped.
+    std::function<void(const std::string& handler)> onPress;
+    std::function<void(const std::string& action)> onAd;
+
     // Call before each frame with the unscaled time that has passed before it
     // (World::time().unscaledTimeAsDouble); feeds every event due by then. A tap's release goes out
-    // on the next call; events after a tap wait for that call, and a press after a release waits for
-    // the call after, so every press and release shows in a frame of its own.
+    // on the next call; events after a tap, a press or an ad line wait for that call, and a press
+    // after a release waits for the call after, so every press and release shows in a frame of its
+    // own and what a button opens has a frame to show before the next line acts on it.
     void Advance(double unscaledTime, Input& input);
 
     bool finished() const { return next_ >= script_.events.size() && !tapPending_; }

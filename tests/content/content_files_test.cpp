@@ -15,6 +15,8 @@
 #include "content/level_file.h"
 #include "content/levels.h"
 #include "content/tram_file.h"
+#include "platform/scene/world.h"
+#include "tests/support/bounded_run.h"
 
 namespace content {
 namespace {
@@ -124,6 +126,12 @@ TEST(LevelFile, RefusesEachBadFieldNamingTheFileAndTheField) {
              j["traffic"] = {{"seed", -4}};
          },
          "7.json: traffic.seed: expected a whole number of 0 or more, got -4"},
+        {[](json& j) { j["streets"][0]["speed"] = 3.5e38; },
+         "7.json: streets[0].speed: expected a number from 0.5 to 40, got 3.5e+38"},
+        {[](json& j) { j["theme"] = UINT64_MAX; },
+         "7.json: theme: expected a whole number from 0 to 3, got 18446744073709551615"},
+        {[](json& j) { j["name"] = std::string(65, 'n'); },
+         "7.json: name: expected at most 64 characters, got 65"},
         {[](json& j) { j = json::array(); }, "7.json: expected an object, got []"},
     };
     for (const Case& c : cases) {
@@ -141,6 +149,178 @@ TEST(LevelFile, RefusesTextThatIsNotJsonAndNumbersBeyondFloats) {
     EXPECT_EQ(
         Refusal([] { LoadLevel("no/such/level.json"); }).rfind("no/such/level.json: cannot read the file", 0),
         0u);
+}
+
+// `text`, an object, with `member` ("key": value) put first.
+std::string WithMember(const std::string& text, const std::string& member) {
+    std::string joined;
+    joined.reserve(text.size() + member.size() + 1);
+    joined += '{';
+    joined += member;
+    joined += ',';
+    joined.append(text, 1, std::string::npos);
+    return joined;
+}
+
+std::string LongString(const char* key, size_t bytes) {
+    std::string member = "\"";
+    member.reserve(bytes + 16);
+    member += key;
+    member += "\":\"";
+    member.append(bytes, 'x');
+    member += '"';
+    return member;
+}
+
+std::string Deep(size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+std::string Changed(const std::function<void(json&)>& change) {
+    json level = GoodLevel();
+    change(level);
+    return level.dump();
+}
+
+// The good level's track drawn straight to almost the longest a track may be.
+void Lengthen(json& level) {
+    level["track"]["anchors"] = json::parse(R"([
+        {"position": [0, 0, -1950], "handleA": [0, 0, -2600], "handleB": [0, 0, -650]},
+        {"position": [0, 0, 1950], "handleA": [0, 0, 650], "handleB": [0, 0, 2600]}])");
+}
+
+TEST(LevelFile, RefusesHostileFilesCheaplyNamingTheField) {
+    using platform::testing::HostileText;
+    const std::string good = GoodLevel().dump();
+    const std::vector<HostileText> cases = {
+        {"4000 of the biggest buildings",
+         [] {
+             return Changed([](json& j) {
+                 for (int i = 0; i < 4000; ++i)
+                     j["scenery"]["buildings"].push_back(
+                         {{"position", {i, 0, -300}}, {"size", {200, 200, 200}}});
+             });
+         },
+         "7.json: scenery.buildings[16].size: the houses' windowed walls come to ", "at most 2000000"},
+        {"a town of towers the length of the longest track",
+         [] {
+             return Changed([](json& j) {
+                 Lengthen(j);
+                 j["scenery"]["town"]["heights"] = {80, 80};
+             });
+         },
+         "7.json: scenery.town.heights: the houses' windowed walls come to "},
+        {"lanes zigzagging corner to corner",
+         [] {
+             return Changed([](json& j) {
+                 json points = json::array();
+                 for (int k = 0; k < 256; ++k)
+                     points.push_back({k % 2 ? -4999 : 4999, 0, (k / 2) % 2 ? -4999 : 4999});
+                 for (int i = 0; i < 64; ++i)
+                     j["lanes"].push_back({{"points", points}, {"speed", 40}});
+             });
+         },
+         "7.json: lanes[0].points: the streets, railways and lanes come to ", "at most 40000"},
+        {"a path round the whole world",
+         [] {
+             return Changed([](json& j) {
+                 j["paths"].push_back(
+                     json::parse(R"({"closed": true, "followers": [{"kind": "bird", "speed": 9}],
+                     "anchors": [{"position": [-4900, 90, -4900], "handleA": [-4900, 90, -4900], "handleB": [-4900, 90, -4900]},
+                                 {"position": [4900, 90, 4900], "handleA": [4900, 90, 4900], "handleB": [4900, 90, 4900]},
+                                 {"position": [-4900, 90, 4900], "handleA": [-4900, 90, 4900], "handleB": [-4900, 90, 4900]},
+                                 {"position": [4900, 90, -4900], "handleA": [4900, 90, -4900], "handleB": [4900, 90, -4900]}]})"));
+             });
+         },
+         "7.json: paths[1].anchors: the paths come to ", "at most 40000"},
+        {"nesting 100000 deep", [] { return "{\"track\": " + Deep(100000) + "}"; }, "7.json: track[0][0][0]",
+         "nested deeper than 16 levels"},
+        {"a deep value where a string belongs", [&] { return WithMember(good, "\"name\": " + Deep(15)); },
+         "7.json: name: expected a string, got [[[...]]]"},
+        {"text after a NUL", [&] { return good + std::string(1, '\0') + " this is not json {{{"; },
+         "7.json: line 1, column " + std::to_string(good.size() + 1) + ": a NUL byte"},
+        {"a bad value hidden behind a good one",
+         [&] {
+             std::string text = good;
+             return text.replace(text.find("\"tag\":\"TUT\""), 11, "\"tag\":\"Nope\",\"tag\":\"TUT\"");
+         },
+         "7.json: triggers[0].tag: given a second time in one object"},
+        {"a 50 MB name", [&] { return WithMember(good, LongString("name", 50u << 20)); },
+         "7.json: ", "bytes, more than the 4194304 a content file may have"},
+        {"a 2 MB name", [&] { return WithMember(good, LongString("name", 2u << 20)); },
+         "7.json: name: a string of 2097152 bytes; strings are at most 1024"},
+        {"a 2 MB unknown key", [&] { return WithMember(good, "\"" + std::string(2u << 20, 'k') + "\": 1"); },
+         "7.json: a key of 2097152 bytes, \"kkkk"},
+        {"an unknown key of 200 bytes",
+         [&] { return WithMember(good, "\"" + std::string(200, 'k') + "\": 1"); },
+         "7.json: " + std::string(37, 'k') + "...: unknown field (known: name, theme, track"},
+        {"an unterminated 2 MB string", [] { return "{\"name\": \"" + std::string(2u << 20, 'x'); },
+         "7.json: parse error at line 1", " ... "},
+        {"a key that turns the line around", [&] { return WithMember(good, "\"evil\xe2\x80\xae\": 1"); },
+         "7.json: evil\\u202e: unknown field"},
+        {"bytes that are not UTF-8", [&] { return WithMember(good, "\"name\": \"ab\xff\x1b[2J\""); },
+         "7.json: parse error at line 1", "\\xff"},
+    };
+    platform::testing::ExpectRefusedCheaply(
+        cases, [](const std::string& text) { return Refusal([&] { ParseLevel(text, "7.json"); }); });
+}
+
+// At every budget's edge at once, with every list at its cap.
+json CostliestLevel() {
+    json level = GoodLevel();
+    Lengthen(level);
+    level["triggers"] = json::array();
+    for (int i = 0; i < 62; ++i)
+        level["triggers"].push_back(
+            {{"tag", "MouthAnim"}, {"distance", 20 + 60 * i}, {"monster", {{"scale", 5}}}});
+    level["triggers"].push_back({{"tag", "CameraTrig"}, {"distance", 3850}});
+    level["triggers"].push_back({{"tag", "Finish"}, {"distance", 3880}});
+    level["streets"] = json::array();
+    level["trains"] = json::array();
+    for (int i = 0; i < 64; ++i)  // each 545 + 70 + 10 units of railway: 40000 in all
+        level["trains"].push_back({{"distance", 40 + 60 * i}, {"length", 545}, {"wagons", 6}});
+    json& scenery = level["scenery"];
+    scenery["ground"] = {{"size", 10000}};
+    scenery["town"] = {{"heights", {3, 3}}, {"street", 8}};
+    scenery["windmills"] = json::array();
+    for (int i = 0; i < 4000; ++i) {
+        const double big = i < 15 ? 200 : 1;
+        scenery["buildings"].push_back(
+            {{"position", {-4000 + 2 * i, 0, 4000}}, {"size", {big, big, big}}, {"roof", "gable"}});
+        scenery["trees"].push_back({{"position", {-4000 + 2 * i, 0, -4000}}, {"height", 30}});
+    }
+    for (int i = 0; i < 64; ++i)
+        scenery["windmills"].push_back({{"position", {-3000 + 90 * i, 0, 3000}}, {"height", 40}});
+    level["paths"] = json::array();
+    for (int i = 0; i < 16; ++i) {  // circles of radius 385: about 2420 units each
+        const double x = -3000 + 400 * i, r = 385, k = 0.5523 * r;
+        json path = {{"closed", true}, {"followers", json::array()}};
+        path["anchors"] = {
+            {{"position", {x + r, 80, 0}}, {"handleA", {x + r, 80, -k}}, {"handleB", {x + r, 80, k}}},
+            {{"position", {x, 80, r}}, {"handleA", {x + k, 80, r}}, {"handleB", {x - k, 80, r}}},
+            {{"position", {x - r, 80, 0}}, {"handleA", {x - r, 80, k}}, {"handleB", {x - r, 80, -k}}},
+            {{"position", {x, 80, -r}}, {"handleA", {x - k, 80, -r}}, {"handleB", {x + k, 80, -r}}}};
+        for (int f = 0; f < 16; ++f)
+            path["followers"].push_back({{"kind", f % 3 == 0   ? "plane"
+                                                  : f % 3 == 1 ? "balloon"
+                                                               : "bird"},
+                                         {"speed", 90}});
+        level["paths"].push_back(path);
+    }
+    return level;
+}
+
+TEST(LevelFile, TheCostliestLevelThatPassesBuildsInAFewHundredMegabytes) {
+    const auto run = platform::testing::RunBounded([] {
+        const LevelData level = ParseLevel(CostliestLevel().dump(), "7.json");
+        platform::World world;
+        world.Instantiate(*MakeLevelTemplate(world, level, "7"));
+        world.Step(0.02f);
+        return std::string("built");
+    });
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.output, "built");
+    EXPECT_LE(run.grownKb, 512 * 1024);
 }
 
 json GoodTrams() {
@@ -177,6 +357,50 @@ TEST(TramFile, RefusesEachBadField) {
         c.breakIt(trams);
         EXPECT_EQ(Refusal([&] { ParseTrams(trams.dump(), "trams.json"); }), c.message);
     }
+}
+
+TEST(TramFile, RefusesHostileFilesCheaplyNamingTheField) {
+    using platform::testing::HostileText;
+    const std::string good = GoodTrams().dump();
+    auto firstTram = [&](const std::string& member) {
+        const size_t at = good.find("{\"colors\"") + 1;
+        std::string text;
+        text.reserve(good.size() + member.size() + 1);
+        text.append(good, 0, at);
+        text += member;
+        text += ',';
+        return text.append(good, at, std::string::npos);
+    };
+    auto changed = [](const std::function<void(json&)>& change) {
+        json trams = GoodTrams();
+        change(trams);
+        return trams.dump();
+    };
+    const std::vector<HostileText> cases = {
+        {"text after a NUL", [&] { return good + std::string(1, '\0') + " this is not json {{{"; },
+         "trams.json: line 1, column " + std::to_string(good.size() + 1) + ": a NUL byte"},
+        {"a bad price hidden behind a good one", [&] { return firstTram("\"price\": -5"); },
+         "trams.json: trams[0].price: given a second time in one object; each key appears once"},
+        {"nesting 100000 deep", [] { return "{\"trams\": " + Deep(100000) + "}"; }, "trams.json: trams[0][0]",
+         "nested deeper than 16 levels"},
+        {"a 50 MB name", [&] { return firstTram(LongString("nam", 50u << 20)); },
+         "trams.json: ", "bytes, more than the 4194304 a content file may have"},
+        {"a 1 MB name", [&] { return firstTram(LongString("nam", 1u << 20)); },
+         "trams.json: trams[0].nam: a string of 1048576 bytes"},
+        {"a 2 MB unknown key", [&] { return firstTram("\"" + std::string(2u << 20, 'k') + "\": 1"); },
+         "trams.json: trams[0]: a key of 2097152 bytes, \"kkkk"},
+        {"a name too long for the garage",
+         [&] { return changed([](json& j) { j["trams"][1]["name"] = std::string(33, 'n'); }); },
+         "trams.json: trams[1].name: expected at most 32 characters, got 33"},
+        {"the largest whole number as a price",
+         [&] { return changed([](json& j) { j["trams"][1]["price"] = UINT64_MAX; }); },
+         "trams.json: trams[1].price: expected a whole number from 0 to 1000000, got 18446744073709551615"},
+        {"a speed beyond floats",
+         [&] { return changed([](json& j) { j["trams"][1]["drive"]["speed"] = 3.5e38; }); },
+         "trams.json: trams[1].drive.speed: expected a number from 0 to 80, got 3.5e+38"},
+    };
+    platform::testing::ExpectRefusedCheaply(
+        cases, [](const std::string& text) { return Refusal([&] { ParseTrams(text, "trams.json"); }); });
 }
 
 TEST(TramFile, TheShippedTramsTakeSecondsToReachTopSpeedAndOnlyTheFirstIsFree) {

@@ -74,14 +74,15 @@ TEST_F(Program, HelpListsTheOptionsAndAUsageErrorIsOneLineThatPointsToIt) {
 
 TEST_F(Program, HeadlessRunBootsIntoTheGameSceneAndTracesIt) {
     const fs::path trace = folder / "trace.jsonl";
-    const Outcome run = RunTram(Headless("--trace " + trace.string()));
+    const Outcome run = RunTram("--headless --frames 200 --network none --data-dir " +
+                                (folder / "data").string() + " --trace " + trace.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::ifstream in(trace);
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find(R"("event":"scene_activated","frame":1,"name":"Boot")"), std::string::npos)
         << text.str();
-    EXPECT_NE(text.str().find(R"("event":"scene_activated","frame":5,"name":"Viewer","scene":1)"),
+    EXPECT_NE(text.str().find(R"("event":"scene_activated","frame":158,"name":"Game","scene":1)"),
               std::string::npos)
         << text.str();
 }
@@ -109,9 +110,9 @@ TEST_F(Program, ABrokenSaveFileIsMovedAsideAndTheGameGoesOn) {
 TEST_F(Program, TheLevelViewerDrivesWhileHeldAndTracesTheTramsTriggers) {
     std::ofstream(folder / "hold.txt") << "# hold from half a second on\n0.5 hold\n";
     const fs::path trace = folder / "trace.jsonl";
-    const Outcome run =
-        RunTram("--headless --level 1 --frames 400 --network none --data-dir " + (folder / "data").string() +
-                " --input " + (folder / "hold.txt").string() + " --trace " + trace.string());
+    const Outcome run = RunTram("--headless --viewer --level 1 --frames 400 --network none --data-dir " +
+                                (folder / "data").string() + " --input " + (folder / "hold.txt").string() +
+                                " --trace " + trace.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::ifstream in(trace);
     std::stringstream text;

@@ -5,63 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "game/ads/max_mediation_controller.h"
 #include "game/ads/rewarded_video_time_check.h"
-#include "platform/device/device.h"
-#include "platform/scene/service.h"
-#include "platform/scene/world.h"
+#include "tests/game/ads/ads_fixture.h"
 
 namespace game {
 namespace {
 
 using platform::NetworkReachability;
-
-// A controller that records what the facade asks of it, with every format loaded.
-class RecordingController final : public MaxMediationController {
-public:
-    std::vector<std::string> calls;
-    bool loaded = true;
-    void Init() override { calls.push_back("Init"); }
-    bool IsInterstitialLoaded() const override { return loaded; }
-    void ShowInterstitial(const std::string& placement) override {
-        calls.push_back("interstitial " + placement);
-    }
-    bool IsRewardedAdLoaded() const override { return loaded; }
-    void ShowRewardedAd(const std::string& placement) override { calls.push_back("rewarded " + placement); }
-    bool IsBannerAdLoaded() const override { return true; }
-    void ShowBanner() override { calls.push_back("banner"); }
-    void HideBanner() override { calls.push_back("hide banner"); }
-    void ShowAdIfReady() override { calls.push_back("app open"); }
-};
-
-struct Facade {
-    explicit Facade(int memoryMb,
-                    NetworkReachability network = NetworkReachability::ReachableViaLocalAreaNetwork,
-                    bool withController = true) {
-        platform::DeviceOverrides overrides;
-        overrides.memoryMb = memoryMb;
-        overrides.network = network;
-        device.Apply(overrides);
-        platform::ServiceOf<platform::Device>(world).Attach(device);
-        world.Build([&] {
-            auto& object = world.CreateObject("AdManager");
-            ads = object.AddComponent<AdManager>().Self();
-            if (withController) {
-                controller = object.AddComponent<RecordingController>().Self();
-                ads->maxMediation = controller;
-            }
-        });
-    }
-    ~Facade() { AdManager::Instance = {}; }
-    void Run(float seconds) {
-        for (float t = 0.0f; t < seconds; t += 0.02f)
-            world.Step(0.02f);
-    }
-    platform::Device device;  // outlives the world
-    platform::World world;
-    platform::Ref<AdManager> ads;
-    platform::Ref<RecordingController> controller;
-};
+using testing::AdWorld;
 
 TEST(AdManager, StartsTheControllerOnceAfterAFifthOfASecondOnlyOnlineWithMoreThan1000Mb) {
     struct Case {
@@ -73,60 +24,60 @@ TEST(AdManager, StartsTheControllerOnceAfterAFifthOfASecondOnlyOnlineWithMoreTha
                          Case{1001, NetworkReachability::ReachableViaLocalAreaNetwork, true},
                          Case{4000, NetworkReachability::ReachableViaCarrierDataNetwork, true},
                          Case{4000, NetworkReachability::NotReachable, false}}) {
-        Facade facade(c.memoryMb, c.network);
-        const auto expected = c.started ? std::vector<std::string>{"Init"} : std::vector<std::string>{};
-        facade.Run(0.15f);
-        EXPECT_TRUE(facade.controller->calls.empty()) << c.memoryMb;
-        facade.Run(0.15f);
-        EXPECT_EQ(facade.controller->calls, expected) << c.memoryMb;
+        AdWorld ads(c.memoryMb, c.network);
+        ads.Run(0.16f);
+        EXPECT_FALSE(ads.ads.IsInitialized() || !ads.ads.PendingOperations().empty()) << c.memoryMb;
+        ads.Run(0.1f);
+        EXPECT_EQ(ads.ads.PendingOperations().size(), c.started ? 1u : 0u) << c.memoryMb;
         // The network coming back later does not bring the adverts up in this run.
-        facade.device.SetNetworkReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
-        facade.Run(1.0f);
-        EXPECT_EQ(facade.controller->calls, expected) << c.memoryMb;
+        ads.SetDevice(c.memoryMb, NetworkReachability::ReachableViaLocalAreaNetwork);
+        ads.Run(1.0f);
+        EXPECT_EQ(ads.ads.PendingOperations().size(), c.started ? 1u : 0u) << c.memoryMb;
     }
 }
 
-TEST(AdManager, GatesEachFormatByMemoryAndReportsWhetherTheRequestWasHandled) {
+TEST(AdManager, GatesEachFormatByMemoryAndReportsWhetherAnAdvertWasReady) {
     struct Case {
         int memoryMb;
         bool loaded;
-        bool interstitialReturns, rewardedReturns;
-        std::vector<std::string> calls;
+        bool returns;
+        bool shown;
     };
-    const std::vector<Case> cases = {
-        {1000, true, true, true, {}},
-        {1500, true, true, true, {"banner"}},
-        {2000, true, true, true, {"banner"}},
-        {2001, true, true, true, {"interstitial Level_Win", "rewarded Coins_Rewarded", "banner"}},
-        {2001, false, false, false, {"banner"}},
-    };
-    for (const auto& c : cases) {
-        Facade facade(c.memoryMb, NetworkReachability::NotReachable);
-        facade.controller->loaded = c.loaded;
-        EXPECT_EQ(facade.ads->ShowInterstitialAd("Level_Win"), c.interstitialReturns) << c.memoryMb;
-        EXPECT_EQ(facade.ads->ShowRewardedAds("Coins_Rewarded"), c.rewardedReturns) << c.memoryMb;
-        EXPECT_TRUE(facade.ads->ShowBanner());
-        EXPECT_EQ(facade.controller->calls, c.calls) << c.memoryMb << " loaded " << c.loaded;
+    for (const Case c : {Case{1500, true, true, false}, Case{2000, true, true, false},
+                         Case{2001, true, true, true}, Case{2001, false, false, false}}) {
+        AdWorld ads(4000);
+        ads.Run(0.3f);
+        ads.Initialize();
+        ads.ads.FailLoad(ads.units().appOpen, platform::AdErrorCode::NoFill);  // starts the first loads
+        ads.Frame();
+        if (c.loaded) ads.ads.CompleteLoad(ads.units().interstitial);
+        ads.Run(0.1f);
+        ads.SetDevice(c.memoryMb, NetworkReachability::ReachableViaLocalAreaNetwork);
+        EXPECT_EQ(ads.facade->ShowInterstitialAd("Level_Win"), c.returns) << c.memoryMb;
+        EXPECT_EQ(ads.ads.Overlay().showing, c.shown) << c.memoryMb;
+        EXPECT_TRUE(ads.facade->ShowBanner());
     }
 }
 
 TEST(AdManager, WithoutAControllerNothingIsReadyAndNothingBreaks) {
-    Facade facade(4000, NetworkReachability::ReachableViaLocalAreaNetwork, false);
-    facade.Run(0.5f);
-    EXPECT_FALSE(facade.ads->ShowInterstitialAd("Level_Lose"));
-    EXPECT_FALSE(facade.ads->ShowRewardedAds("Get_Chance_Rewarded_Video"));
-    EXPECT_TRUE(facade.ads->ShowBanner());
-    facade.world.SetApplicationPaused(true);
-    facade.world.SetApplicationPaused(false);
+    AdWorld ads(4000);
+    ads.facade->maxMediation = {};
+    ads.Run(0.5f);
+    EXPECT_FALSE(ads.facade->ShowInterstitialAd("Level_Lose"));
+    EXPECT_FALSE(ads.facade->ShowRewardedAds("Get_Chance_Rewarded_Video"));
+    EXPECT_TRUE(ads.facade->ShowBanner());
+    ads.world.SetApplicationPaused(true);
+    ads.world.SetApplicationPaused(false);
+    EXPECT_TRUE(ads.ads.PendingOperations().empty());
 }
 
 TEST(AdManager, TextureLimitFollowsMemoryAndPerPixelLightsGoOff) {
     for (const auto& [memoryMb, limit] :
          std::vector<std::pair<int, int>>{{1199, 3}, {1200, 2}, {2499, 2}, {2500, 1}}) {
-        Facade facade(memoryMb);
-        facade.world.Step(0.02f);
-        EXPECT_EQ(facade.device.Quality().masterTextureLimit, limit) << memoryMb;
-        EXPECT_EQ(facade.device.Quality().pixelLightCount, 0);
+        AdWorld ads(memoryMb);
+        ads.Frame();
+        EXPECT_EQ(ads.device.Quality().masterTextureLimit, limit) << memoryMb;
+        EXPECT_EQ(ads.device.Quality().pixelLightCount, 0);
     }
 }
 
@@ -150,14 +101,12 @@ TEST(AdManager, SurvivesSceneLoadsAndACopyInALaterSceneRemovesItself) {
     AdManager::Instance = {};
 }
 
-TEST(AdManager, ResumingShowsTheAppOpenAdvertAboveOneThousandMb) {
-    for (const auto& [memoryMb, shows] : std::vector<std::pair<int, bool>>{{1000, false}, {1001, true}}) {
-        Facade facade(memoryMb, NetworkReachability::NotReachable);
-        facade.world.SetApplicationPaused(true);
-        facade.world.SetApplicationPaused(false);
-        EXPECT_EQ(facade.controller->calls,
-                  shows ? std::vector<std::string>{"app open"} : std::vector<std::string>{})
-            << memoryMb;
+TEST(AdManager, ResumingAboveOneThousandMbShowsALoadedAppOpenAdvertOrLoadsOne) {
+    for (const int memoryMb : {1000, 1001}) {
+        AdWorld ads(memoryMb);
+        ads.world.SetApplicationPaused(true);
+        ads.world.SetApplicationPaused(false);
+        EXPECT_EQ(ads.PendingLoads(ads.units().appOpen), memoryMb > 1000 ? 1 : 0) << memoryMb;
     }
 }
 

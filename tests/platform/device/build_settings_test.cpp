@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bounded_run.h"
+
 namespace platform {
 namespace {
 
@@ -81,13 +83,23 @@ TEST(BuildSettings, ABadFieldStopsWithAMessageNamingFileAndField) {
         {[](json& s) { s["adNetwork"]["fillRate"] = 1.5; },
          "adNetwork.fillRate: expected a number from 0 to 1, got 1.5"},
         {[](json& s) { s["adNetwork"]["latencySeconds"]["min"] = -1; },
-         "adNetwork.latencySeconds.min: expected 0 or more"},
+         "adNetwork.latencySeconds.min: expected a number from 0 to 60, got -1"},
+        // Each of these would make the network's start due at infinity.
+        {[](json& s) { s["adNetwork"]["latencySeconds"]["max"] = 3.5e38; },
+         "adNetwork.latencySeconds.max: expected a number from 0 to 60, got 3.5e+38"},
+        {[](json& s) { s["adNetwork"]["latencySeconds"]["max"] = 1e308; },
+         "adNetwork.latencySeconds.max: expected a number from 0 to 60, got 1e+308"},
+        {[](json& s) { s["adNetwork"]["latencySeconds"]["max"] = UINT64_MAX; },
+         "adNetwork.latencySeconds.max: expected a number from 0 to 60, got 18446744073709551615"},
+        {[](json& s) { s["storeWebAddress"] = "https://store.example.org" + std::string(600, 'g'); },
+         "storeWebAddress: expected at most 512 characters, got 625"},
         {[](json& s) { s["adNetwork"]["latencySeconds"]["max"] = 0.05; },
          "adNetwork.latencySeconds.max: expected at least min (0.1), got 0.05"},
         {[](json& s) { s["adNetwork"]["seed"] = -3; },
          "adNetwork.seed: expected a whole number of 0 or more, got -3"},
         {[](json& s) { s["adNetwork"].erase("seed"); }, "adNetwork.seed: missing"},
-        {[](json& s) { s["storeUrl"] = "https://x.org"; }, "assets/settings.json: storeUrl: unknown field"},
+        {[](json& s) { s["storeUrl"] = "https://x.org"; },
+         "assets/settings.json: storeUrl: unknown field (known: sdkKey, adUnits, storeWebAddress"},
     };
     for (const auto& c : cases) {
         json settings = ValidSettings();
@@ -114,9 +126,52 @@ TEST(BuildSettings, AnUnreadableOrMalformedFileNamesTheFile) {
         ParseBuildSettings("{\"sdkKey\": ", "assets/settings.json");
         ADD_FAILURE();
     } catch (const ContentError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("assets/settings.json: not valid JSON", 0), 0u)
+        EXPECT_EQ(
+            std::string(error.what()).rfind("assets/settings.json: parse error at line 1, column 12", 0), 0u)
             << error.what();
     }
+}
+
+std::string Refusal(const std::string& text) {
+    try {
+        ParseBuildSettings(text, "settings.json");
+    } catch (const ContentError& error) {
+        return error.what();
+    }
+    return "(accepted)";
+}
+
+TEST(BuildSettings, RefusesHostileFilesCheaplyNamingTheField) {
+    using testing::HostileText;
+    const std::string good = ValidSettings().dump();
+    auto inNetwork = [&](const std::string& member) {
+        std::string text = good;
+        return text.insert(text.find("{\"fillRate\"") + 1, member + ",");
+    };
+    auto withMember = [&](const std::string& member) { return "{" + member + "," + good.substr(1); };
+    const std::vector<HostileText> cases = {
+        {"text after a NUL", [&] { return good + std::string(1, '\0') + " this is not json {{{"; },
+         "settings.json: line 1, column " + std::to_string(good.size() + 1) + ": a NUL byte"},
+        {"a bad fill rate hidden behind a good one", [&] { return inNetwork("\"fillRate\": 7"); },
+         "settings.json: adNetwork.fillRate: given a second time in one object; each key appears once"},
+        {"nesting 100000 deep",
+         [&] { return withMember("\"sdkKey\": " + std::string(100000, '[') + std::string(100000, ']')); },
+         "settings.json: sdkKey[0][0]", "nested deeper than 16 levels"},
+        {"a deep value where the key belongs",
+         [] {
+             json settings = ValidSettings();
+             settings["sdkKey"] = json::parse(std::string(15, '[') + std::string(15, ']'));
+             return settings.dump();
+         },
+         "settings.json: sdkKey: expected a string, got [[[...]]]"},
+        {"a 50 MB unknown key", [&] { return withMember("\"" + std::string(50u << 20, 'k') + "\": 1"); },
+         "settings.json: ", "bytes, more than the 4194304 a content file may have"},
+        {"a 2 MB unknown key", [&] { return withMember("\"" + std::string(2u << 20, 'k') + "\": 1"); },
+         "settings.json: a key of 2097152 bytes, \"kkkk"},
+        {"an unknown key of 200 bytes", [&] { return inNetwork("\"" + std::string(200, 'k') + "\": 1"); },
+         "settings.json: adNetwork." + std::string(37, 'k') + "...: unknown field (known: fillRate"},
+    };
+    testing::ExpectRefusedCheaply(cases, Refusal);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "desktop/press.h"
+#include "platform/ui/press_target.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,10 +7,10 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 
-namespace desktop {
+namespace platform {
 namespace {
 
-std::string MatchingHandler(const platform::Button& button, const std::string& handler) {
+std::string MatchingHandler(const Button& button, const std::string& handler) {
     for (const auto& name : button.handlers())
         if (name == handler || (name.size() > handler.size() && name.ends_with("." + handler))) return name;
     return {};
@@ -18,11 +18,11 @@ std::string MatchingHandler(const platform::Button& button, const std::string& h
 
 }  // namespace
 
-PressTarget FindPressTarget(platform::World& world, const std::string& handler) {
+PressTarget FindPressTarget(World& world, const std::string& handler) {
     PressTarget target;
     std::vector<std::string> operations;
-    std::vector<platform::Ref<platform::Button>> candidates;
-    for (const auto& button : world.FindObjectsOfType<platform::Button>()) {
+    std::vector<Ref<Button>> candidates;
+    for (const auto& button : world.FindObjectsOfType<Button>()) {
         if (!button->IsInteractable()) continue;
         const std::string matched = MatchingHandler(*button, handler);
         if (matched.empty()) continue;
@@ -41,11 +41,11 @@ PressTarget FindPressTarget(platform::World& world, const std::string& handler) 
         target.reason += "; write Class.Operation";
         return target;
     }
-    auto& events = world.System<platform::EventSystem>();
+    auto& events = world.System<EventSystem>();
     for (const auto& button : candidates) {
-        auto rect = button->gameObject().GetComponent<platform::RectTransform>();
+        auto rect = button->gameObject().GetComponent<RectTransform>();
         if (!rect) continue;
-        const platform::Vec2 centre = rect->ScreenRect().center();
+        const Vec2 centre = rect->ScreenRect().center();
         // A finger reaches only the top-most control at that point.
         const auto reached = events.HandlerAt(centre);
         if (reached && &reached->gameObject() == &button->gameObject()) {
@@ -59,4 +59,4 @@ PressTarget FindPressTarget(platform::World& world, const std::string& handler) 
     return target;
 }
 
-}  // namespace desktop
+}  // namespace platform

@@ -1,0 +1,434 @@
+#include "game/ads/max_mediation_controller.h"
+
+#include <algorithm>
+
+#include "game/ads/ad_manager.h"
+#include "game/economy/store_manager.h"
+#include "game/flow/game_play.h"
+#include "platform/core/log.h"
+#include "platform/device/build_settings.h"
+#include "platform/device/device.h"
+#include "platform/scene/service.h"
+#include "platform/scene/world.h"
+
+namespace game {
+namespace {
+
+// 2, 4, 6, 8, 10, then 12 s for every further failure in a row.
+float RetryDelay(std::int32_t attempt) {
+    return 2.0f * static_cast<float>(std::min<std::int32_t>(6, attempt));
+}
+
+}  // namespace
+
+template <typename Event, typename Handler>
+void MaxMediationController::Subscribe(Event& event, Handler handler) {
+    platform::Ref<MaxMediationController> self = Self();
+    const auto id = event.Subscribe(std::move(handler), [self] { return static_cast<bool>(self); });
+    unsubscribes_.push_back([&event, id] { event.Unsubscribe(id); });
+}
+
+void MaxMediationController::Awake() {
+    // The unit ids are no secret; the SDK key is read only where it is handed to the SDK.
+    if (auto* settings = platform::ServiceOf<platform::BuildSettings>(world()).get()) {
+        bannerAdUnitId = settings->adUnits.banner;
+        interstitialAdUnitId = settings->adUnits.interstitial;
+        rewardedAdUnitId = settings->adUnits.rewarded;
+        AppOpenAdUnitId = settings->adUnits.appOpen;
+    }
+    RegisterOperation("LoadInterstitial", [this] { LoadInterstitial(); });
+    RegisterOperation("LoadRewardedAd", [this] { LoadRewardedAd(); });
+}
+
+void MaxMediationController::OnDestroy() {
+    for (auto& unsubscribe : unsubscribes_)
+        unsubscribe();
+    unsubscribes_.clear();
+}
+
+platform::AdMediationSdk* MaxMediationController::Sdk() const {
+    return platform::ServiceOf<platform::AdMediationSdk>(world()).get();
+}
+
+bool MaxMediationController::Reachable() const {
+    const auto* device = platform::ServiceOf<platform::Device>(world()).get();
+    return device && platform::IsReachable(device->InternetReachability());
+}
+
+int MaxMediationController::MemoryMb() const {
+    const auto* device = platform::ServiceOf<platform::Device>(world()).get();
+    return device ? device->SystemMemoryMb() : 0;
+}
+
+void MaxMediationController::DebugLog(const std::string& line) const {
+    if (AdManager::Instance && AdManager::Instance->isShowLogs) platform::LogDebug(line);
+}
+
+// ---- start-up
+
+void MaxMediationController::Init() {
+    auto* sdk = Sdk();
+    if (!sdk || initCalled_) return;
+    initCalled_ = true;
+    Subscribe(sdk->initialized, [this](const platform::SdkConfiguration&) {
+        DebugLog("MAX SDK Initialized");
+        StartCoroutine(CallADsSequencially());
+    });
+    const auto* settings = platform::ServiceOf<platform::BuildSettings>(world()).get();
+    sdk->SetSdkKey(settings ? settings->sdkKey : std::string());
+    sdk->InitializeSdk();
+}
+
+platform::TimedSequence MaxMediationController::CallADsSequencially() {
+    co_await platform::WaitSeconds(0.2f);
+    if (Reachable() && MemoryMb() > 1000) InitAOA();
+    co_await platform::WaitSeconds(0.2f);
+    if (Reachable() && MemoryMb() > 2000) InitInterstitialAds();
+    co_await platform::WaitSeconds(0.2f);
+    if (Reachable() && MemoryMb() > 2000) InitRewardedAds();
+    co_await platform::WaitSeconds(0.2f);
+    if (Reachable() && MemoryMb() > 1000) InitBannerAds();
+    co_await platform::WaitSeconds(0.2f);
+    FireBaseInitilization();
+    co_await platform::NextFrame();
+}
+
+// ---- app-open
+
+void MaxMediationController::InitAOA() {
+    auto& events = Sdk()->appOpen;
+    Subscribe(events.hidden,
+              [this](const std::string& id, const platform::AdInfo&) { OnAppOpenDismissedEvent(id); });
+    Subscribe(events.loaded,
+              [this](const std::string& id, const platform::AdInfo&) { OnAppOpenLoadedEvent(id); });
+    Subscribe(events.loadFailed, [this](const std::string& id, const platform::AdError& error) {
+        OnAppOpenLoadFailedEvent(id, error);
+    });
+    Subscribe(events.displayFailed,
+              [this](const std::string& id, const platform::AdError& error, const platform::AdInfo&) {
+                  OnAppOpenFailedToDisplayEvent(id, error);
+              });
+    if (isFirstShow) {
+        Sdk()->LoadAppOpenAd(AppOpenAdUnitId);
+        isFirstShow = false;
+    }
+}
+
+void MaxMediationController::OnAppOpenLoadedEvent(const std::string&) {
+    world().TraceEvent("ad_loaded", {{"kind", "app_open"}});
+    DebugLog("Aoa loaded successfully, ID: " + AppOpenAdUnitId);
+    if (!isFirstLoad) return;
+    isFirstLoad = false;
+    // The first app-open result starts the other formats' first loads.
+    if (!Reachable()) return;
+    if (MemoryMb() > 1000) ShowAdIfReady();
+    if (MemoryMb() > 2000) LoadInterstitial();
+    if (MemoryMb() > 2000) LoadRewardedAd();
+}
+
+void MaxMediationController::OnAppOpenLoadFailedEvent(const std::string&, const platform::AdError& error) {
+    world().TraceEvent("ad_load_failed",
+                       {{"kind", "app_open"}, {"error", error.CodeName()}, {"retry_seconds", nullptr}});
+    if (isFirstLoad) {
+        isFirstLoad = false;
+        if (Reachable()) {
+            if (MemoryMb() > 2000) LoadInterstitial();
+            if (MemoryMb() > 2000) LoadRewardedAd();
+        }
+    }
+    DebugLog("Load AOA Failed.");
+}
+
+void MaxMediationController::OnAppOpenFailedToDisplayEvent(const std::string&,
+                                                           const platform::AdError& error) {
+    DebugLog(std::string("AOA ad failed to display with error code: ") + error.CodeName());
+    Sdk()->LoadAppOpenAd(AppOpenAdUnitId);
+}
+
+void MaxMediationController::OnAppOpenDismissedEvent(const std::string&) {
+    world().TraceEvent("ad_closed", {{"kind", "app_open"}, {"watched", true}});
+    Sdk()->LoadAppOpenAd(AppOpenAdUnitId);
+}
+
+void MaxMediationController::ShowAdIfReady() {
+    auto* sdk = Sdk();
+    if (!sdk) return;
+    if (sdk->IsAppOpenAdReady(AppOpenAdUnitId)) {
+        sdk->ShowAppOpenAd(AppOpenAdUnitId);
+        world().TraceEvent("ad_shown", {{"kind", "app_open"}, {"placement", ""}});
+        DebugLog("Show App Open Ad");
+    } else {
+        DebugLog("Load App Open Ad");
+        sdk->LoadAppOpenAd(AppOpenAdUnitId);
+    }
+}
+
+// ---- interstitial
+
+void MaxMediationController::InitInterstitialAds() {
+    auto& events = Sdk()->interstitial;
+    Subscribe(events.loaded,
+              [this](const std::string& id, const platform::AdInfo&) { OnInterstitialLoadedEvent(id); });
+    Subscribe(events.loadFailed, [this](const std::string& id, const platform::AdError& error) {
+        OnInterstitialFailedEvent(id, error);
+    });
+    Subscribe(events.displayFailed,
+              [this](const std::string& id, const platform::AdError& error, const platform::AdInfo&) {
+                  OnInterstitialFailedToDisplayEvent(id, error);
+              });
+    Subscribe(events.hidden,
+              [this](const std::string& id, const platform::AdInfo&) { OnInterstitialDismissedEvent(id); });
+    Subscribe(events.clicked,
+              [this](const std::string& id, const platform::AdInfo&) { OnInterstitialClickedEvent(id); });
+    Subscribe(events.displayed, [this](const std::string& id, const platform::AdInfo& info) {
+        OnInterstitialDisplayedEvent(id, info);
+    });
+}
+
+void MaxMediationController::LoadInterstitial() {
+    if (auto* sdk = Sdk()) sdk->LoadInterstitial(interstitialAdUnitId);
+}
+
+void MaxMediationController::OnInterstitialLoadedEvent(const std::string&) {
+    interstitialRetryAttempt = 0;
+    world().TraceEvent("ad_loaded", {{"kind", "interstitial"}});
+    InterstitialReady();
+    DebugLog("MAX > Interstitial Ad ready.");
+}
+
+void MaxMediationController::InterstitialReady() {
+    DebugLog("MAX > Interstitial Load Done.");
+}
+
+void MaxMediationController::OnInterstitialFailedEvent(const std::string&, const platform::AdError& error) {
+    ++interstitialRetryAttempt;
+    const float delay = RetryDelay(interstitialRetryAttempt);
+    Invoke("LoadInterstitial", delay);
+    world().TraceEvent("ad_load_failed",
+                       {{"kind", "interstitial"}, {"error", error.CodeName()}, {"retry_seconds", delay}});
+    DebugLog(std::string("MAX > Interstitial ad failed to load with error code: ") + error.CodeName());
+}
+
+void MaxMediationController::OnInterstitialFailedToDisplayEvent(const std::string&,
+                                                                const platform::AdError&) {
+    LoadInterstitial();
+}
+
+void MaxMediationController::OnInterstitialDismissedEvent(const std::string&) {
+    world().TraceEvent("ad_closed", {{"kind", "interstitial"}, {"watched", true}});
+    LoadInterstitial();
+    DebugLog("MAX > Interstitial dismissed");
+}
+
+void MaxMediationController::OnInterstitialDisplayedEvent(const std::string&, const platform::AdInfo& info) {
+    world().TraceEvent("ad_shown", {{"kind", "interstitial"}, {"placement", info.placement}});
+}
+
+bool MaxMediationController::IsInterstitialLoaded() const {
+    const auto* sdk = Sdk();
+    return sdk && sdk->IsInterstitialReady(interstitialAdUnitId);
+}
+
+void MaxMediationController::ShowInterstitial(const std::string& placement) {
+    if (IsInterstitialLoaded()) Sdk()->ShowInterstitial(interstitialAdUnitId, placement);
+}
+
+// ---- rewarded
+
+void MaxMediationController::InitRewardedAds() {
+    auto& events = Sdk()->rewarded;
+    Subscribe(events.loaded,
+              [this](const std::string& id, const platform::AdInfo&) { OnRewardedAdLoadedEvent(id); });
+    Subscribe(events.loadFailed, [this](const std::string& id, const platform::AdError& error) {
+        OnRewardedAdLoadFailedEvent(id, error);
+    });
+    Subscribe(events.displayFailed,
+              [this](const std::string& id, const platform::AdError& error, const platform::AdInfo&) {
+                  OnRewardedAdFailedToDisplayEvent(id, error);
+              });
+    Subscribe(events.displayed, [this](const std::string& id, const platform::AdInfo& info) {
+        OnRewardedAdDisplayedEvent(id, info);
+    });
+    Subscribe(events.clicked,
+              [this](const std::string& id, const platform::AdInfo&) { OnRewardedAdClickedEvent(id); });
+    Subscribe(events.hidden,
+              [this](const std::string& id, const platform::AdInfo&) { OnRewardedAdDismissedEvent(id); });
+    Subscribe(events.rewardReceived,
+              [this](const std::string& id, const platform::AdReward&, const platform::AdInfo&) {
+                  OnRewardedAdReceivedRewardEvent(id);
+              });
+}
+
+void MaxMediationController::LoadRewardedAd() {
+    if (auto* sdk = Sdk()) sdk->LoadRewardedAd(rewardedAdUnitId);
+}
+
+void MaxMediationController::OnRewardedAdLoadedEvent(const std::string&) {
+    rewardedRetryAttempt = 0;
+    world().TraceEvent("ad_loaded", {{"kind", "rewarded"}});
+    RewardedReady();
+    DebugLog("MAX > Rewarded Ad ready.");
+}
+
+void MaxMediationController::RewardedReady() {
+    DebugLog("MAX > Rewarded Load Done.");
+}
+
+void MaxMediationController::OnRewardedAdLoadFailedEvent(const std::string&, const platform::AdError& error) {
+    ++rewardedRetryAttempt;
+    const float delay = RetryDelay(rewardedRetryAttempt);
+    Invoke("LoadRewardedAd", delay);
+    world().TraceEvent("ad_load_failed",
+                       {{"kind", "rewarded"}, {"error", error.CodeName()}, {"retry_seconds", delay}});
+    DebugLog(std::string("MAX > Rewarded ad failed to load with error code: ") + error.CodeName());
+}
+
+void MaxMediationController::OnRewardedAdFailedToDisplayEvent(const std::string&,
+                                                              const platform::AdError& error) {
+    LoadRewardedAd();
+    DebugLog(std::string("MAX > Rewarded ad failed to display with error code: ") + error.CodeName());
+}
+
+void MaxMediationController::OnRewardedAdDisplayedEvent(const std::string&, const platform::AdInfo& info) {
+    rewardEarned_ = false;
+    world().TraceEvent("ad_shown", {{"kind", "rewarded"}, {"placement", info.placement}});
+}
+
+void MaxMediationController::OnRewardedAdDismissedEvent(const std::string&) {
+    // A video closed before its end has paid nothing and leaves its pending reward raised.
+    world().TraceEvent("ad_closed", {{"kind", "rewarded"}, {"watched", rewardEarned_}});
+    rewardEarned_ = false;
+    LoadRewardedAd();
+}
+
+bool MaxMediationController::IsRewardedAdLoaded() const {
+    const auto* sdk = Sdk();
+    return sdk && sdk->IsRewardedAdReady(rewardedAdUnitId);
+}
+
+void MaxMediationController::ShowRewardedAd(const std::string& placement) {
+    if (IsRewardedAdLoaded() && Reachable()) {
+        Sdk()->ShowRewardedAd(rewardedAdUnitId, placement);
+        return;
+    }
+    if (auto game = GamePlay::instance) {
+        if (game->_rewardedVideoPanel) game->_rewardedVideoPanel->SetActive(true);
+        if (game->_WarningTxt && game->_WarningMsgs.size() > 1)
+            game->_WarningTxt->text = game->_WarningMsgs[1];
+    }
+}
+
+void MaxMediationController::OnRewardedAdReceivedRewardEvent(const std::string&) {
+    rewardEarned_ = true;
+    // One grant per reward, to the first pending reward in this order. A reward that finds its owner
+    // gone (another scene, or between loads) grants nothing; one whose grant fails is logged. Either
+    // way the time scale and the notice panel come back.
+    auto game = GamePlay::instance;
+    auto store = StoreManager::instance;
+    std::string grant = "none";
+    const auto Grant = [&](bool& flag, bool ownerThere, const char* name, const std::function<void()>& call) {
+        flag = false;
+        if (!ownerThere) return;
+        grant = name;
+        try {
+            call();
+        } catch (const std::exception& error) {
+            platform::LogError("reward ", name, ": ", error.what());
+        }
+    };
+    if (StoreManager::_doubleRewardADD) {
+        Grant(StoreManager::_doubleRewardADD, static_cast<bool>(store), "_DoubleRewardADDedAfterWatchVideo",
+              [&] { store->_DoubleRewardADDedAfterWatchVideo(); });
+    } else if (GamePlay::_LevelSkipRewardedAD) {
+        Grant(GamePlay::_LevelSkipRewardedAD, static_cast<bool>(game), "_SkipLevelAfterWatchVideo",
+              [&] { game->_SkipLevelAfterWatchVideo(); });
+    } else if (GamePlay::_SaveMeRewardedAD) {
+        Grant(GamePlay::_SaveMeRewardedAD, static_cast<bool>(game), "_SaveMeAfterWatchVideo", [&] {
+            if (game->_CircleChanceAnim) game->_CircleChanceAnim->SetEnabled(false);
+            game->_SaveMeAfterWatchVideo();
+        });
+    } else if (StoreManager::_StoreDoubleRewardADD) {
+        Grant(StoreManager::_StoreDoubleRewardADD, static_cast<bool>(store), "StoreRewardAfterWatchVideo",
+              [&] { store->StoreRewardAfterWatchVideo(); });
+    }
+    world().time().timeScale = 1.0f;
+    if (game && game->_rewardedVideoPanel) game->_rewardedVideoPanel->SetActive(false);
+    world().TraceEvent("reward_granted", {{"grant", grant}});
+    DebugLog("Rewarded ad received reward");
+}
+
+// ---- banner
+
+void MaxMediationController::InitBannerAds() {
+    auto* sdk = Sdk();
+    auto& events = sdk->banner;
+    Subscribe(events.loaded,
+              [this](const std::string& id, const platform::AdInfo&) { OnBannerAdLoadedEvent(id); });
+    Subscribe(events.loadFailed, [this](const std::string& id, const platform::AdError& error) {
+        OnBannerAdFailedEvent(id, error);
+    });
+    Subscribe(events.clicked,
+              [this](const std::string& id, const platform::AdInfo&) { OnBannerAdClickedEvent(id); });
+    Subscribe(events.revenuePaid,
+              [this](const std::string& id, const platform::AdInfo&) { OnBannerAdRevenuePaidEvent(id); });
+    sdk->CreateBanner(bannerAdUnitId, platform::BannerPosition::BottomCenter);
+    sdk->SetBannerExtraParameter(bannerAdUnitId, "adaptive_banner", "true");
+    sdk->SetBannerPlacement(bannerAdUnitId, "Banner");
+    sdk->SetBannerBackgroundColor(bannerAdUnitId, platform::Color{0.0f, 0.0f, 0.0f, 0.0f});
+    ShowBanner();
+}
+
+void MaxMediationController::ShowBanner() {
+    if (auto* sdk = Sdk()) sdk->ShowBanner(bannerAdUnitId);
+}
+
+void MaxMediationController::HideBanner() {
+    if (auto* sdk = Sdk()) sdk->HideBanner(bannerAdUnitId);
+}
+
+void MaxMediationController::OnBannerAdLoadedEvent(const std::string&) {
+    world().TraceEvent("ad_loaded", {{"kind", "banner"}});
+    DebugLog("Banner ad loaded");
+}
+
+void MaxMediationController::OnBannerAdFailedEvent(const std::string&, const platform::AdError& error) {
+    world().TraceEvent("ad_load_failed",
+                       {{"kind", "banner"}, {"error", error.CodeName()}, {"retry_seconds", nullptr}});
+    DebugLog(std::string("Banner ad failed to load with error code: ") + error.CodeName());
+}
+
+void MaxMediationController::OnBannerAdClickedEvent(const std::string&) {
+    DebugLog("Banner ad clicked");
+}
+
+void MaxMediationController::OnBannerAdRevenuePaidEvent(const std::string&) {
+    DebugLog("Banner ad revenue paid");
+}
+
+// ---- analytics
+
+void MaxMediationController::FireBaseInitilization() {
+    auto* sdk = platform::ServiceOf<platform::AnalyticsSdk>(world()).get();
+    if (!sdk) return;
+    // The continuation runs on the SDK's worker thread: it touches only the status, the SDK and the
+    // log, never this component (which may be gone by then).
+    const bool logs = AdManager::Instance && AdManager::Instance->isShowLogs;
+    auto status = dependencyStatus;
+    sdk->CheckAndFixDependenciesAsync()->ContinueWith([status, sdk, logs](platform::DependencyStatus result) {
+        status->store(result);
+        if (result == platform::DependencyStatus::Available) {
+            sdk->DefaultApp();
+            if (logs) platform::LogDebug("Enabling data collection.");
+            sdk->SetAnalyticsCollectionEnabled(true);
+        } else if (logs) {
+            platform::LogError("Could not resolve all Firebase dependencies: ",
+                               platform::DependencyStatusName(result));
+        }
+    });
+}
+
+void MaxMediationController::LogEvent(const std::string& name) {
+    if (AdManager::Instance) AdManager::Instance->LogEvent(name);
+}
+
+}  // namespace game
