@@ -272,7 +272,7 @@ void PaintGlyph(Raster& r, const stbtt_fontinfo* font, int codepoint, float exte
 }
 
 Raster DrawIcon(Icon icon, const stbtt_fontinfo* font) {
-    Raster r(Vec2(kIconSize), 1.0f);
+    Raster r(Vec2(kIconSize), 2.0f);
     const Vec2 c(kIconSize * 0.5f);
     const float w = 9.0f;  // half the stroke of line icons
     switch (icon) {
@@ -564,6 +564,12 @@ platform::Text& UiKit::MakePlateLabel(Transform& parent, std::string name, std::
     image.sprite = RoundedSprite(box.size, box.size.y * 0.5f);
     image.color = plate;
     image.raycastTarget = false;
+    // Narrows to fit between the plate's round ends, never below the smallest type.
+    const float room = box.size.x - box.size.y * 0.6f;
+    if (font(true)) {
+        const float width = font(true)->MeasureWidth(text, size);
+        if (width > room) size = std::max(type_size::kSmallest, size * room / width);
+    }
     auto& label = object.AddComponent<platform::Text>();
     label.text = std::move(text);
     label.font = font(true);
@@ -645,7 +651,7 @@ platform::Image& UiKit::MakeIcon(Transform& parent, std::string name, Icon icon,
 platform::Image& UiKit::MakeCoin(Transform& parent, std::string name, UiBox box) {
     auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
     image.sprite = world_.System<UiSprites>().Get("coin", [] {
-        Raster r(Vec2(kIconSize), 1.0f);
+        Raster r(Vec2(kIconSize), 2.0f);
         const Vec2 c(kIconSize * 0.5f);
         r.Paint(Disc(c, 62.0f), Rgb(0xD9782D));
         r.Paint(Disc(c + Vec2(0.0f, 3.0f), 58.0f), palette::kAccent);
@@ -730,7 +736,7 @@ platform::Slider& UiKit::MakeVolumeSlider(Transform& parent, std::string name, U
     knobRect.sizeDelta = {handle, 0.0f};
     auto& knobImage = knob.AddComponent<platform::Image>();
     knobImage.sprite = world_.System<UiSprites>().Get("slider handle", [] {
-        Raster r(Vec2(kIconSize), 1.0f);
+        Raster r(Vec2(kIconSize), 2.0f);
         const Vec2 c(kIconSize * 0.5f);
         r.Paint(Disc(c + Vec2(0.0f, -3.0f), 60.0f), Color(0.0f, 0.0f, 0.0f, 0.18f));  // a soft drop
         r.Paint(Disc(c + Vec2(0.0f, 2.0f), 60.0f), palette::kPrimary);

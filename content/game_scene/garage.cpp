@@ -241,11 +241,11 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     TracePanel(unlock, "TramUnlockPanel");
     selection.TramUnlockPanel = unlock.AsRef();
     platform::Image& card =
-        kit.MakeCard(unlock.transform(), "TramUnlockCard", {{0.5f, 0.0f}, {0.0f, kEdge}, {960.0f, 380.0f}});
+        kit.MakeCard(unlock.transform(), "TramUnlockCard", {{0.5f, 0.0f}, {0.0f, kEdge}, {1100.0f, 440.0f}});
     kit.MakeText(card.transform(), "TramUnlockHeading", "NEW TRAM UNLOCKED!",
-                 {{0.5f, 1.0f}, {0.0f, -36.0f}, {900.0f, 84.0f}}, type_size::kHeading, palette::kInk);
+                 {{0.5f, 1.0f}, {0.0f, -32.0f}, {1020.0f, 84.0f}}, type_size::kHeading, palette::kInk);
     kit.MakeText(card.transform(), "TramUnlockBody", "Select it in the garage to take it for a ride.",
-                 {{0.5f, 1.0f}, {0.0f, -124.0f}, {900.0f, 56.0f}}, type_size::kBody, palette::kMuted,
+                 {{0.5f, 1.0f}, {0.0f, -124.0f}, {1020.0f, 56.0f}}, type_size::kBody, palette::kMuted,
                  TextAnchor::MiddleCenter, false);
     platform::Button& great = kit.MakePillButton(
         card.transform(), kUnlockButton, "GREAT!",

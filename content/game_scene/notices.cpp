@@ -33,8 +33,8 @@ void RewardedNotice(const SceneParts& parts) {
 
 void CollisionWarning(const SceneParts& parts) {
     platform::Text& warning = parts.kit.MakePlateLabel(
-        parts.canvas, kCollisionWarning, "CAREFUL! DON'T TOUCH THE CARS",
-        {{0.5f, 1.0f}, {0.0f, -270.0f}, {900.0f, 104.0f}}, type_size::kHud, palette::kDanger);
+        parts.canvas, kCollisionWarning, "CAREFUL! DON'T HIT THE CARS",
+        {{0.5f, 1.0f}, {0.0f, -270.0f}, {960.0f, 104.0f}}, type_size::kHud, palette::kDanger);
     warning.gameObject().SetActive(false);
     parts.gamePlay->_showCollisionTxt = warning.gameObject().AsRef();
 }
