@@ -1,6 +1,7 @@
 #include "desktop/app.h"
 
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "content/boot_scene.h"
 #include "content/viewer_scene.h"
