@@ -49,10 +49,12 @@ void CurrentDrawableSize(int& width, int& height) {
 }
 
 #ifdef __EMSCRIPTEN__
+// clang-format off
 EM_JS(void, tram_unmasked_renderer, (char* out, int size), {
     const info = GLctx.getExtension("WEBGL_debug_renderer_info");
     stringToUTF8(info ? String(GLctx.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "", out, size);
 });
+// clang-format on
 #endif
 
 // The rasteriser's name. Browsers report "WebKit WebGL" for every GPU; the real name, where the browser
