@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
@@ -19,6 +20,7 @@
 #include "platform/input/input.h"
 #include "platform/render/render_components.h"
 #include "platform/scene/world.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -132,6 +134,24 @@ void BuildTown(World& world) {
         Place(world, "Rail", railMesh, rail, {x, 0.23f, 400.0f});
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Waits for the frames still in flight, then reports what was drawn: frames per second of drawn
+// frames (from the first timed frame until the last is drawn), the last frame's counters, and the
+// heap allocations our code made per frame.
+void ReportDrawn(benchmark::State& state, SdlWindow& window, const GlRenderer& renderer,
+                 Clock::time_point start, long allocations) {
+    window.Finish();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto frames = static_cast<double>(state.iterations());
+    const RenderStats& stats = renderer.lastFrame();
+    state.counters["fps"] = seconds > 0 ? frames / seconds : 0.0;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["instances"] = stats.instances;
+    state.counters["triangles"] = static_cast<double>(stats.triangles);
+}
+
 struct Fixture {
     std::unique_ptr<SdlWindow> window;
     std::unique_ptr<World> world;
@@ -154,28 +174,27 @@ void BM_RenderTown(benchmark::State& state) {
     BuildTown(*f.world);
     Transform& camera = f.world->FindWithTag("MainCamera")->transform();
 
-    for (int i = 0; i < 3; ++i) {  // meshes uploaded, shaders warm
+    // Meshes uploaded and shaders warm, also those the driver builds for what the moving camera
+    // brings into view.
+    for (int i = 0; i < 10; ++i) {
+        camera.localPosition.z += 0.3f;
         f.world->Step(0.02f);
         f.window->Finish();
     }
     // Frames as the window loop makes them: the driver may rasterise one while the next is built.
+    const Clock::time_point start = Clock::now();
+    testing::StartCountingAllocations();
     for (auto _ : state) {
         camera.localPosition.z += 0.3f;  // the chase camera moves, so culling and sorting work each frame
         f.world->Step(0.02f);
         f.window->Swap();
     }
-    f.window->Finish();
+    ReportDrawn(state, *f.window, renderer, start, testing::StopCountingAllocations());
     // For looking at what was measured: TRAM_RENDER_BENCH_PNG=file writes the last frame.
     if (const char* path = std::getenv("TRAM_RENDER_BENCH_PNG")) {
         renderer.RequestCapture([path](const FramePixels& frame) { WritePng(path, frame); });
         f.world->Step(0.02f);
     }
-    const RenderStats& stats = renderer.lastFrame();
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["draw_calls"] = stats.drawCalls;
-    state.counters["instances"] = stats.instances;
-    state.counters["triangles"] = static_cast<double>(stats.triangles);
     f.world.reset();
 }
 // Arguments: shadows on/off, MSAA samples, render scale in percent.
@@ -226,21 +245,18 @@ void BM_RenderLevel1(benchmark::State& state) {
         world->Step(0.02f);
         window->Finish();
     }
+    // The whole frame counts here, the game's own steps (traffic, the drive) included.
+    const Clock::time_point start = Clock::now();
+    testing::StartCountingAllocations();
     for (auto _ : state) {
         world->Step(0.02f);
         window->Swap();
     }
-    window->Finish();
+    ReportDrawn(state, *window, renderer, start, testing::StopCountingAllocations());
     if (const char* path = std::getenv("TRAM_RENDER_LEVEL_PNG")) {
         renderer.RequestCapture([path](const FramePixels& frame) { WritePng(path, frame); });
         world->Step(0.02f);
     }
-    const RenderStats& stats = renderer.lastFrame();
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["draw_calls"] = stats.drawCalls;
-    state.counters["instances"] = stats.instances;
-    state.counters["triangles"] = static_cast<double>(stats.triangles);
     world.reset();
 }
 BENCHMARK(BM_RenderLevel1)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -49,8 +49,10 @@ SamplePanel BuildSamplePanel(platform::World& world, const std::string& assetsDi
         platform::Canvas& canvas = kit.MakeCanvas(kSampleCanvas, 10);
         built.canvas = canvas.Self();
 
-        auto& card =
-            kit.MakePanel(canvas.transform(), "SampleCard", {kTopLeft, {kInset, -kInset}, {kWidth, 424.0f}});
+        // In the bottom-right corner and small, clear of the game's own controls.
+        auto& card = kit.MakePanel(canvas.transform(), "SampleCard",
+                                   {{1.0f, 0.0f}, {-kInset, kInset}, {kWidth, 424.0f}});
+        card.transform().localScale = platform::Vec3(0.5f);
         platform::Transform& at = card.transform();
         kit.MakeLabel(at, "SampleTitle", "Sample panel", {kTopLeft, {kInset, -18.0f}, {kInner, 44.0f}},
                       {34.0f, TextAnchor::MiddleLeft, ui_colors::kInk, true});
@@ -96,9 +98,9 @@ SamplePanel BuildSamplePanel(platform::World& world, const std::string& assetsDi
         built.menu = menu.gameObject().AsRef();
         built.info = info.gameObject().AsRef();
 
-        // Frame rate at the top-right, on a dark chip so it reads over a bright sky.
+        // Frame rate at the top-right under the balance, on a dark chip so it reads over a bright sky.
         auto& chip =
-            kit.MakePanel(canvas.transform(), "FPSChip", {{1.0f, 1.0f}, {-kInset, -kInset}, {200.0f, 52.0f}},
+            kit.MakePanel(canvas.transform(), "FPSChip", {{1.0f, 1.0f}, {-kInset, -170.0f}, {200.0f, 52.0f}},
                           platform::Color{0.10f, 0.14f, 0.24f, 0.78f});
         chip.raycastTarget = false;
         platform::Text& fps =

@@ -1,7 +1,7 @@
 #pragma once
-// The sample panel: a small card at the top-left with a button that counts bell rings, a slider
+// The sample panel: a small card at the bottom-right with a button that counts bell rings, a slider
 // whose value is shown beside it and a toggle that switches between two tiny sub-panels, plus an
-// "FPS: N" label at the top-right. It shows the UI working in the level viewer.
+// "FPS: N" label at the top-right, under the balance. It shows the UI working in the level viewer.
 
 #include <string>
 

@@ -95,7 +95,7 @@ Distance Stroke(Vec2 a, Vec2 b, float halfThickness) {
     };
 }
 
-// A convex polygon, corners counter-clockwise; close to a true distance near the edges, which is
+// A convex polygon, corners counter-clockwise (y up); close to a true distance near the edges, which is
 // all the soft edge needs.
 Distance Polygon(std::vector<Vec2> corners) {
     return [corners = std::move(corners)](Vec2 p) {
@@ -272,7 +272,7 @@ void PaintGlyph(Raster& r, const stbtt_fontinfo* font, int codepoint, float exte
 }
 
 Raster DrawIcon(Icon icon, const stbtt_fontinfo* font) {
-    Raster r(Vec2(kIconSize), 1.0f);
+    Raster r(Vec2(kIconSize), 2.0f);
     const Vec2 c(kIconSize * 0.5f);
     const float w = 9.0f;  // half the stroke of line icons
     switch (icon) {
@@ -326,7 +326,7 @@ Raster DrawIcon(Icon icon, const stbtt_fontinfo* font) {
             r.Paint(Stroke(c + Vec2(-30.0f, 0.0f), c + Vec2(-4.0f, -27.0f), w), kWhite);
             break;
         case Icon::Home:
-            r.Paint(Polygon({c + Vec2(-40.0f, 2.0f), c + Vec2(0.0f, 38.0f), c + Vec2(40.0f, 2.0f)}), kWhite);
+            r.Paint(Polygon({c + Vec2(-40.0f, 2.0f), c + Vec2(40.0f, 2.0f), c + Vec2(0.0f, 38.0f)}), kWhite);
             r.Paint(RoundedBox(c + Vec2(0.0f, -16.0f), Vec2(27.0f, 22.0f), 3.0f), kWhite);
             r.Erase(RoundedBox(c + Vec2(0.0f, -24.0f), Vec2(8.0f, 14.0f), 2.0f));
             break;
@@ -336,8 +336,8 @@ Raster DrawIcon(Icon icon, const stbtt_fontinfo* font) {
             r.Paint(Intersect(Ring(center, 30.0f, w),
                               [center](Vec2 p) { return (p.x > center.x && p.y > center.y) ? 1.0f : -1.0f; }),
                     kWhite);
-            r.Paint(Polygon({center + Vec2(-4.0f, 48.0f), center + Vec2(26.0f, 30.0f),
-                             center + Vec2(-4.0f, 12.0f)}),
+            r.Paint(Polygon({center + Vec2(-4.0f, 12.0f), center + Vec2(26.0f, 30.0f),
+                             center + Vec2(-4.0f, 48.0f)}),
                     kWhite);
             break;
         }
@@ -564,6 +564,12 @@ platform::Text& UiKit::MakePlateLabel(Transform& parent, std::string name, std::
     image.sprite = RoundedSprite(box.size, box.size.y * 0.5f);
     image.color = plate;
     image.raycastTarget = false;
+    // Narrows to fit between the plate's round ends, never below the smallest type.
+    const float room = box.size.x - box.size.y * 0.6f;
+    if (font(true)) {
+        const float width = font(true)->MeasureWidth(text, size);
+        if (width > room) size = std::max(type_size::kSmallest, size * room / width);
+    }
     auto& label = object.AddComponent<platform::Text>();
     label.text = std::move(text);
     label.font = font(true);
@@ -645,7 +651,7 @@ platform::Image& UiKit::MakeIcon(Transform& parent, std::string name, Icon icon,
 platform::Image& UiKit::MakeCoin(Transform& parent, std::string name, UiBox box) {
     auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
     image.sprite = world_.System<UiSprites>().Get("coin", [] {
-        Raster r(Vec2(kIconSize), 1.0f);
+        Raster r(Vec2(kIconSize), 2.0f);
         const Vec2 c(kIconSize * 0.5f);
         r.Paint(Disc(c, 62.0f), Rgb(0xD9782D));
         r.Paint(Disc(c + Vec2(0.0f, 3.0f), 58.0f), palette::kAccent);
@@ -730,7 +736,7 @@ platform::Slider& UiKit::MakeVolumeSlider(Transform& parent, std::string name, U
     knobRect.sizeDelta = {handle, 0.0f};
     auto& knobImage = knob.AddComponent<platform::Image>();
     knobImage.sprite = world_.System<UiSprites>().Get("slider handle", [] {
-        Raster r(Vec2(kIconSize), 1.0f);
+        Raster r(Vec2(kIconSize), 2.0f);
         const Vec2 c(kIconSize * 0.5f);
         r.Paint(Disc(c + Vec2(0.0f, -3.0f), 60.0f), Color{0.0f, 0.0f, 0.0f, 0.18f});  // a soft drop
         r.Paint(Disc(c + Vec2(0.0f, 2.0f), 60.0f), palette::kPrimary);

@@ -99,7 +99,9 @@ int App::Start() {
         adOptions.network.latencyMinSeconds = adOptions.network.latencyMaxSeconds = options_.adLatency;
     if (options_.adSeed >= 0) adOptions.network.seed = static_cast<std::uint64_t>(options_.adSeed);
     // Unattended runs have nobody to press an advert's close control.
-    if (options_.headless) adOptions.autoCloseSeconds = 0.5f;
+    const bool unattended = options_.headless || options_.offscreen || !options_.screenshotFile.empty() ||
+                            options_.benchSeconds > 0 || options_.frames >= 0;
+    if (unattended) adOptions.autoCloseSeconds = 0.5f;
     adOptions.reachability = [this] { return device_.InternetReachability(); };
     adOptions.trace = &world.trace();
     adNetwork_ = std::make_unique<platform::SimulatedAdNetwork>(dispatcher_, adOptions);
@@ -161,6 +163,10 @@ void App::AdAction(const std::string& action) {
         world_->TraceEvent("press_ignored", {{"handler", "ad " + action}, {"reason", "no advert on screen"}});
 }
 
+bool App::GameCovered() const {
+    return adNetwork_ && adNetwork_->Overlay().showing;
+}
+
 void App::BeforeStep(float unscaledDt) {
     if (pressRelease_) {
         world_->System<platform::Input>().PointerUp(*pressRelease_);
@@ -169,8 +175,8 @@ void App::BeforeStep(float unscaledDt) {
     // Adverts play in real time, also while the game's time scale is 0.
     adNetwork_->Tick(unscaledDt);
     dispatcher_.Drain();
-    if (inputScript_)
-        inputScript_->Advance(world_->time().unscaledTimeAsDouble, world_->System<platform::Input>());
+    if (inputScript_) inputScript_->Advance(runSeconds_, world_->System<platform::Input>());
+    runSeconds_ += unscaledDt;
 }
 
 }  // namespace desktop

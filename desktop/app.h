@@ -34,6 +34,9 @@ public:
     // script's events that fall due.
     void BeforeStep(float unscaledDt);
 
+    // A full-screen advert covers the game: the game stands still behind it.
+    bool GameCovered() const;
+
     platform::World& world() { return *world_; }
     platform::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
     platform::Device& device() { return device_; }
@@ -63,6 +66,9 @@ private:
     std::unique_ptr<platform::android::DesktopActivity> activity_;
     std::unique_ptr<platform::InputScriptPlayer> inputScript_;
     std::optional<platform::Vec2> pressRelease_;  // where the last press lifts in the next frame
+    // The run's own clock: input scripts count in it, since the world's clocks stand still while an
+    // advert covers the game (and a script must be able to close the advert).
+    double runSeconds_ = 0.0;
     // Last: its components may still call the services above while it is torn down.
     std::unique_ptr<platform::World> world_;
 };

@@ -29,6 +29,7 @@ int RunHeadless(desktop::App& app) {
     run.dt = options.fixedDt;
     run.frames = options.frames;
     run.beforeStep = [&app](platform::World&, float dt) { app.BeforeStep(dt); };
+    run.frozen = [&app](const platform::World&) { return app.GameCovered(); };
     platform::RunHeadless(app.world(), run);
     return 0;
 }
@@ -88,6 +89,7 @@ int RunWindowed(const desktop::Options& options) {
     run.ads = &app.adNetwork();
     if (options.benchSeconds > 0) run.wallSeconds = options.benchSeconds;
     run.beforeStep = [&app](platform::World&, float dt) { app.BeforeStep(dt); };
+    run.frozen = [&app](const platform::World&) { return app.GameCovered(); };
     const platform::RunResult result = platform::RunWindow(*window, app.world(), run);
     if (options.benchSeconds > 0)
         std::cout << "frames " << result.frames << " in " << result.wallSeconds << " s: " << result.averageFps

@@ -59,7 +59,10 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
     // ---- what joins the parts
 
     SetActiveOnClick(*hud.pauseButton, pause.panel, true);
+    // The in-game settings take the pause card's place, and give it back when closed.
     SetActiveOnClick(*pause.settingsButton, gameSettings.panel, true);
+    SetActiveOnClick(*pause.settingsButton, pause.panel, false);
+    SetActiveOnClick(*gameSettings.close, pause.panel, true);
     SetActiveOnClick(*menu.settingsButton, menuSettings.panel, true);
 
     for (size_t i = 0; i < trams.size(); ++i) {

@@ -111,20 +111,22 @@ platform::Button& BuyButton(UiKit& kit, Transform& parent, int index, int price)
     const std::string name = BuyButtonName(index);
     platform::Button& button =
         kit.MakePillButton(parent, name, "", {{0.5f, 0.0f}, {0.0f, kEdge}, kButtonSize}, palette::kAccent);
-    const std::string text = "BUY   " + std::to_string(price);
-    const float size = type_size::kButton;
-    const float coin = 64.0f, gap = 16.0f;
-    const float textWidth = kit.font(true)->MeasureWidth(text, size);
-    const float left = -(textWidth + gap + coin) * 0.5f;
+    const float size = type_size::kButton, coin = 64.0f, gap = 18.0f;
+    const std::string amount = std::to_string(price);
+    const float word = kit.font(true)->MeasureWidth("BUY", size);
+    const float number = kit.font(true)->MeasureWidth(amount, size);
+    const float left = -(word + gap + coin + gap + number) * 0.5f;
     const float lift = control_size::kLip * 0.5f;
-    // The coin sits between the word and the number: measured from where the number starts.
-    const float wordWidth = kit.font(true)->MeasureWidth("BUY  ", size);
-    kit.MakeText(
-        button.transform(), name + " Text", text,
-        {{0.5f, 0.5f}, {left + gap + coin + textWidth * 0.5f, lift}, {textWidth + 8.0f, kButtonSize.y}}, size,
-        palette::kWhite);
-    kit.MakeCoin(button.transform(), name + " Coin",
-                 {{0.5f, 0.5f}, {left + wordWidth + coin * 0.5f, lift}, Vec2(coin)});
+    Transform& at = button.transform();
+    kit.MakeText(at, name + " Word", "BUY",
+                 {{0.5f, 0.5f}, {left + word * 0.5f, lift}, {word + 8.0f, kButtonSize.y}}, size,
+                 palette::kWhite);
+    kit.MakeCoin(at, name + " Coin", {{0.5f, 0.5f}, {left + word + gap + coin * 0.5f, lift}, Vec2(coin)});
+    kit.MakeText(at, name + " Price", amount,
+                 {{0.5f, 0.5f},
+                  {left + word + gap + coin + gap + number * 0.5f, lift},
+                  {number + 8.0f, kButtonSize.y}},
+                 size, palette::kWhite);
     button.gameObject().SetActive(false);
     return button;
 }
@@ -239,11 +241,11 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     TracePanel(unlock, "TramUnlockPanel");
     selection.TramUnlockPanel = unlock.AsRef();
     platform::Image& card =
-        kit.MakeCard(unlock.transform(), "TramUnlockCard", {{0.5f, 0.0f}, {0.0f, kEdge}, {960.0f, 380.0f}});
+        kit.MakeCard(unlock.transform(), "TramUnlockCard", {{0.5f, 0.0f}, {0.0f, kEdge}, {1100.0f, 440.0f}});
     kit.MakeText(card.transform(), "TramUnlockHeading", "NEW TRAM UNLOCKED!",
-                 {{0.5f, 1.0f}, {0.0f, -36.0f}, {900.0f, 84.0f}}, type_size::kHeading, palette::kInk);
+                 {{0.5f, 1.0f}, {0.0f, -32.0f}, {1020.0f, 84.0f}}, type_size::kHeading, palette::kInk);
     kit.MakeText(card.transform(), "TramUnlockBody", "Select it in the garage to take it for a ride.",
-                 {{0.5f, 1.0f}, {0.0f, -124.0f}, {900.0f, 56.0f}}, type_size::kBody, palette::kMuted,
+                 {{0.5f, 1.0f}, {0.0f, -124.0f}, {1020.0f, 56.0f}}, type_size::kBody, palette::kMuted,
                  TextAnchor::MiddleCenter, false);
     platform::Button& great = kit.MakePillButton(
         card.transform(), kUnlockButton, "GREAT!",

@@ -1,5 +1,7 @@
 #include "content/game_scene/notices.h"
 
+#include "game/ads/rewarded_video_time_check.h"
+
 namespace content::game_scene::notices {
 namespace {
 
@@ -10,6 +12,8 @@ void RewardedNotice(const SceneParts& parts) {
     game::GamePlay& game = *parts.gamePlay;
     GameObject& screen = MakeScreen(kit, parts.canvas, kRewardedNotice, false);
     TracePanel(screen, "_rewardedVideoPanel");
+    // Game time stands still while the notice shows.
+    screen.AddComponent<game::RewardedVideoTimeCheck>();
     game._rewardedVideoPanel = screen.AsRef();
     platform::Image& card = MakeModalCard(kit, screen, "RewardedVideoCard", {860.0f, 560.0f});
     Transform& at = card.transform();
@@ -29,8 +33,8 @@ void RewardedNotice(const SceneParts& parts) {
 
 void CollisionWarning(const SceneParts& parts) {
     platform::Text& warning = parts.kit.MakePlateLabel(
-        parts.canvas, kCollisionWarning, "CAREFUL! DON'T TOUCH THE CARS",
-        {{0.5f, 1.0f}, {0.0f, -270.0f}, {900.0f, 104.0f}}, type_size::kHud, palette::kDanger);
+        parts.canvas, kCollisionWarning, "CAREFUL! DON'T HIT THE CARS",
+        {{0.5f, 1.0f}, {0.0f, -270.0f}, {960.0f, 104.0f}}, type_size::kHud, palette::kDanger);
     warning.gameObject().SetActive(false);
     parts.gamePlay->_showCollisionTxt = warning.gameObject().AsRef();
 }

@@ -64,6 +64,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
         palette::kDanger);
     ClickSound(close, parts);
     SetActiveOnClick(close, panel.AsRef(), false);
+    built.close = close.Self();
 
     const bool inGame = place == Place::InGame;
     AudioRow music = MakeAudioRow(kit, at, names.musicButton, names.musicSlider, "MUSIC", Icon::Music,

@@ -29,6 +29,7 @@ enum class Place { MainMenu = 0, InGame = 1 };
 
 struct Built {
     Ref<GameObject> panel;
+    Ref<platform::Button> close;
     Ref<platform::Slider> musicSlider, soundSlider;
     Ref<platform::Image> musicOn, musicOff, musicDimmed;
     Ref<platform::Image> soundOn, soundOff, soundDimmed;

@@ -15,12 +15,15 @@ namespace {
 using platform::Distance;
 using platform::Lerp;
 using platform::Normalize;
+using platform::SameBits;
 
 // Below this the repeated addition t += step stops moving t short of 1 and the walks never end.
 constexpr float kMinStep = 1.0f / 16777216.0f;
 // A sample list larger than this is a mistake in the density, not a path.
 constexpr float kMaxPointAmount = 1'000'000.0f;
 constexpr float kEditStep = 0.01f;
+// A walk of more steps than this is not kept (a table of megabytes); it is walked anew on each call.
+constexpr float kMaxTableSamples = 100'000.0f;
 
 }  // namespace
 
@@ -133,6 +136,11 @@ Vec3 SplineDone::GetPositionAt(float t) const {
 
 float SplineDone::GetSplineLength(float stepSize) const {
     RequireStep(stepSize, "GetSplineLength");
+    if (WalkTable* table = TableFor(stepSize)) {
+        while (!table->finished)
+            ExtendWalk(*table);
+        return table->total + Distance(GetPositionAt(1.0f), table->previous);
+    }
     Vec3 previous = GetPositionAt(0.0f);
     float t = 0.0f;
     float total = 0.0f;
@@ -222,9 +230,74 @@ Vec3 SplineDone::GetForwardAt(float t) const {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// By distance: the path is walked from its start on every call
+// By distance: the walk from the start, its steps kept in a table
+
+SplineDone::WalkTable* SplineDone::TableFor(float stepSize) const {
+    if (!(stepSize * kMaxTableSamples >= 1.0f)) return nullptr;
+    WalkTable& table = walk_;
+    const Vec3 origin = transform().position();
+    bool same = table.valid && SameBits(table.stepSize, stepSize) && SameBits(table.origin, origin) &&
+                table.closedLoop == closedLoop && table.anchors.size() == anchorList.size();
+    for (size_t i = 0; same && i < anchorList.size(); ++i) {
+        const WalkTable::SeenAnchor& seen = table.anchors[i];
+        const Anchor* now = anchorList[i].get();
+        same = now ? seen.present && SameBits(seen.anchor.position, now->position) &&
+                         SameBits(seen.anchor.handleAPosition, now->handleAPosition) &&
+                         SameBits(seen.anchor.handleBPosition, now->handleBPosition)
+                   : !seen.present;
+    }
+    if (same) return &table;
+
+    table.valid = false;
+    table.anchors.clear();
+    for (const auto& anchor : anchorList)
+        table.anchors.push_back({anchor != nullptr, anchor ? *anchor : Anchor()});
+    table.samples.clear();
+    table.samples.reserve(static_cast<size_t>(std::ceil(1.0f / stepSize)) + 1);
+    table.finite = 0;
+    table.previous = GetPositionAt(0.0f);  // a path that cannot be evaluated throws here, as the walk does
+    table.nextT = 0.0f;
+    table.total = 0.0f;
+    table.finished = false;
+    table.stepSize = stepSize;
+    table.origin = origin;
+    table.closedLoop = closedLoop;
+    table.valid = true;
+    return &table;
+}
+
+void SplineDone::ExtendWalk(WalkTable& table) const {
+    // One step of the walk below, exactly; an evaluation that throws leaves the table as it was.
+    const Vec3 position = GetPositionAt(table.nextT);
+    const float d = Distance(position, table.previous);
+    table.total += d;
+    table.samples.push_back({table.nextT, table.total, d, position});
+    if (table.finite + 1 == table.samples.size() && !std::isnan(table.total)) ++table.finite;
+    table.previous = position;
+    table.nextT += table.stepSize;
+    table.finished = !(table.nextT < 1.0f);
+}
 
 SplineDone::Walk SplineDone::WalkTo(float unitDistance, float stepSize) const {
+    WalkTable* table = TableFor(stepSize);
+    if (!table) return WalkFromStart(unitDistance, stepSize);
+    auto reached = [&] {
+        return table->finite == table->samples.size() && !table->samples.empty() &&
+               table->samples.back().total >= unitDistance;
+    };
+    while (!table->finished && !reached())
+        ExtendWalk(*table);
+    // The totals only grow up to the first that is not a number (which no distance reaches): the first
+    // sample the walk would have stopped at is found by bisection.
+    const auto end = table->samples.begin() + static_cast<long>(table->finite);
+    const auto found = std::partition_point(
+        table->samples.begin(), end,
+        [unitDistance](const WalkTable::Sample& s) { return !(s.total >= unitDistance); });
+    if (found == end) return {false, table->nextT, table->total, 0.0f, table->previous};
+    return {true, found->t, found->total, found->step, found->position};
+}
+
+SplineDone::Walk SplineDone::WalkFromStart(float unitDistance, float stepSize) const {
     Vec3 previous = GetPositionAt(0.0f);
     float t = 0.0f;
     float total = 0.0f;

@@ -1,9 +1,11 @@
 #pragma once
 // SplineDone: a path of cubic Bezier curves joined at anchors, for scene objects that are given one in
 // the scene (the tram drives on the track toolkit instead). It evaluates by curve parameter t (0 at the
-// first anchor, 1 at the end of the path) or by distance, walked anew on each call; everything is in
+// first anchor, 1 at the end of the path) or by distance, walking from the start; everything is in
 // single precision with t stepped by repeated addition, so its results are those of the path as
-// designed. splineFollower moves an object along one, looping at the end.
+// designed. The walk's steps are kept in a table, so a call looks its distance up instead of walking
+// again; the table is thrown away when the anchors, the loop flag, the object's position or the step
+// differ from what it was walked with. splineFollower moves an object along one, looping at the end.
 
 #include <functional>
 #include <memory>
@@ -107,13 +109,43 @@ private:
         float step;  // length of the last step's chord
         Vec3 position;
     };
+    // The walk's samples so far, and where it stands: it goes on from there when a call asks for a
+    // distance beyond them. Valid while the inputs it was walked from are unchanged (bit for bit).
+    struct WalkTable {
+        struct Sample {
+            float t;
+            float total;
+            float step;
+            Vec3 position;
+        };
+        struct SeenAnchor {
+            bool present;
+            Anchor anchor;
+        };
+        bool valid = false;
+        float stepSize = 0.0f;
+        Vec3 origin{0.0f};
+        bool closedLoop = false;
+        std::vector<SeenAnchor> anchors;
+        std::vector<Sample> samples;
+        size_t finite = 0;  // samples before the first whose total is not a number
+        Vec3 previous{0.0f};
+        float nextT = 0.0f;
+        float total = 0.0f;
+        bool finished = false;  // t has reached 1
+    };
     Walk WalkTo(float unitDistance, float stepSize) const;
+    Walk WalkFromStart(float unitDistance, float stepSize) const;
+    WalkTable* TableFor(float stepSize) const;  // null for a step too fine to keep
+    void ExtendWalk(WalkTable& table) const;
     const Anchor& AnchorAt(int index, const char* operation, float t) const;
     Vec3 CurvePoint(int from, int to, float local, float t) const;
     size_t PreviousIndex(float t, const char* operation) const;
     void RequireStep(float stepSize, const char* operation) const;
     void RequirePoints(const char* operation) const;
     std::string Name() const;
+
+    mutable WalkTable walk_;
 };
 
 // Copies its sample's position every frame, so a marker follows later refreshes of the path.

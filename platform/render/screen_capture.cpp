@@ -12,15 +12,18 @@ TexturePtr ScreenCapture::CaptureScreenshotAsTexture() {
                                              std::max(1, static_cast<int>(screen.y)), "Screen capture");
     if (DrawnThisFrame())
         reader_(*texture);
-    else
+    else if (reader_)
         pending_.push_back(texture);
     return texture;
 }
 
 void ScreenCapture::EndOfFrame() {
-    if (pending_.empty() || !DrawnThisFrame()) return;
-    for (const TexturePtr& texture : pending_)
-        reader_(*texture);
+    if (pending_.empty()) return;
+    if (DrawnThisFrame())
+        for (const TexturePtr& texture : pending_)
+            reader_(*texture);
+    // A frame that was not drawn leaves its captures transparent; holding them would keep every
+    // replaced picture alive.
     pending_.clear();
 }
 

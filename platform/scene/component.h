@@ -128,6 +128,12 @@ private:
     bool queuedForStart_ = false;
     bool destroyRequested_ = false;
     bool destroyed_ = false;
+    // Where the World lists this component, so destroying it costs no search.
+    std::uint32_t registrySlot_ = 0;
+    std::uint32_t startSlot_ = 0;
+    std::uint32_t destroySlot_ = 0;
+    // Counts StopSequences calls: a sequence started before the last one has been stopped.
+    std::uint32_t sequenceStops_ = 0;
 };
 
 }  // namespace platform

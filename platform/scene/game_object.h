@@ -114,6 +114,11 @@ private:
     bool persistent_ = false;
     bool destroyRequested_ = false;
     bool destroyed_ = false;
+    bool waking_ = false;  // made active by the build that is waking it; its components wait
+    // Where the World lists this object, so destroying it costs no search.
+    std::uint32_t slot_ = 0;
+    std::uint32_t destroySlot_ = 0;
+    std::uint32_t buildSlot_ = 0;
     Transform transform_;
     std::shared_ptr<LifeCell> cell_;
     std::vector<std::unique_ptr<Component>> components_;

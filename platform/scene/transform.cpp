@@ -8,14 +8,40 @@
 
 namespace platform {
 
-Mat4 Transform::LocalToWorldMatrix() const {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                 glm::scale(Mat4(1.0f), localScale);
-    return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+const Transform::Composition& Transform::Composed() const {
+    Composition& c = composed_;
+    const Composition* parent = parent_ ? &parent_->Composed() : nullptr;
+    if (c.valid && c.parent == parent_ && (!parent || c.parentVersion == parent->version) &&
+        SameBits(c.position, localPosition) && SameBits(c.localRotation, localRotation) &&
+        SameBits(c.localScale, localScale))
+        return c;
+    const Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+                       glm::scale(Mat4(1.0f), localScale);
+    c.matrix = parent ? parent->matrix * local : local;
+    c.rotation = parent ? parent->rotation * localRotation : localRotation;
+    c.scale = parent ? parent->scale * localScale : localScale;
+    c.position = localPosition;
+    c.localRotation = localRotation;
+    c.localScale = localScale;
+    c.parent = parent_;
+    c.parentVersion = parent ? parent->version : 0;
+    ++c.version;
+    c.valid = true;
+    c.inverseValid = false;
+    return c;
+}
+
+const Mat4& Transform::WorldToLocalMatrix() const {
+    const Composition& c = Composed();
+    if (!c.inverseValid) {
+        composed_.inverse = glm::inverse(c.matrix);
+        composed_.inverseValid = true;
+    }
+    return c.inverse;
 }
 
 Vec3 Transform::position() const {
-    return parent_ ? Vec3(parent_->LocalToWorldMatrix() * Vec4(localPosition, 1.0f)) : localPosition;
+    return parent_ ? Vec3(parent_->Composed().matrix * Vec4(localPosition, 1.0f)) : localPosition;
 }
 
 void Transform::SetPosition(Vec3 world) {
@@ -23,7 +49,7 @@ void Transform::SetPosition(Vec3 world) {
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation : localRotation;
+    return parent_ ? Composed().rotation : localRotation;
 }
 
 void Transform::SetRotation(Quat world) {
@@ -36,7 +62,7 @@ void Transform::SetPositionAndRotation(Vec3 world, Quat worldRotation) {
 }
 
 Vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale : localScale;
+    return parent_ ? Composed().scale : localScale;
 }
 
 void Transform::Rotate(Vec3 eulerDegrees, bool worldSpace) {
@@ -57,11 +83,11 @@ void Transform::LookAt(Vec3 worldTarget, Vec3 up) {
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
-    return Vec3(LocalToWorldMatrix() * Vec4(local, 1.0f));
+    return Vec3(Composed().matrix * Vec4(local, 1.0f));
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    return Vec3(glm::inverse(LocalToWorldMatrix()) * Vec4(world, 1.0f));
+    return Vec3(WorldToLocalMatrix() * Vec4(world, 1.0f));
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -72,11 +98,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 worldPosition = position();
     const Quat worldRotation = rotation();
     const Vec3 worldScale = lossyScale();
-    if (parent_) {
-        auto& siblings = parent_->children_;
-        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
-    }
+    if (parent_) RemoveFromSiblings();
     parent_ = newParent;
+    composed_.valid = false;  // a new parent at a freed one's address must not pass for the old one
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(worldPosition);
@@ -115,13 +139,21 @@ bool Transform::IsChildOf(const Transform& other) const {
 
 void Transform::DetachAll() {
     if (parent_) {
-        auto& siblings = parent_->children_;
-        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+        RemoveFromSiblings();
         parent_ = nullptr;
     }
-    for (Transform* child : children_)
+    for (Transform* child : children_) {
         child->parent_ = nullptr;
+        child->composed_.valid = false;
+    }
     children_.clear();
+    composed_.valid = false;
+}
+
+void Transform::RemoveFromSiblings() {
+    // From the back: a destroyed object's children go last first, so each is found at once.
+    auto& siblings = parent_->children_;
+    siblings.erase(std::find(siblings.rbegin(), siblings.rend(), this).base() - 1);
 }
 
 }  // namespace platform

@@ -1,6 +1,12 @@
 #pragma once
 // Placement of a GameObject in its parent's space; world values are composed through the hierarchy.
+//
+// The world matrix, rotation and scale are kept from the last time they were composed, for as long as
+// this transform's placement values (compared bit for bit, since anyone may write them) and its
+// parent's composed values stay the same: reading a deep object's position costs a comparison per
+// ancestor instead of a matrix product per ancestor. Main thread only, as the scene is.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -38,7 +44,10 @@ public:
     void Translate(Vec3 delta, bool worldSpace = false);
     void LookAt(Vec3 worldTarget, Vec3 up = kWorldUp);
 
-    Mat4 LocalToWorldMatrix() const;
+    Mat4 LocalToWorldMatrix() const { return Composed().matrix; }
+    // Changes whenever the world placement may have changed (this object's or an ancestor's values,
+    // or the parent): a cheap test for whatever is computed from it.
+    std::uint64_t PlacementVersion() const { return Composed().version; }
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
     Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
@@ -57,9 +66,30 @@ private:
     friend class GameObject;
     friend class World;
     void DetachAll();
+    void RemoveFromSiblings();
 
-    GameObject* owner_;
+    // The world values as last composed, and what they were composed from (first: every read
+    // compares those, and only a change reaches the matrices).
+    struct Composition {
+        Vec3 position{0.0f};
+        Quat localRotation = IdentityRotation();
+        Vec3 localScale{1.0f};
+        bool valid = false;
+        bool inverseValid = false;
+        const Transform* parent = nullptr;
+        std::uint64_t parentVersion = 0;
+        std::uint64_t version = 0;  // changes whenever the values below are composed anew
+        Quat rotation = IdentityRotation();
+        Vec3 scale{1.0f};
+        Mat4 matrix{1.0f};
+        Mat4 inverse{1.0f};  // of matrix, once asked for
+    };
+    const Composition& Composed() const;
+    const Mat4& WorldToLocalMatrix() const;
+
     Transform* parent_ = nullptr;
+    mutable Composition composed_;
+    GameObject* owner_;
     std::vector<Transform*> children_;
 };
 

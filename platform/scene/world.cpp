@@ -9,6 +9,18 @@ namespace platform {
 namespace {
 // Float frame times summed in double still fall a hair short of the scheduled time.
 constexpr double kScheduleSlack = 1e-5;
+
+// Every list an object or component is on remembers where it stands in it, so leaving the list is a
+// look at one slot: destroying N things costs O(N), never a search per thing.
+template <typename T>
+void ClearSlot(std::vector<T*>& list, std::uint32_t slot, const T* item) {
+    if (slot < list.size() && list[slot] == item) list[slot] = nullptr;
+}
+
+template <typename T>
+std::uint32_t SlotAtEnd(const std::vector<T>& list) {
+    return static_cast<std::uint32_t>(list.size());
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -41,6 +53,7 @@ World::~World() {
 GameObject& World::CreateObject(std::string name, Transform* parent) {
     auto object = std::make_unique<GameObject>(*this, std::move(name));
     GameObject& created = *object;
+    created.slot_ = SlotAtEnd(objects_);
     objects_.push_back(std::move(object));
     if (parent) created.transform_.SetParent(parent, false);
     Register(created);
@@ -49,6 +62,7 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
 
 void World::Register(GameObject& object) {
     if (buildDepth_ > 0) {
+        object.buildSlot_ = SlotAtEnd(building_);
         building_.push_back(&object);
         return;
     }
@@ -63,29 +77,33 @@ void World::Build(const std::function<void()>& build) {
         build();
     } catch (...) {
         --buildDepth_;
-        if (buildDepth_ == 0) building_.clear();
+        if (buildDepth_ == 0) building_.resize(first);
         throw;
     }
     if (--buildDepth_ > 0) return;
     // Wake the built objects only once the whole tree exists and every field is set; and, as a loaded
     // scene does, mark them all active before the first Awake runs, so each Awake sees all the others.
-    std::vector<GameObject*> built(building_.begin() + static_cast<long>(first), building_.end());
-    building_.clear();
-    for (GameObject* object : built)
-        if (object) object->live_ = true;
-    std::vector<GameObject*> activated;
-    activated.reserve(built.size());
-    for (GameObject* object : built) {
+    // They stay listed while they wake: one destroyed by an earlier Awake leaves an empty slot.
+    const size_t end = building_.size();
+    for (size_t i = first; i < end; ++i)
+        if (GameObject* object = building_[i]) object->live_ = true;
+    for (size_t i = first; i < end; ++i) {
+        GameObject* object = building_[i];
         if (!object) continue;
         const Transform* parent = object->transform_.parent();
         const bool parentActive = parent ? parent->gameObject().activeInHierarchy_ : true;
         if (object->activeSelf_ && parentActive && !object->destroyed_ && !object->activeInHierarchy_) {
             object->activeInHierarchy_ = true;
-            activated.push_back(object);
+            object->waking_ = true;
         }
     }
-    for (GameObject* object : activated)
+    for (size_t i = first; i < end; ++i) {
+        GameObject* object = building_[i];
+        if (!object || !object->waking_) continue;
+        object->waking_ = false;
         if (object->activeInHierarchy_) ActivationChanged(*object, true);
+    }
+    building_.resize(first);
 }
 
 GameObject& World::Instantiate(const Template& original) {
@@ -115,6 +133,7 @@ GameObject& World::Instantiate(const Template& original, Transform* parent) {
 }
 
 void World::RegisterComponent(Component& component) {
+    component.registrySlot_ = SlotAtEnd(components_);
     components_.push_back(&component);
     component.updateSlot_ = static_cast<std::uint32_t>(updateList_.size());
     updateList_.push_back(&component);
@@ -181,6 +200,7 @@ void World::SetComponentState(Component& component, bool shouldBeEnabled) {
         SafeCall(component, "OnEnable", [&] { component.OnEnable(); });
         if (!component.started_ && !component.queuedForStart_) {
             component.queuedForStart_ = true;
+            component.startSlot_ = SlotAtEnd(startQueue_);
             startQueue_.push_back(&component);
         }
     } else if (!shouldBeEnabled && component.inEnabledState_) {
@@ -199,6 +219,16 @@ void World::ReportHookError(Component& component, const char* hook, const char* 
 // The frame
 
 void World::Step(float unscaledDt) {
+    // Systems made during the frame wait outside it until it is over, even when a phase throws.
+    struct FrameScope {
+        World& world;
+        ~FrameScope() {
+            world.inFrame_ = false;
+            world.JoinSystems();
+        }
+    };
+    inFrame_ = true;
+    const FrameScope frame{*this};
     time_.BeginFrame(unscaledDt);
     const float dt = time_.deltaTime;
 
@@ -264,9 +294,17 @@ void World::TraceEvent(const std::string& name, nlohmann::json fields) {
 
 void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
     systemsByType_[type] = system.get();
-    auto at = std::upper_bound(systems_.begin(), systems_.end(), system->Order(),
-                               [](int order, const auto& s) { return order < s->Order(); });
-    systems_.insert(at, std::move(system));
+    joiningSystems_.push_back(std::move(system));
+    if (!inFrame_) JoinSystems();
+}
+
+void World::JoinSystems() {
+    for (auto& system : joiningSystems_) {
+        auto at = std::upper_bound(systems_.begin(), systems_.end(), system->Order(),
+                                   [](int order, const auto& s) { return order < s->Order(); });
+        systems_.insert(at, std::move(system));
+    }
+    joiningSystems_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -336,13 +374,23 @@ void World::StartSequence(Component& host, TimedSequence sequence) {
         return;
     }
     handle.promise().world = this;
-    sequences_.push_back({handle, &host, host.cell_});
+    sequences_.push_back({handle, &host, host.cell_, host.sequenceStops_});
     Resume(sequences_.size() - 1);
 }
 
 void World::StopSequences(Component& host) {
-    for (auto& slot : sequences_)
-        if (slot.host == &host && slot.handle) slot.cancelled = true;
+    // The host's sequences see the count move and end at their next turn, or at the end of the frame.
+    ++host.sequenceStops_;
+    if (!sequences_.empty()) needsCompaction_ = true;
+}
+
+bool World::Stopped(const SequenceSlot& slot) {
+    return !slot.hostCell->alive || slot.host->sequenceStops_ != slot.hostStops;
+}
+
+void World::EndSequence(SequenceSlot& slot) {
+    slot.handle.destroy();
+    slot.handle = {};
     needsCompaction_ = true;
 }
 
@@ -353,19 +401,20 @@ void World::Resume(size_t index) {
     handle.resume();
     // The step may have started other sequences; the vector may have moved.
     SequenceSlot& slot = sequences_[index];
-    if (!handle.done() && !slot.cancelled) return;
+    if (!handle.done() && !Stopped(slot)) return;
     if (handle.done() && handle.promise().error) {
+        const char* what = "unknown exception";
         try {
             std::rethrow_exception(handle.promise().error);
         } catch (const std::exception& error) {
-            ReportHookError(*host, "sequence", error.what());
+            what = error.what();
+            if (slot.hostCell->alive) ReportHookError(*host, "sequence", what);
         } catch (...) {
-            ReportHookError(*host, "sequence", "unknown exception");
+            if (slot.hostCell->alive) ReportHookError(*host, "sequence", what);
         }
+        if (!slot.hostCell->alive) LogError(slot.hostCell->name, ".sequence: ", what);
     }
-    handle.destroy();
-    slot.handle = {};
-    needsCompaction_ = true;
+    EndSequence(slot);
 }
 
 void World::ResumeSequences(bool endOfFrame) {
@@ -377,11 +426,8 @@ void World::ResumeSequences(bool endOfFrame) {
         if (!slot.handle) continue;
         auto& state = slot.handle.promise();
         const bool authorGone = state.author && !state.author->alive;
-        if (slot.cancelled || authorGone || !slot.hostCell->alive ||
-            !slot.host->gameObject_->activeInHierarchy_) {
-            slot.handle.destroy();
-            slot.handle = {};
-            needsCompaction_ = true;
+        if (Stopped(slot) || authorGone || !slot.host->gameObject_->activeInHierarchy_) {
+            EndSequence(slot);
             continue;
         }
         bool ready = false;
@@ -417,12 +463,14 @@ void World::ResumeSequences(bool endOfFrame) {
 void World::Destroy(GameObject& object) {
     if (object.destroyRequested_ || object.destroyed_) return;
     object.destroyRequested_ = true;
+    object.destroySlot_ = SlotAtEnd(destroyQueue_);
     destroyQueue_.push_back(&object);
 }
 
 void World::Destroy(Component& component) {
     if (component.destroyRequested_ || component.destroyed_) return;
     component.destroyRequested_ = true;
+    component.destroySlot_ = SlotAtEnd(componentDestroyQueue_);
     componentDestroyQueue_.push_back(&component);
 }
 
@@ -439,10 +487,11 @@ void World::DestroyComponentNow(Component& c) {
     c.runnable_ = false;
     if (c.overridesUpdate_) updateList_[c.updateSlot_] = nullptr;
     if (c.overridesLateUpdate_) lateUpdateList_[c.lateUpdateSlot_] = nullptr;
-    StopSequences(c);
-    CancelCalls(c, {});
-    std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
-    std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
+    // Its sequences and delayed calls go with its life cell: none runs again, and the end of the frame
+    // clears them all in one pass.
+    ClearSlot(startQueue_, c.startSlot_, &c);
+    ClearSlot(componentDestroyQueue_, c.destroySlot_, &c);
+    ClearSlot(components_, c.registrySlot_, &c);
     needsCompaction_ = true;
 }
 
@@ -460,14 +509,10 @@ void World::DestroyNow(GameObject& object) {
     object.destroyed_ = true;
     object.cell_->alive = false;
     object.transform_.DetachAll();
-    std::replace(destroyQueue_.begin(), destroyQueue_.end(), &object, static_cast<GameObject*>(nullptr));
-    std::replace(building_.begin(), building_.end(), &object, static_cast<GameObject*>(nullptr));
-    for (auto& owned : objects_)
-        if (owned.get() == &object) {
-            owned.reset();
-            break;
-        }
+    ClearSlot(destroyQueue_, object.destroySlot_, &object);
+    ClearSlot(building_, object.buildSlot_, &object);
     needsCompaction_ = true;
+    objects_[object.slot_].reset();
 }
 
 void World::FlushDestroys() {
@@ -484,7 +529,11 @@ void World::Compact() {
     if (!needsCompaction_) return;
     needsCompaction_ = false;
     std::erase(objects_, nullptr);
+    for (size_t i = 0; i < objects_.size(); ++i)
+        objects_[i]->slot_ = static_cast<std::uint32_t>(i);
     std::erase(components_, nullptr);
+    for (size_t i = 0; i < components_.size(); ++i)
+        components_[i]->registrySlot_ = static_cast<std::uint32_t>(i);
     std::erase(updateList_, nullptr);
     for (size_t i = 0; i < updateList_.size(); ++i)
         updateList_[i]->updateSlot_ = static_cast<std::uint32_t>(i);
@@ -492,11 +541,12 @@ void World::Compact() {
     for (size_t i = 0; i < lateUpdateList_.size(); ++i)
         lateUpdateList_[i]->lateUpdateSlot_ = static_cast<std::uint32_t>(i);
     for (auto& slot : sequences_)
-        if (slot.handle && slot.cancelled) {
+        if (slot.handle && Stopped(slot)) {
             slot.handle.destroy();
             slot.handle = {};
         }
     std::erase_if(sequences_, [](const SequenceSlot& slot) { return !slot.handle; });
+    std::erase_if(delayedCalls_, [](const DelayedCall& call) { return !call.cell->alive; });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -530,8 +580,11 @@ void World::UnloadScene() {
         if (object && !object->destroyed_ && !object->transform_.parent() && !object->persistent_)
             DestroyNow(*object);
     }
+    // Systems made during this frame heard of the old scene too; one made here joins the lists below.
     for (auto& system : systems_)
         system->SceneUnloaded();
+    for (size_t i = 0; i < joiningSystems_.size(); ++i)
+        joiningSystems_[i]->SceneUnloaded();
 }
 
 void SceneManager::AddScene(int buildIndex, std::string name, Build build) {

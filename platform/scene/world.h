@@ -155,7 +155,8 @@ public:
     // Writes a trace event stamped with the frame and the scaled time.
     void TraceEvent(const std::string& name, nlohmann::json fields = nlohmann::json::object());
 
-    // The world's instance of a system, created on first use.
+    // The world's instance of a system, created on first use. One created during a frame takes part
+    // in the phases from the next frame on, so no phase of this frame runs twice or out of order.
     template <typename T>
     T& System() {
         auto it = systemsByType_.find(typeid(T));
@@ -206,7 +207,7 @@ private:
         TimedSequence::Handle handle;
         Component* host;
         std::shared_ptr<LifeCell> hostCell;
-        bool cancelled = false;
+        std::uint32_t hostStops;  // the host's StopSequences count when this started
     };
     struct DelayedCall {
         Component* target;
@@ -217,6 +218,9 @@ private:
     };
 
     void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
+    void JoinSystems();
+    static bool Stopped(const SequenceSlot& slot);
+    void EndSequence(SequenceSlot& slot);
     void Register(GameObject& object);
     void RegisterComponent(Component& component);
     void Awaken(Component& component);
@@ -249,12 +253,14 @@ private:
     std::vector<SequenceSlot> sequences_;
     std::vector<DelayedCall> delayedCalls_;
     std::vector<std::unique_ptr<WorldSystem>> systems_;
+    std::vector<std::unique_ptr<WorldSystem>> joiningSystems_;  // made during this frame
     std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
     std::vector<GameObject*> building_;
     int buildDepth_ = 0;
     unsigned long long callOrder_ = 0;
     bool needsCompaction_ = false;
     bool tearingDown_ = false;
+    bool inFrame_ = false;
 };
 
 }  // namespace platform

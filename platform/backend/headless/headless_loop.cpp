@@ -20,7 +20,7 @@ HeadlessResult RunHeadless(World& world, const HeadlessOptions& options) {
         if (options.seconds >= 0 && world.time().unscaledTimeAsDouble - start + 1e-6 >= options.seconds)
             break;
         if (options.beforeStep) options.beforeStep(world, options.dt);
-        world.Step(options.dt);
+        world.Step(options.frozen && options.frozen(world) ? 0.0f : options.dt);
         ++result.frames;
         if (options.until && options.until(world)) break;
     }

@@ -17,6 +17,9 @@ struct HeadlessOptions {
 
     // Runs before each World::Step (an input script, a clock for outside services).
     std::function<void(World&, float dt)> beforeStep;
+    // While this holds (a full-screen advert covers the game, as on a phone where the game stands
+    // still behind it) frames run with no time passing: nothing moves, the picture stays.
+    std::function<bool(const World&)> frozen;
 };
 
 struct HeadlessResult {

@@ -365,14 +365,24 @@ struct GlRenderer::LitProgram {
     GLint viewProj, view, cameraPosition, color, rimColor, lit, ambient, mainLightDirection, mainLightColor,
         lightCount, lightPosition, lightColor, shadowMatrix, shadowNormalOffset, fogColor, fog, shadowMap,
         mainTexture;
+    int uniformsFrame = -1;  // the frame whose camera, lights and fog it holds
 };
 
+// Each program is built the first time a frame needs it: a start-up draws only what its first frames
+// show, and a machine that never draws shadows never builds their variants.
 struct GlRenderer::Programs {
     LitProgram lit[kLitVariants];
     LitProgram* current = nullptr;
     GLuint depth = 0, sky = 0;
     GLint depthViewProj = -1;
     GLint skyInverseViewProj = -1, skyCameraPosition = -1, skyHorizon = -1, skyZenith = -1, skyGround = -1;
+};
+
+// What every lit program of a frame shares, set on each the first time the frame uses it.
+struct GlRenderer::FrameUniforms {
+    Mat4 viewProj{1.0f};
+    Vec4 viewDepth{0.0f};
+    Vec3 cameraPosition{0.0f};
 };
 
 struct GlRenderer::FrameLights {
@@ -410,48 +420,7 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
         into.SetPixels(width_, height_, captureBuffer_.rgba);
     });
     programs_ = std::make_unique<Programs>();
-    Programs& p = *programs_;
-    for (int variant = 0; variant < kLitVariants; ++variant) {
-        std::string defines;
-        if (variant & kShadowed) defines += "#define SHADOWS\n";
-        if (variant & kTextured) defines += "#define TEXTURED\n";
-        LitProgram& lit = p.lit[variant];
-        const GLuint id = gl::BuildProgram("lit", kLitVertex, kLitFragment, defines);
-        lit.program = id;
-        lit.viewProj = gl::Uniform(id, "uViewProj");
-        lit.view = gl::Uniform(id, "uViewDepth");
-        lit.cameraPosition = gl::Uniform(id, "uCameraPosition");
-        lit.color = gl::Uniform(id, "uColor");
-        lit.rimColor = gl::Uniform(id, "uRimColor");
-        lit.lit = gl::Uniform(id, "uLit");
-        lit.ambient = gl::Uniform(id, "uAmbient");
-        lit.mainLightDirection = gl::Uniform(id, "uMainLightDirection");
-        lit.mainLightColor = gl::Uniform(id, "uMainLightColor");
-        lit.lightCount = gl::Uniform(id, "uLightCount");
-        lit.lightPosition = gl::Uniform(id, "uLightPosition");
-        lit.lightColor = gl::Uniform(id, "uLightColor");
-        lit.shadowMatrix = gl::Uniform(id, "uShadowMatrix");
-        lit.shadowNormalOffset = gl::Uniform(id, "uShadowNormalOffset");
-        lit.fogColor = gl::Uniform(id, "uFogColor");
-        lit.fog = gl::Uniform(id, "uFog");
-        lit.shadowMap = gl::Uniform(id, "uShadowMap");
-        lit.mainTexture = gl::Uniform(id, "uMainTexture");
-        // The two samplers live on their own units: a 2D and a shadow sampler on one unit would make
-        // every draw invalid.
-        glUseProgram(id);
-        if (lit.mainTexture >= 0) glUniform1i(lit.mainTexture, 0);
-        if (lit.shadowMap >= 0) glUniform1i(lit.shadowMap, 1);
-    }
-    glUseProgram(0);
-    p.depth = gl::BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
-    p.sky = gl::BuildProgram("sky", kSkyVertex, kSkyFragment,
-                             "#define SKY_CELLS " + std::to_string(kSkyCells) + "\n");
-    p.depthViewProj = gl::Uniform(p.depth, "uViewProj");
-    p.skyInverseViewProj = gl::Uniform(p.sky, "uInverseViewProj");
-    p.skyCameraPosition = gl::Uniform(p.sky, "uCameraPosition");
-    p.skyHorizon = gl::Uniform(p.sky, "uHorizon");
-    p.skyZenith = gl::Uniform(p.sky, "uZenith");
-    p.skyGround = gl::Uniform(p.sky, "uGround");
+    frameUniforms_ = std::make_unique<FrameUniforms>();
 
     glGenBuffers(1, &instanceBuffer_);
     glGenVertexArrays(1, &emptyVao_);
@@ -490,6 +459,7 @@ GlRenderer::~GlRenderer() {
     glDeleteRenderbuffers(1, &sceneDepth_);
     glDeleteFramebuffers(1, &resolveFbo_);
     glDeleteRenderbuffers(1, &resolveColor_);
+    // Programs never built are 0, which GL ignores.
     for (LitProgram& lit : programs_->lit)
         glDeleteProgram(lit.program);
     glDeleteProgram(programs_->depth);
@@ -505,6 +475,66 @@ TexturePtr GlRenderer::CaptureIntoTexture() {
     auto texture = std::make_shared<Texture>(width_, height_, "Screen capture");
     textureCaptures_.push_back(texture);
     return texture;
+}
+
+// ---- Programs -----------------------------------------------------------------------------------
+
+GlRenderer::LitProgram& GlRenderer::Lit(int variant) {
+    LitProgram& lit = programs_->lit[variant];
+    if (lit.program) return lit;
+    std::string defines;
+    if (variant & kShadowed) defines += "#define SHADOWS\n";
+    if (variant & kTextured) defines += "#define TEXTURED\n";
+    const GLuint id = gl::BuildProgram("lit", kLitVertex, kLitFragment, defines);
+    lit.program = id;
+    lit.viewProj = gl::Uniform(id, "uViewProj");
+    lit.view = gl::Uniform(id, "uViewDepth");
+    lit.cameraPosition = gl::Uniform(id, "uCameraPosition");
+    lit.color = gl::Uniform(id, "uColor");
+    lit.rimColor = gl::Uniform(id, "uRimColor");
+    lit.lit = gl::Uniform(id, "uLit");
+    lit.ambient = gl::Uniform(id, "uAmbient");
+    lit.mainLightDirection = gl::Uniform(id, "uMainLightDirection");
+    lit.mainLightColor = gl::Uniform(id, "uMainLightColor");
+    lit.lightCount = gl::Uniform(id, "uLightCount");
+    lit.lightPosition = gl::Uniform(id, "uLightPosition");
+    lit.lightColor = gl::Uniform(id, "uLightColor");
+    lit.shadowMatrix = gl::Uniform(id, "uShadowMatrix");
+    lit.shadowNormalOffset = gl::Uniform(id, "uShadowNormalOffset");
+    lit.fogColor = gl::Uniform(id, "uFogColor");
+    lit.fog = gl::Uniform(id, "uFog");
+    lit.shadowMap = gl::Uniform(id, "uShadowMap");
+    lit.mainTexture = gl::Uniform(id, "uMainTexture");
+    // The two samplers live on their own units: a 2D and a shadow sampler on one unit would make
+    // every draw invalid.
+    glUseProgram(id);
+    programs_->current = &lit;
+    if (lit.mainTexture >= 0) glUniform1i(lit.mainTexture, 0);
+    if (lit.shadowMap >= 0) glUniform1i(lit.shadowMap, 1);
+    return lit;
+}
+
+GLuint GlRenderer::DepthProgram() {
+    Programs& p = *programs_;
+    if (!p.depth) {
+        p.depth = gl::BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
+        p.depthViewProj = gl::Uniform(p.depth, "uViewProj");
+    }
+    return p.depth;
+}
+
+GLuint GlRenderer::SkyProgram() {
+    Programs& p = *programs_;
+    if (!p.sky) {
+        p.sky = gl::BuildProgram("sky", kSkyVertex, kSkyFragment,
+                                 "#define SKY_CELLS " + std::to_string(kSkyCells) + "\n");
+        p.skyInverseViewProj = gl::Uniform(p.sky, "uInverseViewProj");
+        p.skyCameraPosition = gl::Uniform(p.sky, "uCameraPosition");
+        p.skyHorizon = gl::Uniform(p.sky, "uHorizon");
+        p.skyZenith = gl::Uniform(p.sky, "uZenith");
+        p.skyGround = gl::Uniform(p.sky, "uGround");
+    }
+    return p.sky;
 }
 
 // ---- Meshes -------------------------------------------------------------------------------------
@@ -656,6 +686,7 @@ void GlRenderer::Render() {
     RefreshSize();
     DrawFrame();
     textures_->EndFrame();
+    stats_.textures = textures_->held();
     world_.System<ScreenCapture>().FrameDrawn();
     if (frame_ % 120 == 0) CollectGarbage();
 }
@@ -667,8 +698,14 @@ void GlRenderer::RefreshSize() {
 }
 
 void GlRenderer::EndOfFrame() {
-    if (failed_ || (captures_.empty() && textureCaptures_.empty())) return;
-    ReadCaptures();
+    if (captures_.empty() && textureCaptures_.empty()) return;
+    if (!failed_) {
+        ReadCaptures();
+        return;
+    }
+    // Nothing is drawn: the captures stay transparent, and are not kept for a frame that never comes.
+    captures_.clear();
+    textureCaptures_.clear();
 }
 
 void GlRenderer::ReadFrame(FramePixels& frame) {
@@ -771,22 +808,22 @@ void GlRenderer::GatherLights(const RenderPipelineAsset& pipeline, int pixelLigh
     l.mainColor = Vec3(0.0f);
     l.count = 0;
     l.points.clear();
-    const auto lights = world_.FindObjectsOfType<Light>();
+    const std::vector<Light*>& lights = world_.System<RenderRegistry>().lights.items();
     Light* main = nullptr;
-    for (const auto& light : lights) {
-        if (!light->enabled() || light->type != LightType::Directional) continue;
-        if (!main || light->intensity > main->intensity) main = light.get();
+    for (Light* light : lights) {
+        if (light->type != LightType::Directional) continue;
+        if (!main || light->intensity > main->intensity) main = light;
     }
     if (main) {
         l.hasMain = true;
         l.mainDirection = -(main->gameObject().transform().rotation() * Vec3(0, 0, 1));
         l.mainColor = Rgb(main->color) * main->intensity;
     }
-    for (const auto& light : lights) {
-        if (!light->enabled() || light.get() == main) continue;
+    for (Light* light : lights) {
+        if (light == main) continue;
         const Transform& t = light->gameObject().transform();
         if (light->type == LightType::Point) {
-            l.points.push_back({Distance(t.position(), cameraPosition), light.get()});
+            l.points.push_back({Distance(t.position(), cameraPosition), light});
         } else if (l.count < kMaxExtraLights) {
             l.position[l.count] = Vec4(-(t.rotation() * Vec3(0, 0, 1)), 0.0f);
             l.color[l.count++] = Rgb(light->color) * light->intensity;
@@ -810,9 +847,9 @@ void GlRenderer::CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec
     FrustumPlanes(viewProj, planes);
     StorePlanes(planes, viewPlanes_);
     items_.clear();
-    for (const auto& renderer : world_.FindObjectsOfType<MeshRenderer>()) {
-        MeshRenderer& r = *renderer.get();
-        if (!r.enabled() || !r.mesh || !r.sharedMaterial || r.mesh->indices.empty()) continue;
+    for (MeshRenderer* renderer : world_.System<RenderRegistry>().renderers.items()) {
+        MeshRenderer& r = *renderer;
+        if (!r.mesh || !r.sharedMaterial || r.mesh->indices.empty()) continue;
         GpuMesh* gpu = Upload(r.mesh);
         if (gpu->indexCount == 0) continue;
         const Mat4 model = r.gameObject().transform().LocalToWorldMatrix();
@@ -870,11 +907,12 @@ void GlRenderer::UploadInstances() {
 
 GlRenderer::LitProgram& GlRenderer::UseMaterial(const Material& material) {
     const GLuint texture = material.mainTexture ? textures_->Get(*material.mainTexture) : 0;
-    LitProgram& lit = programs_->lit[(shadowsOn_ ? kShadowed : 0) | (texture ? kTextured : 0)];
+    LitProgram& lit = Lit((shadowsOn_ ? kShadowed : 0) | (texture ? kTextured : 0));
     if (programs_->current != &lit) {
         glUseProgram(lit.program);
         programs_->current = &lit;
     }
+    if (lit.uniformsFrame != frame_) SetFrameUniforms(lit);
     if (texture) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -1034,47 +1072,38 @@ void GlRenderer::DrawShadowMap(const RenderPipelineAsset& pipeline, Vec3 cameraP
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
-    glUseProgram(programs_->depth);
+    glUseProgram(DepthProgram());
     programs_->current = nullptr;
     glUniformMatrix4fv(programs_->depthViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
     DrawGroups(shadowGroups_.data(), shadowGroups_.size(), true, shadowPlanes_.data());
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void GlRenderer::SetFrameUniforms(const Mat4& viewProj, const Mat4& view, Vec3 cameraPosition) {
+void GlRenderer::SetFrameUniforms(LitProgram& lit) {
+    const FrameUniforms& frame = *frameUniforms_;
     const FrameLights& l = *lights_;
     const RenderSettings& settings = world_.System<RenderSettings>();
     const float span = std::max(settings.fogEndDistance - settings.fogStartDistance, 0.001f);
-    for (int variant = 0; variant < kLitVariants; ++variant) {
-        if (((variant & kShadowed) != 0) != shadowsOn_) continue;
-        const LitProgram& lit = programs_->lit[variant];
-        glUseProgram(lit.program);
-        glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform4f(lit.view, -view[0][2], -view[1][2], -view[2][2], -view[3][2]);
-        glUniform3fv(lit.cameraPosition, 1, glm::value_ptr(cameraPosition));
-        glUniform3f(lit.ambient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b);
-        glUniform3fv(lit.mainLightDirection, 1, glm::value_ptr(l.mainDirection));
-        glUniform3fv(lit.mainLightColor, 1, glm::value_ptr(l.mainColor));
-        glUniform1i(lit.lightCount, l.count);
-        if (l.count > 0) {
-            glUniform4fv(lit.lightPosition, l.count, glm::value_ptr(l.position[0]));
-            glUniform3fv(lit.lightColor, l.count, glm::value_ptr(l.color[0]));
-        }
-        if (lit.shadowMatrix >= 0)
-            glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
-        if (lit.shadowNormalOffset >= 0) glUniform1f(lit.shadowNormalOffset, shadowTexelWorld_ * 3.0f);
-        glUniform3f(lit.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
-        if (settings.fog)
-            glUniform2f(lit.fog, settings.fogStartDistance, 1.0f / span);
-        else
-            glUniform2f(lit.fog, 0.0f, 0.0f);
+    glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(frame.viewProj));
+    glUniform4fv(lit.view, 1, glm::value_ptr(frame.viewDepth));
+    glUniform3fv(lit.cameraPosition, 1, glm::value_ptr(frame.cameraPosition));
+    glUniform3f(lit.ambient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b);
+    glUniform3fv(lit.mainLightDirection, 1, glm::value_ptr(l.mainDirection));
+    glUniform3fv(lit.mainLightColor, 1, glm::value_ptr(l.mainColor));
+    glUniform1i(lit.lightCount, l.count);
+    if (l.count > 0) {
+        glUniform4fv(lit.lightPosition, l.count, glm::value_ptr(l.position[0]));
+        glUniform3fv(lit.lightColor, l.count, glm::value_ptr(l.color[0]));
     }
-    programs_->current = nullptr;
-    if (shadowsOn_) {
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-        glActiveTexture(GL_TEXTURE0);
-    }
+    if (lit.shadowMatrix >= 0)
+        glUniformMatrix4fv(lit.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+    if (lit.shadowNormalOffset >= 0) glUniform1f(lit.shadowNormalOffset, shadowTexelWorld_ * 3.0f);
+    glUniform3f(lit.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
+    if (settings.fog)
+        glUniform2f(lit.fog, settings.fogStartDistance, 1.0f / span);
+    else
+        glUniform2f(lit.fog, 0.0f, 0.0f);
+    lit.uniformsFrame = frame_;
 }
 
 void GlRenderer::DrawSky(const Mat4& viewProj, Vec3 cameraPosition) {
@@ -1084,7 +1113,7 @@ void GlRenderer::DrawSky(const Mat4& viewProj, Vec3 cameraPosition) {
     const Vec3 horizon = glm::mix(Rgb(tint), Vec3(1.0f), 0.15f);
     const Vec3 zenith = Rgb(tint) * Vec3(0.62f, 0.78f, 1.0f) * 0.92f;
     const Vec3 ground = Rgb(tint) * 0.85f;
-    glUseProgram(programs_->sky);
+    glUseProgram(SkyProgram());
     programs_->current = nullptr;
     glUniformMatrix4fv(programs_->skyInverseViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
     glUniform3fv(programs_->skyCameraPosition, 1, glm::value_ptr(cameraPosition));
@@ -1230,7 +1259,15 @@ void GlRenderer::DrawFrame() {
         // The view mirrors the handedness meshes are wound in, so outward faces appear clockwise.
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
-        SetFrameUniforms(viewProj, view, position);
+        frameUniforms_->viewProj = viewProj;
+        frameUniforms_->viewDepth = {-view[0][2], -view[1][2], -view[2][2], -view[3][2]};
+        frameUniforms_->cameraPosition = position;
+        programs_->current = nullptr;
+        if (shadowsOn_) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+            glActiveTexture(GL_TEXTURE0);
+        }
         DrawGroups(groups_.data(), groups_.size(), false, viewPlanes_.data());
         if (settings.skybox) DrawSky(viewProj, position);
         DrawTransparent();

@@ -41,6 +41,7 @@ struct RenderStats {
     long long triangles = 0;
     int particles = 0;
     int meshUploads = 0;  // meshes sent to the GPU this frame (new or edited)
+    int textures = 0;     // textures and glyph atlases held on the GPU after the frame
 };
 
 // A drawn frame read back, top row first (as image files store it), 4 bytes per pixel (RGBA).
@@ -94,6 +95,7 @@ private:
     struct LitProgram;
     struct Programs;
     struct FrameLights;
+    struct FrameUniforms;
 
     void RefreshSize();
     void DrawFrame();
@@ -110,7 +112,10 @@ private:
     void DrawSky(const Mat4& viewProj, Vec3 cameraPosition);
     void DrawTransparent();
     void DrawUi();
-    void SetFrameUniforms(const Mat4& viewProj, const Mat4& view, Vec3 cameraPosition);
+    LitProgram& Lit(int variant);
+    GLuint DepthProgram();
+    GLuint SkyProgram();
+    void SetFrameUniforms(LitProgram& lit);
     LitProgram& UseMaterial(const Material& material);
     void UploadInstances();
     void ReadCaptures();
@@ -152,6 +157,7 @@ private:
     std::vector<Group> groups_, shadowGroups_;
     std::vector<float> instanceData_;
     std::unique_ptr<FrameLights> lights_;
+    std::unique_ptr<FrameUniforms> frameUniforms_;
     UiDrawList uiList_;
     std::vector<OverlayPainter::IndexedBatch> uiBatches_;
 

@@ -84,6 +84,10 @@ GLuint GlTextureCache::Get(const GlyphAtlas& atlas) {
     return entry.name;
 }
 
+int GlTextureCache::held() const {
+    return static_cast<int>(state_->live.size() + atlases_.size());
+}
+
 void GlTextureCache::EndFrame() {
     ++frame_;
     if (frame_ % 300 != 0) return;

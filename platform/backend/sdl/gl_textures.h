@@ -32,6 +32,8 @@ public:
     void EndFrame();
 
     int uploads() const { return uploads_; }  // since construction, for tests
+    // GL textures held now: engine textures and glyph atlases.
+    int held() const;
 
 private:
     struct State;

@@ -41,6 +41,12 @@ constexpr float kFontCapHeight = 7.0f;
 }  // namespace
 
 OverlayPainter::OverlayPainter() {
+    fontScratch_.resize(64 * 1024);
+}
+
+// On the first draw: a frame with nothing over the scene needs no program.
+void OverlayPainter::Prepare() {
+    if (program_) return;
     program_ = gl::BuildProgram("overlay", kVertex, kFragment);
     uScreen_ = gl::Uniform(program_, "uScreen");
     uTexture_ = gl::Uniform(program_, "uTexture");
@@ -58,11 +64,10 @@ OverlayPainter::OverlayPainter() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
-
-    fontScratch_.resize(64 * 1024);
 }
 
 OverlayPainter::~OverlayPainter() {
+    if (!program_) return;
     glDeleteTextures(1, &white_);
     gl::DeleteStreamedBuffers({vao_, vbo_, ibo_});
     glDeleteProgram(program_);
@@ -76,7 +81,6 @@ void OverlayPainter::Begin(int width, int height) {
 }
 
 void OverlayPainter::Push(const Vertex& v, GLuint texture) {
-    if (texture == 0) texture = white_;
     if (batches_.empty() || batches_.back().texture != texture)
         batches_.push_back({texture, vertices_.size(), 0});
     vertices_.push_back(v);
@@ -139,6 +143,7 @@ void OverlayPainter::Text(float x, float y, std::string_view text, float size, C
 }
 
 void OverlayPainter::BeginDraw() {
+    Prepare();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_DEPTH_TEST);
@@ -167,7 +172,7 @@ int OverlayPainter::Flush() {
                  vertices_.data(), GL_STREAM_DRAW);
     int calls = 0;
     for (const Batch& batch : batches_) {
-        glBindTexture(GL_TEXTURE_2D, batch.texture);
+        glBindTexture(GL_TEXTURE_2D, batch.texture ? batch.texture : white_);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
         ++calls;
     }

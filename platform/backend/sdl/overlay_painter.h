@@ -56,11 +56,12 @@ private:
         float r, g, b, a;
     };
     struct Batch {
-        GLuint texture;
+        GLuint texture;  // 0: white
         size_t first;
         size_t count;
     };
-    void Push(const Vertex& v, GLuint texture);
+    void Push(const Vertex& v, GLuint texture);  // 0: white
+    void Prepare();
     void BeginDraw();
     void EndDraw();
 

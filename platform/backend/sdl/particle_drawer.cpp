@@ -51,7 +51,11 @@ constexpr int kDotSize = 32;
 
 }  // namespace
 
-ParticleDrawer::ParticleDrawer() {
+ParticleDrawer::ParticleDrawer() = default;
+
+// On the first frame that shows particles: many scenes (and a start-up's first frames) have none.
+void ParticleDrawer::Prepare() {
+    if (program_) return;
     program_ = gl::BuildProgram("particles", kVertex, kFragment);
     uViewProj_ = gl::Uniform(program_, "uViewProj");
     uView_ = gl::Uniform(program_, "uView");
@@ -86,6 +90,7 @@ ParticleDrawer::ParticleDrawer() {
 }
 
 ParticleDrawer::~ParticleDrawer() {
+    if (!program_) return;
     glDeleteTextures(1, &dot_);
     gl::DeleteStreamedBuffers({vao_, vbo_, ibo_});
     glDeleteProgram(program_);
@@ -105,6 +110,7 @@ int ParticleDrawer::Draw(World& world, const ParticleView& view, GlTextureCache&
         quads += static_cast<size_t>(system->particleCount());
     }
     if (runs_.empty()) return 0;
+    Prepare();
     // Farthest first, so nearer effects blend over farther ones.
     std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.distance > b.distance; });
 
@@ -121,7 +127,8 @@ int ParticleDrawer::Draw(World& world, const ParticleView& view, GlTextureCache&
                      indices.data(), GL_STATIC_DRAW);
     }
     vertices_.clear();
-    vertices_.reserve(quads * 4);
+    // Grown by doubling: a count that rises by a few each frame must not reallocate every frame.
+    if (vertices_.capacity() < quads * 4) vertices_.reserve(std::max(quads * 4, vertices_.capacity() * 2));
     for (const Run& run : runs_) {
         const Mat4 toWorld = run.system->SimulationToWorld();
         const Material* material = run.system->material.get();

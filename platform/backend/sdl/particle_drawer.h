@@ -47,6 +47,7 @@ private:
         const ParticleSystem* system;
         float distance;
     };
+    void Prepare();
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, dot_ = 0;
     GLint uViewProj_ = -1, uView_ = -1, uFogColor_ = -1, uFog_ = -1, uTexture_ = -1;

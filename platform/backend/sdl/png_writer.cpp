@@ -14,6 +14,11 @@ bool WritePng(const std::string& path, const FramePixels& frame) {
         LogError("screenshot: cannot write ", path, ": the frame holds no picture");
         return false;
     }
+    // The writer's default (every row filter tried, the longest match search) spends several times
+    // longer for a file a few percent smaller; our flat-shaded frames compress well without filters.
+    // The settings are the library's globals: screenshots are written on the main thread only.
+    stbi_write_png_compression_level = 5;
+    stbi_write_force_png_filter = 0;
     if (!stbi_write_png(path.c_str(), frame.width, frame.height, 4, frame.rgba.data(), frame.width * 4)) {
         LogError("screenshot: cannot write ", path);
         return false;

@@ -128,6 +128,8 @@ bool SdlWindow::Create(const WindowOptions& options, bool offscreen) {
 }
 
 SdlWindow::~SdlWindow() {
+    if (lastFrameFence_ && context_ && SDL_GL_GetCurrentContext() == context_)
+        glDeleteSync(static_cast<GLsync>(lastFrameFence_));
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -150,10 +152,31 @@ void SdlWindow::Resize(int width, int height) {
 
 void SdlWindow::Swap() {
     SDL_GL_SwapWindow(window_);
+    ++framesSwapped_;
+    // The fence follows this frame's commands; waiting on the last one lets only this frame stay in
+    // flight while the caller builds the next.
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    WaitForLastFrame();
+    lastFrameFence_ = fence;
+}
+
+void SdlWindow::WaitForLastFrame() {
+    if (!lastFrameFence_) return;
+    GLsync fence = static_cast<GLsync>(lastFrameFence_);
+    lastFrameFence_ = nullptr;
+    // A software rasteriser may take longer than a second on a large frame: wait for as long as it
+    // takes, a second at a time, unless the driver reports a failure.
+    GLbitfield flags = GL_SYNC_FLUSH_COMMANDS_BIT;
+    while (glClientWaitSync(fence, flags, 1'000'000'000) == GL_TIMEOUT_EXPIRED)
+        flags = 0;
+    glDeleteSync(fence);
+    ++framesDrawn_;
 }
 
 void SdlWindow::Finish() {
     glFinish();
+    WaitForLastFrame();
+    framesDrawn_ = framesSwapped_;
 }
 
 void SdlWindow::ToggleFullscreen() {

@@ -50,9 +50,14 @@ public:
     // Feeds every pending event to the world's Input (and pause/resume to its components); also
     // keeps Input's screen size current. Call once per frame before World::Step.
     void PumpEvents(World& world);
+    // Shows the frame, then waits until the one before it has been drawn: at most two frames are in
+    // flight, so a slow rasteriser neither queues up memory nor lets input fall frames behind.
     void Swap();
-    // Waits until the GPU has drawn everything asked of it (benchmarks time whole frames).
+    // Waits until the GPU has drawn everything asked of it.
     void Finish();
+    // Frames swapped, and of those the ones known to be drawn (all of them after Finish).
+    long long framesSwapped() const { return framesSwapped_; }
+    long long framesDrawn() const { return framesDrawn_; }
     void ToggleFullscreen();
 
     // A press (left button or finger) for which the filter returns true does not reach Input, nor
@@ -70,11 +75,14 @@ private:
     bool Create(const WindowOptions& options, bool offscreen);
     void Handle(const SDL_Event& event, World& world);
     void RefreshSize();
+    void WaitForLastFrame();
     int FingerIndex(long long sdlFinger, bool allocate);
     Vec2 ToScreen(int windowX, int windowY) const;
 
     SDL_Window* window_ = nullptr;
-    void* context_ = nullptr;  // SDL_GLContext
+    void* context_ = nullptr;         // SDL_GLContext
+    void* lastFrameFence_ = nullptr;  // GLsync after the last frame swapped; null once it is drawn
+    long long framesSwapped_ = 0, framesDrawn_ = 0;
     bool offscreen_ = false;
     bool vsync_ = false;
     bool quit_ = false;

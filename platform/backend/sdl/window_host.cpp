@@ -76,7 +76,7 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
         }
 
         if (options.beforeStep) options.beforeStep(world, dt);
-        world.Step(dt);
+        world.Step(options.frozen && options.frozen(world) ? 0.0f : dt);
         window.Swap();
 
         ++result.frames;
@@ -91,6 +91,8 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
             stop = true;
     }
 
+    // The clock stops once the last frames are drawn, so the rate counts drawn frames, not issued ones.
+    window.Finish();
     result.wallSeconds = elapsed(start, SDL_GetPerformanceCounter());
     if (result.frames > 0) {
         result.averageFps = result.wallSeconds > 0 ? result.frames / result.wallSeconds : 0;

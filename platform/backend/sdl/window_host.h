@@ -42,11 +42,14 @@ struct RunOptions {
 
     // Runs before each World::Step (an input script, a clock for outside services).
     std::function<void(World&, float dt)> beforeStep;
+    // While this holds (a full-screen advert covers the game, as on a phone where the game stands
+    // still behind it) frames run with no time passing: nothing moves, the picture stays.
+    std::function<bool(const World&)> frozen;
 };
 
 struct RunResult {
-    int frames = 0;
-    double wallSeconds = 0;
+    int frames = 0;          // every one drawn: the run ends once the GPU has finished the last
+    double wallSeconds = 0;  // until then
     double averageFps = 0;
     double averageDrawCalls = 0;
     int maxDrawCalls = 0;

@@ -197,6 +197,40 @@ TEST(BezierPath, ByDistanceTheStartAndEndAreMended) {
     }
 }
 
+TEST(BezierPath, ByDistanceAMovedOrEditedPathAnswersAsAFreshOne) {
+    // Each call is answered from the walk of earlier calls while nothing changed: after any change
+    // the answers are exactly those of a path built anew with the same inputs. (Forward directions
+    // come from the samples, which wait for SetDirty.)
+    const std::vector<Anchor> loop = {{{10, 0, 0}, {10, 0, -5}, {10, 0, 5}},
+                                      {{0, 0, 10}, {5, 0, 10}, {-5, 0, 10}},
+                                      {{-10, 0, 0}, {-10, 0, 5}, {-10, 0, -5}}};
+    PathScene scene(loop, false);
+    const float step = 0.01f;
+    auto expectAsFresh = [&](const char* after) {
+        std::vector<Anchor> anchors;
+        for (const auto& a : scene.path->anchorList)
+            anchors.push_back(*a);
+        PathScene fresh(anchors, scene.path->closedLoop, scene.object->transform().position());
+        for (float d : {0.5f, 7.0f, 3.0f, 25.0f, 100.0f})
+            EXPECT_EQ(scene.path->GetPositionAtUnits(d, step), fresh.path->GetPositionAtUnits(d, step))
+                << after << ", at " << d;
+        EXPECT_EQ(scene.path->GetSplineLength(step), fresh.path->GetSplineLength(step)) << after;
+    };
+    expectAsFresh("built");
+    scene.object->transform().localPosition = Vec3(0, 2, 0);
+    expectAsFresh("moved");
+    scene.path->anchorList[1]->handleBPosition.y = 3.0f;
+    expectAsFresh("a handle edited");
+    scene.path->closedLoop = true;
+    expectAsFresh("closed");
+    scene.path->anchorList.pop_back();
+    expectAsFresh("an anchor removed");
+
+    // An anchor emptied after the walk has been kept still fails the walk that reaches it.
+    scene.path->anchorList.push_back(nullptr);
+    EXPECT_THROW(scene.path->GetPositionAtUnits(100.0f, 0.01f), std::out_of_range);
+}
+
 TEST(BezierPath, EditsWaitForSetDirtyWhichRecomputesAndTellsListeners) {
     PathScene scene(Straight(), false);
     SplineDone& path = *scene.path;

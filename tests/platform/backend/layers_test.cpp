@@ -5,9 +5,11 @@
 #include <stb/stb_image.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/backend/sdl/ad_overlay_view.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/screen_capture.h"
 #include "platform/render/texture.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -130,6 +132,51 @@ TEST_F(Render, ACaptureIntoATextureKeepsTheBottomRowFirst) {
     EXPECT_NEAR(png[(static_cast<size_t>(kHeight - 1) * kWidth + 5) * 4 + 1], picture.g, 1);
     stbi_image_free(png);
     std::filesystem::remove(path);
+}
+
+// Shows the screen as it was at the end of the last frame, as an outcome panel's backdrop does.
+class Backdrop final : public Component {
+public:
+    Image* image = nullptr;
+    std::vector<std::weak_ptr<Texture>> shown;
+    TimedSequence Capture() {
+        for (;;) {
+            co_await WaitEndOfFrame();
+            image->sprite = world().System<ScreenCapture>().CaptureScreenshotAsTexture();
+            shown.push_back(image->sprite);
+        }
+    }
+};
+
+TEST_F(Render, APictureReplacedByANewerCaptureGivesBackItsTexture) {
+    BuildScene();
+    window->Resize(64, 48);  // small frames: a thousand of them
+    window->PumpEvents(*world);
+    GameObject& canvas = world->CreateObject("Canvas");
+    canvas.AddComponent<Canvas>().referenceResolution = {64, 48};
+    GameObject& panel = world->CreateObject("Backdrop", &canvas.transform());
+    panel.AddComponent<RectTransform>().Place({0, 0}, {0, 0}, {32, 24});
+    auto& backdrop = panel.AddComponent<Backdrop>();
+    backdrop.image = &panel.AddComponent<Image>();
+    backdrop.image->color = {1, 1, 1, 1};
+    backdrop.StartCoroutine(backdrop.Capture());
+
+    auto frame = [&] {
+        world->Step(0.02f);
+        window->Swap();
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const int held = renderer->lastFrame().textures;
+    for (int i = 0; i < 1000; ++i)
+        frame();
+    EXPECT_EQ(renderer->lastFrame().textures, held) << "textures on the GPU";
+    ASSERT_EQ(backdrop.shown.size(), 1003u);
+    int alive = 0;
+    for (const auto& picture : backdrop.shown)
+        alive += !picture.expired();
+    EXPECT_EQ(alive, 1) << "only the picture shown keeps its pixels";
+    EXPECT_EQ(backdrop.image->sprite->width(), 64);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "platform/backend/sdl/window_host.h"
+#include "platform/render/particle_system.h"
+#include "platform/ui/graphic.h"
 #include "tests/platform/backend/render_fixture.h"
+#include "tests/support/allocation_counter.h"
 
 namespace platform {
 namespace {
@@ -147,6 +150,42 @@ TEST_F(Render, RepeatedMeshesShareInstancedDrawsAndEditedMeshesReupload) {
     EXPECT_EQ(renderer->lastFrame().meshUploads, 1);
     DrawFrame();
     EXPECT_EQ(renderer->lastFrame().meshUploads, 0) << "an unchanged mesh stays on the GPU";
+}
+
+TEST_F(Render, ASteadyFrameAllocatesNothing) {
+    BuildScene();
+    // Something of every kind a frame draws: instanced and transparent meshes, a texture, a point
+    // light, particles and the UI.
+    auto crate = std::make_shared<Mesh>(MakeBox(Vec3(0.5f)));
+    auto glass = std::make_shared<Material>("Glass", Color{1, 1, 1, 0.5f});
+    glass->blend = BlendMode::Alpha;
+    for (int i = 0; i < 20; ++i) {
+        GameObject& object = world->CreateObject("Crate");
+        AddRenderer(object, crate, i % 4 == 0 ? glass : boxMaterial);
+        object.transform().localPosition = {static_cast<float>(i) - 10.0f, 0.25f, 4.0f};
+    }
+    boxMaterial->mainTexture = std::make_shared<Texture>(2, 2);
+    GameObject& lamp = world->CreateObject("Lamp");
+    lamp.AddComponent<Light>().type = LightType::Point;
+    auto& sparks = world->CreateObject("Sparks").AddComponent<ParticleSystem>();
+    sparks.rateOverTime = 50.0f;
+    sparks.startLifetime = {0.5f, 0.5f};
+    GameObject& canvas = world->CreateObject("Canvas");
+    canvas.AddComponent<Canvas>().referenceResolution = {kWidth, kHeight};
+    GameObject& panel = world->CreateObject("Panel", &canvas.transform());
+    panel.AddComponent<RectTransform>().Place({0, 0}, {0, 0}, {100, 50});
+    panel.AddComponent<Image>().color = {1, 1, 1, 1};
+
+    for (int i = 0; i < 60; ++i) {  // the particles reach their steady count
+        world->Step(0.02f);
+        window->Swap();
+    }
+    testing::StartCountingAllocations();
+    world->Step(0.02f);
+    window->Swap();
+    EXPECT_EQ(testing::StopCountingAllocations(), 0);
+    EXPECT_GT(renderer->lastFrame().particles, 0);
+    EXPECT_GE(renderer->lastFrame().instances, 20);
 }
 
 TEST_F(Render, CaptureFollowsTheWindowSizeAndWritesAPng) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,56 @@ TEST(Destruction, ImmediateFormDestroysAtOnce) {
     EXPECT_EQ(world.ObjectCount(), 0u);
 }
 
+TEST(Destruction, EachDestroyRemovesExactlyItsObjectFromEveryListFrameAfterFrame) {
+    // Objects and components find their slots in the World's lists without a search; the slots
+    // move when a frame compacts the lists, so destroy in several frames and in tangled ways.
+    Journal journal;  // outlives the world, whose teardown still runs hooks
+    World world;
+    std::vector<Ref<GameObject>> refs;
+    for (int i = 0; i < 8; ++i) {
+        auto& object = world.CreateObject("o" + std::to_string(i));
+        object.AddComponent<Probe>(journal, "o" + std::to_string(i));
+        refs.push_back(object.AsRef());
+    }
+    auto& child = world.CreateObject("child", &refs[2]->transform());
+    auto& unstarted = world.CreateObject("unstarted").AddComponent<Probe>(journal, "u");
+    auto alive = [&] {
+        std::string names;
+        world.ForEachObject([&](GameObject& o) { names += o.name() + " "; });
+        return names;
+    };
+
+    world.Destroy(*refs[5]);
+    world.Destroy(child);  // queued, then destroyed with its parent before its turn
+    world.Destroy(*refs[2]);
+    world.Destroy(unstarted);  // queued for Start and for destruction
+    world.DestroyImmediate(unstarted.gameObject());
+    world.Step(0.02f);
+    EXPECT_EQ(alive(), "o0 o1 o3 o4 o6 o7 ");
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "u.Start"), 0);
+
+    // After the lists were compacted: the slots still name the right objects.
+    world.Destroy(*refs[6]->GetComponent<Probe>());
+    world.Destroy(*refs[0]);
+    world.Step(0.02f);
+    EXPECT_EQ(alive(), "o1 o3 o4 o6 o7 ");
+    world.DestroyImmediate(*refs[4]);
+    EXPECT_EQ(alive(), "o1 o3 o6 o7 ");
+    EXPECT_EQ(world.FindObjectOfType<Probe>()->gameObject().name(), "o1");
+    for (int i : {0, 2, 4, 5, 6})
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), "o" + std::to_string(i) + ".OnDestroy"), 1) << i;
+    EXPECT_TRUE(refs[7]);
+
+    // An Awake that destroys an object of the same build at once: the build skips it.
+    world.Build([&] {
+        auto& first = world.CreateObject("first").AddComponent<Probe>(journal, "first");
+        world.CreateObject("second").AddComponent<Probe>(journal, "second");
+        first.onAwake = [&] { world.DestroyImmediate(*world.Find("second")); };
+    });
+    EXPECT_FALSE(world.Find("second"));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "second.Awake"), 0);
+}
+
 TEST(Finding, SkipsInactiveObjectsAndKeepsCreationOrder) {
     Journal journal;  // outlives the world, whose teardown still runs hooks
     World world;
@@ -185,6 +237,46 @@ TEST(Templates, InstantiateAtTheTemplatePlacementOrAGivenOne) {
     world.resources().Add(std::make_shared<Template>(coin));
     EXPECT_TRUE(world.resources().Load("Coin"));
     EXPECT_FALSE(world.resources().Load("Nothing"));
+}
+
+// Notes every frame phase it takes part in; systems of other orders are other instantiations.
+template <int kOrder>
+class PhaseProbe final : public WorldSystem {
+public:
+    explicit PhaseProbe(World&) {}
+    Journal journal;
+    std::function<void()> onRender;
+    void EarlyUpdate() override { journal.push_back("EarlyUpdate"); }
+    void PhysicsStep(float) override { journal.push_back("PhysicsStep"); }
+    void PostLateUpdate(float) override { journal.push_back("PostLateUpdate"); }
+    void Render() override {
+        journal.push_back("Render");
+        if (onRender) onRender();
+    }
+    void EndOfFrame() override { journal.push_back("EndOfFrame"); }
+    int Order() const override { return kOrder; }
+};
+
+TEST(Systems, OneMadeDuringAFrameJoinsAllPhasesFromTheNextFrame) {
+    const Journal frame{"EarlyUpdate", "PhysicsStep", "PostLateUpdate", "Render", "EndOfFrame"};
+    Journal journal;
+    World world;
+    // Made during Render, ordered before its maker; and made by a component's Update.
+    auto& maker = world.System<PhaseProbe<10>>();
+    maker.onRender = [&] { world.System<PhaseProbe<-10>>(); };
+    auto& spawner = world.CreateObject("spawner").AddComponent<Probe>(journal, "s");
+    spawner.onUpdate = [&] { world.System<PhaseProbe<0>>(); };
+    world.Step(0.02f);
+    EXPECT_EQ(maker.journal, frame) << "no phase runs twice";
+    ASSERT_NE(world.FindSystem<PhaseProbe<-10>>(), nullptr) << "found at once";
+    ASSERT_NE(world.FindSystem<PhaseProbe<0>>(), nullptr);
+    EXPECT_EQ(world.FindSystem<PhaseProbe<-10>>()->journal, Journal{});
+    EXPECT_EQ(world.FindSystem<PhaseProbe<0>>()->journal, Journal{});
+
+    world.Step(0.02f);
+    EXPECT_EQ(world.FindSystem<PhaseProbe<-10>>()->journal, frame);
+    EXPECT_EQ(world.FindSystem<PhaseProbe<0>>()->journal, frame);
+    EXPECT_EQ(maker.journal.size(), 2 * frame.size());
 }
 
 class Named : public Component {

@@ -1,0 +1,364 @@
+// The two scenes as the game's components meet them: every reference they are given, the names the
+// builders promise, a handler behind every button, the trams' drive values, and a short run.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "content/boot_scene.h"
+#include "content/game_scene/audio.h"
+#include "content/game_scene/cameras.h"
+#include "content/game_scene/colour_themes.h"
+#include "content/game_scene/game_panel.h"
+#include "content/game_scene/game_scene.h"
+#include "content/game_scene/garage.h"
+#include "content/game_scene/loading_screen.h"
+#include "content/game_scene/main_menu.h"
+#include "content/game_scene/notices.h"
+#include "content/game_scene/outcome_panels.h"
+#include "content/game_scene/pause_panel.h"
+#include "content/game_scene/settings_panel.h"
+#include "content/game_scene/templates.h"
+#include "content/trams.h"
+#include "game/ads/ad_manager.h"
+#include "game/drive/camera_follow.h"
+#include "game/drive/level_progress_bar.h"
+#include "game/drive/spline_follower.h"
+#include "game/flow/level_complete.h"
+#include "game/flow/level_fail.h"
+#include "platform/core/log.h"
+#include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/scene/service.h"
+#include "platform/ui/event_system.h"
+
+namespace content {
+namespace {
+
+namespace audio = game_scene::audio;
+namespace cameras = game_scene::cameras;
+namespace colour_themes = game_scene::colour_themes;
+namespace game_panel = game_scene::game_panel;
+namespace garage = game_scene::garage;
+namespace loading_screen = game_scene::loading_screen;
+namespace main_menu = game_scene::main_menu;
+namespace notices = game_scene::notices;
+namespace outcome_panels = game_scene::outcome_panels;
+namespace pause_panel = game_scene::pause_panel;
+namespace settings_panel = game_scene::settings_panel;
+using platform::GameObject;
+using platform::World;
+
+const std::string kAssets = TRAM_SOURCE_DIR "/assets";
+
+// The first component of type T anywhere in the world, on an active object or not.
+template <typename T>
+platform::Ref<T> AnyComponent(World& world) {
+    platform::Ref<T> found;
+    world.ForEachObject([&](GameObject& object) {
+        if (!found) found = object.GetComponent<T>();
+    });
+    return found;
+}
+
+template <typename T>
+bool AllSet(const std::vector<platform::Ref<T>>& refs, size_t count) {
+    if (refs.size() != count) return false;
+    for (const auto& ref : refs)
+        if (!ref) return false;
+    return true;
+}
+
+// The program's set-up in small: a debug device with no network, the game's scenes, a 1280×720 screen.
+struct Game {
+    platform::Device device{
+        platform::DeviceOverrides{std::nullopt, platform::NetworkReachability::NotReachable, true}};
+    World world;
+    platform::Input& input = world.System<platform::Input>();
+
+    Game() {
+        platform::ServiceOf<platform::Device>(world).Attach(device);
+        input.SetScreenSize({1280.0f, 720.0f});
+        RegisterGameScenes(world, {kAssets});
+    }
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i)
+            world.Step(0.02f);
+    }
+    // The game scene, loaded and started (the garage has placed the level and the tram).
+    void LoadGameScene() {
+        world.scenes().LoadScene(kGameScene);
+        Step(3);
+    }
+    std::map<std::string, int> NameCounts() {
+        std::map<std::string, int> counts;
+        world.ForEachObject([&](GameObject& object) { ++counts[object.name()]; });
+        return counts;
+    }
+};
+
+TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
+    Game game;
+    game.LoadGameScene();
+    World& world = game.world;
+    const auto gp = AnyComponent<game::GamePlay>(world);
+    const auto sm = AnyComponent<game::SelectionManager>(world);
+    const auto store = AnyComponent<game::StoreManager>(world);
+    const auto themes = AnyComponent<game::MaterialColorChanger>(world);
+    const auto music = AnyComponent<game::MusicManager>(world);
+    const auto sound = AnyComponent<game::SoundManager>(world);
+    const auto rig = AnyComponent<game::CameraFollow>(world);
+    const auto bar = AnyComponent<game::LevelProgressBar>(world);
+    const auto loader = AnyComponent<game::LevelLoader>(world);
+    ASSERT_TRUE(gp && sm && store && themes && music && sound && rig && bar && loader);
+    const size_t trams = LoadTrams(TramsPath(kAssets)).size();
+
+    struct Field {
+        const char* name;
+        std::function<bool()> set;
+    };
+    const game::GamePlay& g = *gp;
+    const game::SelectionManager& s = *sm;
+    const std::vector<Field> fields = {
+        {"GamePlay._TrafficSpawnerController", [&] { return bool(g._TrafficSpawnerController); }},
+        {"GamePlay._rewardedVideoPanel", [&] { return bool(g._rewardedVideoPanel); }},
+        {"GamePlay._WarningTxt", [&] { return bool(g._WarningTxt); }},
+        {"GamePlay._WarningMsgs", [&] { return g._WarningMsgs.size() == 2 && !g._WarningMsgs[0].empty(); }},
+        {"GamePlay.DoubleRewardButton", [&] { return bool(g.DoubleRewardButton); }},
+        {"GamePlay._FollowCamera", [&] { return bool(g._FollowCamera); }},
+        {"GamePlay.LevelFailPanel", [&] { return bool(g.LevelFailPanel); }},
+        {"GamePlay.GamePanel", [&] { return bool(g.GamePanel); }},
+        {"GamePlay.LevelComplete", [&] { return bool(g.LevelComplete); }},
+        {"GamePlay.mainMenu", [&] { return bool(g.mainMenu); }},
+        {"GamePlay.tramSelectionPanel", [&] { return bool(g.tramSelectionPanel); }},
+        {"GamePlay.saveMePabel", [&] { return bool(g.saveMePabel); }},
+        {"GamePlay.dummyPanel", [&] { return bool(g.dummyPanel); }},
+        {"GamePlay.mainCamera", [&] { return bool(g.mainCamera); }},
+        {"GamePlay.followCamera", [&] { return bool(g.followCamera); }},
+        {"GamePlay.levelProgressMainMenu", [&] { return bool(g.levelProgressMainMenu); }},
+        {"GamePlay.tapToPlay", [&] { return bool(g.tapToPlay); }},
+        {"GamePlay.InstructionPanel", [&] { return bool(g.InstructionPanel); }},
+        {"GamePlay.storeSlide", [&] { return bool(g.storeSlide); }},
+        {"GamePlay.tramsBtnSlide", [&] { return bool(g.tramsBtnSlide); }},
+        {"GamePlay.setingsSlide", [&] { return bool(g.setingsSlide); }},
+        {"GamePlay.pauseSlide", [&] { return bool(g.pauseSlide); }},
+        {"GamePlay.levelcompleteNo", [&] { return bool(g.levelcompleteNo); }},
+        {"GamePlay.levelFailNo", [&] { return bool(g.levelFailNo); }},
+        {"GamePlay.pauseBtn", [&] { return bool(g.pauseBtn); }},
+        {"GamePlay.levelCompleteParticles", [&] { return bool(g.levelCompleteParticles); }},
+        {"GamePlay.levelCompleteParticlesSunShine", [&] { return bool(g.levelCompleteParticlesSunShine); }},
+        {"GamePlay.vibrationOn", [&] { return g.vibrationOn[0] && g.vibrationOn[1]; }},
+        {"GamePlay.vibrationOff", [&] { return g.vibrationOff[0] && g.vibrationOff[1]; }},
+        {"GamePlay.lifeBtn1", [&] { return bool(g.lifeBtn1); }},
+        {"GamePlay.lifeBtn2", [&] { return bool(g.lifeBtn2); }},
+        {"GamePlay._CircleChanceAnim", [&] { return bool(g._CircleChanceAnim); }},
+        {"GamePlay._showCollisionTxt", [&] { return bool(g._showCollisionTxt); }},
+        {"SelectionManager.LeftBtn", [&] { return bool(s.LeftBtn); }},
+        {"SelectionManager.Rightbtn", [&] { return bool(s.Rightbtn); }},
+        {"SelectionManager.Trams", [&] { return s.Trams.size() == trams && s.Trams.back(); }},
+        {"SelectionManager.TramsSelection",
+         [&] { return s.TramsSelection.size() == trams && s.TramsSelection.back(); }},
+        {"SelectionManager.mainMenu", [&] { return bool(s.mainMenu); }},
+        {"SelectionManager.gamePanel", [&] { return bool(s.gamePanel); }},
+        {"SelectionManager.TramUnlockPanel", [&] { return bool(s.TramUnlockPanel); }},
+        {"SelectionManager.levelNo", [&] { return bool(s.levelNo); }},
+        {"SelectionManager.selectedText", [&] { return bool(s.selectedText); }},
+        {"SelectionManager.levelNoMenu", [&] { return bool(s.levelNoMenu); }},
+        {"SelectionManager.currentLevel", [&] { return bool(s.currentLevel); }},
+        {"SelectionManager.nextLevel", [&] { return bool(s.nextLevel); }},
+        {"SelectionManager.tramInfo", [&] { return AllSet(s.tramInfo, trams); }},
+        {"SelectionManager.tramsBtn", [&] { return AllSet(s.tramsBtn, trams - 1); }},
+        {"SelectionManager.selectBtn", [&] { return bool(s.selectBtn); }},
+        {"SelectionManager.noEnoughCoins", [&] { return bool(s.noEnoughCoins); }},
+        {"SelectionManager.tramBuyParticles", [&] { return bool(s.tramBuyParticles); }},
+        {"SelectionManager.glowParticles", [&] { return bool(s.glowParticles); }},
+        {"SelectionManager.tramSelectionCam", [&] { return bool(s.tramSelectionCam); }},
+        {"StoreManager.coinsText", [&] { return AllSet(store->coinsText, 3); }},
+        {"StoreManager.levelCompleteCoinsText", [&] { return bool(store->levelCompleteCoinsText); }},
+        {"MaterialColorChanger.colorCombos", [&] { return !themes->colorCombos.empty(); }},
+        {"MaterialColorChanger.materials",
+         [&] { return !themes->materials.empty() && themes->materials[0]; }},
+        {"MaterialColorChanger.skyMats", [&] { return themes->skyMats.size() == 1 && themes->skyMats[0]; }},
+        {"MaterialColorChanger.lights", [&] { return AllSet(themes->lights, 1); }},
+        {"MusicManager.musicSlider", [&] { return AllSet(music->musicSlider, 2); }},
+        {"MusicManager.musicOnIcon", [&] { return AllSet(music->musicOnIcon, 2); }},
+        {"MusicManager.musicOffIcon", [&] { return AllSet(music->musicOffIcon, 2); }},
+        {"MusicManager.musicSliderOpacity", [&] { return AllSet(music->musicSliderOpacity, 2); }},
+        {"SoundManager.soundSlider", [&] { return AllSet(sound->soundSlider, 2); }},
+        {"SoundManager.soundOnIcon", [&] { return AllSet(sound->soundOnIcon, 2); }},
+        {"SoundManager.soundOffIcon", [&] { return AllSet(sound->soundOffIcon, 2); }},
+        {"SoundManager.sliderOpacity", [&] { return AllSet(sound->sliderOpacity, 2); }},
+        {"SoundManager.Sounds",
+         [&] {
+             return sound->Sounds.size() == 7 && sound->Sounds[audio::kWinSound]->name() == "win" &&
+                    sound->Sounds[audio::kCrashSound]->name() == "crash";
+         }},
+        {"CameraFollow.FollowCam", [&] { return bool(rig->FollowCam); }},
+        {"CameraFollow.startCam", [&] { return bool(rig->startCam); }},
+        {"CameraFollow.LevelEndCam", [&] { return bool(rig->LevelEndCam); }},
+        {"LevelProgressBar.uiFillImage", [&] { return bool(bar->uiFillImage); }},
+        {"LevelProgressBar.currentLevel", [&] { return bool(bar->currentLevel); }},
+        {"LevelProgressBar.nextLevel", [&] { return bool(bar->nextLevel); }},
+        {"LevelLoader.loadingScreen", [&] { return bool(loader->loadingScreen); }},
+        {"LevelLoader.slider", [&] { return bool(loader->slider); }},
+    };
+    for (const Field& field : fields)
+        EXPECT_TRUE(field.set()) << field.name << " is not set";
+
+    // The pairs hold the main menu's control first, the in-game one second.
+    EXPECT_EQ(music->musicSlider[0]->gameObject().name(), settings_panel::kMenu.musicSlider);
+    EXPECT_EQ(music->musicSlider[1]->gameObject().name(), settings_panel::kGame.musicSlider);
+    // The rig's follow camera is the one the crash finds by its tag.
+    EXPECT_TRUE(rig->FollowCam->gameObject().CompareTag(cameras::kFollowCameraTag));
+    EXPECT_EQ(g._FollowCamera.get(), &rig->FollowCam->gameObject());
+}
+
+TEST(BootScene, TheLoadingBarAndTheAdFacadeAreGivenTheirObjects) {
+    Game game;
+    game.world.scenes().LoadScene(kBootScene);
+    game.Step();
+    const auto bar = AnyComponent<game::LoadingBar>(game.world);
+    const auto ads = AnyComponent<game::AdManager>(game.world);
+    ASSERT_TRUE(bar && ads);
+    EXPECT_TRUE(bar->fill);
+    EXPECT_TRUE(bar->privacyPolicy);
+    EXPECT_TRUE(bar->customLoadingTime);
+    EXPECT_GE(bar->loadingTime, 2.0f);
+    EXPECT_TRUE(ads->_InGameDebugConsole);
+    EXPECT_FALSE(ads->_InGameDebugConsole->activeSelf()) << "the facade hides its console";
+}
+
+TEST(GameScene, EveryNameTheBuildersPromiseIsBuiltOnce) {
+    Game game;
+    game.world.scenes().LoadScene(kBootScene);
+    game.Step();
+    std::map<std::string, int> boot = game.NameCounts();
+    for (const char* name : boot_scene::kNames)
+        EXPECT_EQ(boot[name], 1) << name;
+
+    game.LoadGameScene();
+    std::map<std::string, int> built = game.NameCounts();
+    std::vector<std::string> promised;
+    const auto add = [&](const auto& names) {
+        promised.insert(promised.end(), std::begin(names), std::end(names));
+    };
+    add(game_scene::kNames);
+    add(main_menu::kNames);
+    add(garage::kNames);
+    add(game_panel::kNames);
+    add(pause_panel::kNames);
+    add(outcome_panels::kNames);
+    add(notices::kNames);
+    add(loading_screen::kNames);
+    add(cameras::kNames);
+    add(audio::kNames);
+    add(colour_themes::kNames);
+    for (const settings_panel::Names& place : {settings_panel::kMenu, settings_panel::kGame})
+        add(std::vector<const char*>{place.panel, place.close, place.musicButton, place.musicSlider,
+                                     place.soundButton, place.soundSlider, place.vibrationOnButton,
+                                     place.vibrationOffButton});
+    const size_t trams = LoadTrams(TramsPath(kAssets)).size();
+    for (size_t i = 0; i < trams; ++i) {
+        promised.push_back(garage::TramInfoName(int(i)));
+        if (i > 0) promised.push_back(garage::BuyButtonName(int(i)));
+    }
+    // The ad facade came with the boot scene and stays: one, not two.
+    promised.push_back(boot_scene::kAdManager);
+    for (const std::string& name : promised)
+        EXPECT_EQ(built[name], 1) << name;
+    EXPECT_EQ(built["TrafficCarsContainer"], 1) << "the level is placed";
+}
+
+TEST(GameScene, EveryButtonOfBothScenesCallsSomething) {
+    Game game;
+    const auto check = [&](const char* scene) {
+        game.world.ForEachObject([&](GameObject& object) {
+            if (auto button = object.GetComponent<platform::Button>()) {
+                EXPECT_FALSE(button->handlers().empty())
+                    << scene << ": " << object.name() << " has no handler";
+            }
+        });
+    };
+    game.world.scenes().LoadScene(kBootScene);
+    game.Step();
+    check("boot");
+    game.LoadGameScene();
+    check("game");
+
+    // The buttons that only set the time scale also bring the game scene back.
+    for (const char* name : {pause_panel::kHomeButton, pause_panel::kRestartButton,
+                             outcome_panels::kNextButton, outcome_panels::kRetryButton}) {
+        platform::Ref<platform::Button> button;
+        game.world.ForEachObject([&](GameObject& object) {
+            if (object.name() == name) button = object.GetComponent<platform::Button>();
+        });
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(button->HasHandler("LevelLoader.LoadLevel")) << name;
+    }
+}
+
+TEST(PlayerTrams, EachTramDrivesWithItsValuesFromTheTramFileAndItsPreviewSpins) {
+    World world;
+    const std::vector<TramData> trams = game_scene::RegisterPlayerTrams(world, kAssets);
+    ASSERT_GE(trams.size(), 2u);
+    for (size_t i = 0; i < trams.size(); ++i) {
+        SCOPED_TRACE(trams[i].name);
+        GameObject& tram = world.Instantiate(*world.resources().Load(TramTemplateName(int(i))));
+        EXPECT_TRUE(tram.CompareTag("Player"));
+        const auto follower = tram.GetComponent<game::SplineFollower>();
+        ASSERT_TRUE(follower);
+        EXPECT_EQ(follower->followSpeed, trams[i].followSpeed);
+        EXPECT_EQ(follower->speed, trams[i].speed);
+        EXPECT_EQ(follower->acceleration, trams[i].acceleration);
+        EXPECT_TRUE(tram.GetComponent<game::LevelComplete>());
+        const auto fail = tram.GetComponent<game::LevelFail>();
+        ASSERT_TRUE(fail);
+        ASSERT_TRUE(fail->protection);
+        EXPECT_EQ(fail->protection->name(), game_scene::kProtection);
+        EXPECT_TRUE(fail->protectionMat);
+
+        GameObject& preview = world.Instantiate(*world.resources().Load(TramPreviewTemplateName(int(i))));
+        const auto rotation = preview.GetComponent<game::TramRotation>();
+        ASSERT_TRUE(rotation);
+        EXPECT_TRUE(rotation->tramSelection);
+        EXPECT_EQ(rotation->yAngle, trams[i].previewSpin.y);
+        EXPECT_TRUE(rotation->targetLayer.Contains(kTramPreviewLayer));
+    }
+}
+
+TEST(GameScene, AHeadlessRunFromTheBootThroughTheTutorialStopRunsWithoutAnError) {
+    platform::LogCapture log;
+    Game game;
+    World& world = game.world;
+    world.scenes().LoadScene(kBootScene);
+    game.Step(200);  // the bar fills, the game scene takes over
+    ASSERT_EQ(world.scenes().activeSceneIndex(), kGameScene);
+
+    const auto tram = game::GamePlay::instance->_MainTram;
+    ASSERT_TRUE(tram);
+    const platform::Vec3 start = tram->transform().position();
+    game.input.PointerDown({640.0f, 200.0f});
+    bool resumed = false;
+    for (int frame = 0; frame < 600; ++frame) {
+        game.Step();
+        if (!resumed && game::GamePlay::instance->InstructionPanel->activeSelf()) {
+            game.input.PointerUp({640.0f, 200.0f});
+            game.Step();
+            ASSERT_TRUE(platform::ClickControl(world, notices::kInstructionsResume));
+            game.Step(3);
+            game.input.PointerDown({640.0f, 200.0f});
+            resumed = true;
+        }
+    }
+    EXPECT_TRUE(resumed) << "level 1 stops for its tutorial";
+    EXPECT_FALSE(game::GamePlay::instance->InstructionPanel->activeSelf());
+    EXPECT_TRUE(game::GamePlay::instance->GamePanel->activeSelf());
+    EXPECT_GT(platform::Distance(tram->transform().position(), start), 50.0f) << "the tram drove on";
+    EXPECT_EQ(log.Count("error:"), 0) << log.Text();
+}
+
+}  // namespace
+}  // namespace content
