@@ -41,7 +41,7 @@ function watchTrace(page, sink) {
   page.on("console", (message) => {
     const text = message.text();
     if (!text.startsWith("{")) {
-      if (message.type() === "error" || /prefs:|cannot/.test(text)) sink.logs.push(text);
+      sink.logs.push(text);
       return;
     }
     try {
@@ -68,10 +68,12 @@ const findEvent = (sink, test) => sink.events.find(test);
 const isMainMenu = (e) => e.event === "panel" && e.name === "mainMenu" && e.active === true;
 
 // Loads the page and waits for the main menu, closing the advert that opens over it.
-async function openToMainMenu(page, sink, url) {
+async function openToMainMenu(page, sink, load) {
   const started = Date.now();
-  await page.goto(url);
+  await load();
   const menu = await waitFor(() => findEvent(sink, isMainMenu), kMainMenuSeconds, "the main menu");
+  // Nothing has touched the page yet: the browser keeps the sound off until something does.
+  sink.audioBeforeTouch = await page.evaluate(() => Module.tramAudio && Module.tramAudio.context.state);
   const shown = findEvent(sink, (e) => e.event === "ad_shown");
   if (shown) {
     // The close box of the simulated advert: top right of its 1920×1080 reference screen.
@@ -106,27 +108,33 @@ async function main() {
   mkdirSync(outDir, { recursive: true });
   const server = await servePage(pageDir, { port: 0 });
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const profile = mkdtempSync(join(outDir, "profile-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath,
-    headless: true,
-    args: [
-      "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync",
-      // No GPU here: WebGL 2 through Chromium's software rasteriser.
-      "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-    ],
-    viewport: { width: kPhone.width, height: kPhone.height },
-    deviceScaleFactor: kPhone.deviceScaleFactor,
-    isMobile: true,
-    hasTouch: true,
-  });
+  const profiles = [];
+  const launch = (extraArgs = []) => {
+    const profile = mkdtempSync(join(outDir, "profile-"));
+    profiles.push(profile);
+    return chromium.launchPersistentContext(profile, {
+      executablePath: chromiumPath,
+      headless: true,
+      args: [
+        "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync",
+        // No GPU here: WebGL 2 through Chromium's software rasteriser.
+        "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+        ...extraArgs,
+      ],
+      viewport: { width: kPhone.width, height: kPhone.height },
+      deviceScaleFactor: kPhone.deviceScaleFactor,
+      isMobile: true,
+      hasTouch: true,
+    });
+  };
+  let context = await launch();
   try {
     const page = context.pages()[0] || (await context.newPage());
     const first = { events: [], logs: [] };
     watchTrace(page, first);
 
-    results.secondsToMainMenu = await openToMainMenu(page, first, url);
+    results.secondsToMainMenu = await openToMainMenu(page, first, () => page.goto(url));
     console.log(`main menu shown ${results.secondsToMainMenu.toFixed(1)} s after the page began loading`);
     const fits = await page.evaluate(() => ({
       scrollWidth: document.documentElement.scrollWidth,
@@ -156,6 +164,10 @@ async function main() {
     results.tramMoved = after - before;
     check(after > before + 1, "a held touch drives the tram", `from ${before.toFixed(2)} to ${after.toFixed(2)}`);
     check(Boolean(findEvent(first, (e) => e.event === "game_started")), "game_started reached the console");
+    const audioBefore = first.audioBeforeTouch;
+    const audioAfter = await page.evaluate(() => Module.tramAudio && Module.tramAudio.context.state);
+    check(audioBefore !== "running" && audioAfter === "running", "the sound starts with the first touch",
+      `${audioBefore} before, ${audioAfter} after`);
     console.log(`level 1 at ${kPhone.width}x${kPhone.height} CSS pixels: ${results.levelOneFps.toFixed(1)} frames per second`);
 
     // Everything written so far has reached the browser's storage before the page goes.
@@ -170,8 +182,7 @@ async function main() {
     page.removeAllListeners("console");
     page.removeAllListeners("pageerror");
     watchTrace(page, second);
-    await page.reload();
-    await waitFor(() => findEvent(second, isMainMenu), kMainMenuSeconds, "the main menu after the reload");
+    await openToMainMenu(page, second, () => page.reload());
     await page.screenshot({ path: join(outDir, "after-reload.png") });
     const rewritten = new Set(second.events.filter((e) => e.event === "saved_value_written").map((e) => e.key));
     // A fresh store would have the game write its first-run settings again.
@@ -180,14 +191,50 @@ async function main() {
     const again = await savedValues(page);
     const lost = Object.keys(saved).filter((key) => !rewritten.has(key) && again[key] !== saved[key]);
     check(lost.length === 0, "every saved value came back", lost.map((k) => `${k}: ${saved[k]} -> ${again[k]}`).join(", "));
-    const refused = [...first.logs, ...second.logs].filter((l) => /moved it to|cannot/.test(l));
+    // The same phone turned on its side: the canvas follows the page.
+    await page.setViewportSize({ width: kPhone.height, height: kPhone.width });
+    const turned = await waitFor(() => page.evaluate((want) => {
+      const c = document.getElementById("canvas");
+      return c.width === want.w && c.height === want.h && [c.width, c.height];
+    }, { w: kPhone.height * 2, h: kPhone.width * 2 }), 10, "the canvas to follow the turned page");
+    check(true, "the canvas follows the phone turned on its side", `drawn at ${turned.join("x")}`);
+    await page.waitForTimeout(1500);
+    await page.screenshot({ path: join(outDir, "main-menu-landscape.png") });
+
+    // The tab hidden and shown again, as a phone does when the player switches apps (headless Chromium
+    // keeps a tab visible, so the page is told the way the browser would tell it). The ad facade logs
+    // each pause and resume it hears.
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await setHidden(true);
+    await waitFor(() => second.logs.some((l) => /application paused/.test(l)), 10, "the hidden game to pause");
+    await setHidden(false);
+    await waitFor(() => second.logs.some((l) => /application resumed/.test(l)), 10, "the shown game to resume");
+    check(true, "a hidden tab pauses the game and a shown one resumes it");
+
+    const refused = [...first.logs, ...second.logs].filter((l) => /^prefs:.*(moved it to|cannot)|page error/.test(l.replace(/^\[\w+\] /, "")));
     check(refused.length === 0, "the store was read without complaint", refused.join(" | "));
+
+    // A browser without WebGL 2 is told so instead of getting a blank page.
+    await context.close();
+    context = await launch(["--disable-webgl2"]);
+    const bare = context.pages()[0] || (await context.newPage());
+    await bare.goto(url);
+    const problem = await waitFor(() => bare.evaluate(() => {
+      const box = document.getElementById("problem");
+      return !box.hidden && box.querySelector("h2").textContent;
+    }), 20, "the page to say that WebGL 2 is missing");
+    await bare.screenshot({ path: join(outDir, "no-webgl2.png") });
+    check(/WebGL 2 is not available/.test(problem), "the page says when WebGL 2 is missing", problem);
   } catch (error) {
     check(false, "the browser test ran to its end", error.message);
   } finally {
     await context.close();
     server.close();
-    rmSync(profile, { recursive: true, force: true });
+    for (const profile of profiles) rmSync(profile, { recursive: true, force: true });
   }
   writeFileSync(join(outDir, "results.json"), JSON.stringify(results, null, 2) + "\n");
   const passed = results.checks.filter((c) => c.ok).length;
