@@ -47,8 +47,9 @@ Module.tramPersist = function () {
     FS.syncfs(false, function (error) {
       state.running = false;
       if (error) {
-        state.failed += 1;
-        console.warn("prefs: cannot keep the saved progress in this browser's storage (" + error + ")");
+        // Said once: every later write would fail the same way.
+        if (state.failed++ === 0)
+          console.warn("prefs: cannot keep the saved progress in this browser's storage (" + error + ")");
       } else {
         state.done = covering;
       }

@@ -130,7 +130,8 @@ void WebCanvas::Attach(World& world) {
     emscripten_set_touchcancel_callback(target, this, EM_TRUE, OnTouchEvent);
     emscripten_set_mousedown_callback(target, this, EM_TRUE, OnMouseEvent);
     emscripten_set_mousemove_callback(target, this, EM_TRUE, OnMouseEvent);
-    emscripten_set_mouseup_callback(target, this, EM_TRUE, OnMouseEvent);
+    // On the window: a button let go off the canvas still ends its press.
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouseEvent);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyEvent);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyEvent);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibilityEvent);
@@ -146,7 +147,7 @@ void WebCanvas::Detach() {
     emscripten_set_touchcancel_callback(target, nullptr, EM_TRUE, nullptr);
     emscripten_set_mousedown_callback(target, nullptr, EM_TRUE, nullptr);
     emscripten_set_mousemove_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback(target, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
