@@ -86,7 +86,8 @@ async function openToMainMenu(page, sink, load) {
       return false;
     }, 30, "the advert to close");
   }
-  return (menu.arrivedMs - started) / 1000;
+  const boot = findEvent(sink, (e) => e.event === "scene_activated" && e.scene === 0);
+  return { menu: (menu.arrivedMs - started) / 1000, boot: boot ? (boot.arrivedMs - started) / 1000 : NaN };
 }
 
 async function touch(cdp, type, x, y) {
@@ -134,8 +135,11 @@ async function main() {
     const first = { events: [], logs: [] };
     watchTrace(page, first);
 
-    results.secondsToMainMenu = await openToMainMenu(page, first, () => page.goto(url));
-    console.log(`main menu shown ${results.secondsToMainMenu.toFixed(1)} s after the page began loading`);
+    const opened = await openToMainMenu(page, first, () => page.goto(url));
+    results.secondsToBootScreen = opened.boot;
+    results.secondsToMainMenu = opened.menu;
+    console.log(`boot screen drawn ${opened.boot.toFixed(1)} s and main menu shown ${opened.menu.toFixed(1)} s ` +
+      "after the page began loading");
     const fits = await page.evaluate(() => ({
       scrollWidth: document.documentElement.scrollWidth,
       scrollHeight: document.documentElement.scrollHeight,
