@@ -11,6 +11,7 @@
 #include "content/game_scene/notices.h"
 #include "content/game_scene/outcome_panels.h"
 #include "content/game_scene/pause_panel.h"
+#include "content/game_scene/rate_us_panel.h"
 #include "content/game_scene/settings_panel.h"
 #include "content/game_scene/templates.h"
 #include "content/sample_panel.h"
@@ -52,6 +53,9 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
         settings_panel::Build(parts, settings_panel::kGame, settings_panel::Place::InGame);
     const settings_panel::Built menuSettings =
         settings_panel::Build(parts, settings_panel::kMenu, settings_panel::Place::MainMenu);
+    const rate_us_panel::Built rating = rate_us_panel::Build(parts);
+    rate_us_panel::AddSettingsButtons(parts, rating, menuSettings.panel);
+    gamePlay.rateUs = rating.panel;
     outcome_panels::Build(parts, view.mainCamera->transform());
     notices::Build(parts);
     loading_screen::Build(parts);
