@@ -21,7 +21,7 @@ Built Build(const SceneParts& parts) {
     platform::Image& card = MakeModalCard(kit, panel, std::string(kPanel) + " Card", kCardSize);
     Transform& at = card.transform();
 
-    kit.MakeText(at, std::string(kPanel) + " Heading", "ENJOYING TRAM?",
+    kit.MakeText(at, std::string(kPanel) + " Heading", "ENJOYING IT?",
                  {{0.5f, 1.0f}, {0.0f, -48.0f}, {800.0f, 96.0f}}, type_size::kHeading, palette::kInk);
     kit.MakeText(at, std::string(kPanel) + " Body", "Tap the stars to rate the game",
                  {{0.5f, 1.0f}, {0.0f, -150.0f}, {860.0f, 56.0f}}, type_size::kBody, palette::kMuted,
