@@ -184,7 +184,7 @@ Autopilot::Autopilot(platform::World& world, platform::SimulatedAdNetwork* ads, 
 }
 
 void Autopilot::NewScene() {
-    scene_ = game::GamePlay::instance.get();
+    scene_ = game::GamePlay::instance;
     tram_ = {};
     spawner_ = {};
     trains_.clear();
@@ -440,7 +440,7 @@ void Autopilot::BeforeFrame() {
         return;
     }
     const auto game = game::GamePlay::instance;
-    if (game && game.get() != scene_) NewScene();
+    if (game && (!scene_ || scene_.get() != game.get())) NewScene();
 
     if (ads_) {
         const platform::AdOverlay advert = ads_->Overlay();
@@ -581,6 +581,7 @@ void Autopilot::Drive() {
         ++report_.crashes;
         if (report_.crashes == 1 && report_.started) report_.endedAt = now;
     }
+    if (wasCrashed_ && !crashed) ++report_.revived;
     wasCrashed_ = crashed;
     report_.levelEnd = report_.levelEnd || tram.levelEnd;
     if (tram.levelEnd && !tram.enabled() && report_.started && report_.endedAt <= report_.startedAt &&

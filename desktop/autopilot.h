@@ -54,6 +54,7 @@ struct LevelReport {
     bool won = false;
     bool lost = false;
     int crashes = 0;
+    int revived = 0;               // second chances that put the tram back on the track
     bool levelEnd = false;         // the tram passed the level-end trigger and cruises to the finish
     double startedAt = 0;          // game time of the first held frame
     double endedAt = 0;            // game time of the finish line (won) or the first crash
@@ -136,7 +137,9 @@ private:
     std::optional<platform::Vec2> tapRelease_;
 
     // The scene now played.
-    const void* scene_ = nullptr;  // its flow controller
+    // Its flow controller: held by Ref, so that a new scene's controller made where the old one lay
+    // in memory is still told apart (the old Ref reads empty).
+    platform::Ref<game::GamePlay> scene_;
     platform::Ref<game::SplineFollower> tram_;
     platform::Ref<platform::TrafficSpawner> spawner_;
     std::vector<platform::Ref<game::TrainMove>> trains_;

@@ -54,7 +54,8 @@ private:
 
 struct Tally {
     int levels = 0, won = 0, lost = 0, crashes = 0, onPurpose = 0;
-    int secondChances = 0, skips = 0, doubles = 0, freeCoins = 0, tramsBought = 0, grantsToNobody = 0;
+    int revived = 0, secondChances = 0, skips = 0, doubles = 0, freeCoins = 0, tramsBought = 0,
+        grantsToNobody = 0;
     int advertsShown = 0, advertsFailed = 0, rewardedWatched = 0, rewardedCut = 0, noticesShown = 0;
     int networkChanges = 0;
     long long paid = 0, spent = 0;
@@ -170,6 +171,7 @@ int Soak(const Options& options) {
     };
     pilot.onLevelEnd = [&](const LevelReport& report) {
         ++tally.levels;
+        tally.revived += report.revived;
         ++(report.won ? tally.won : tally.lost);
     };
 
@@ -200,8 +202,9 @@ int Soak(const Options& options) {
 
     std::cout << "soak of " << options.soak << " levels, seed " << seed << ": " << tally.levels << " played ("
               << tally.won << " won, " << tally.lost << " lost), " << tally.crashes << " crashes ("
-              << tally.onPurpose << " levels driven to crash), " << tally.secondChances << " second chances, "
-              << tally.skips << " skips, " << tally.doubles << " doubled rewards, " << tally.freeCoins
+              << tally.onPurpose << " levels driven to crash), " << tally.secondChances
+              << " second-chance rewards (" << tally.revived << " revived the tram), " << tally.skips
+              << " skips, " << tally.doubles << " doubled rewards, " << tally.freeCoins
               << " free-coin videos, " << tally.tramsBought << " trams bought; " << tally.advertsShown
               << " adverts shown, " << tally.advertsFailed << " loads failed, " << tally.rewardedWatched
               << " videos watched to the end and " << tally.rewardedCut << " cut short, "
