@@ -597,10 +597,10 @@ namespace {
 // Pressed darkens by 15%; not interactable fades to 40%.
 void LookOfGameButton(platform::Selectable& control) {
     control.colors.normalColor = kWhite;
-    control.colors.highlightedColor = Color(0.95f, 0.95f, 0.95f, 1.0f);
-    control.colors.pressedColor = Color(0.85f, 0.85f, 0.85f, 1.0f);
+    control.colors.highlightedColor = Color{0.95f, 0.95f, 0.95f, 1.0f};
+    control.colors.pressedColor = Color{0.85f, 0.85f, 0.85f, 1.0f};
     control.colors.selectedColor = kWhite;
-    control.colors.disabledColor = Color(1.0f, 1.0f, 1.0f, 0.4f);
+    control.colors.disabledColor = Color{1.0f, 1.0f, 1.0f, 0.4f};
 }
 
 }  // namespace
@@ -698,7 +698,7 @@ platform::Slider& UiKit::MakeVolumeSlider(Transform& parent, std::string name, U
     const float trackHeight = control_size::kSliderTrack;
     GameObject& object = MakeRect(parent, name, box);
     auto& hit = object.AddComponent<platform::Image>();
-    hit.color = Color(1.0f, 1.0f, 1.0f, 0.0f);
+    hit.color = Color{1.0f, 1.0f, 1.0f, 0.0f};
     auto& slider = object.AddComponent<platform::Slider>();
     slider.minValue = 0.0f;
     slider.maxValue = 1.0f;
@@ -738,7 +738,7 @@ platform::Slider& UiKit::MakeVolumeSlider(Transform& parent, std::string name, U
     knobImage.sprite = world_.System<UiSprites>().Get("slider handle", [] {
         Raster r(Vec2(kIconSize), 2.0f);
         const Vec2 c(kIconSize * 0.5f);
-        r.Paint(Disc(c + Vec2(0.0f, -3.0f), 60.0f), Color(0.0f, 0.0f, 0.0f, 0.18f));  // a soft drop
+        r.Paint(Disc(c + Vec2(0.0f, -3.0f), 60.0f), Color{0.0f, 0.0f, 0.0f, 0.18f});  // a soft drop
         r.Paint(Disc(c + Vec2(0.0f, 2.0f), 60.0f), palette::kPrimary);
         r.Paint(Disc(c + Vec2(0.0f, 2.0f), 44.0f), kWhite);
         return r;
@@ -761,7 +761,7 @@ platform::Image& UiKit::MakeSwitch(Transform& parent, std::string name, UiBox bo
         const float radius = size.y * 0.5f;
         r.Paint(RoundedBox(size * 0.5f, size * 0.5f, radius), on ? palette::kPrimary : Rgb(0xB8C0CC));
         const Vec2 knob(on ? size.x - radius : radius, radius);
-        r.Paint(Disc(knob + Vec2(0.0f, -3.0f), radius - 10.0f), Color(0.0f, 0.0f, 0.0f, 0.15f));
+        r.Paint(Disc(knob + Vec2(0.0f, -3.0f), radius - 10.0f), Color{0.0f, 0.0f, 0.0f, 0.15f});
         r.Paint(Disc(knob, radius - 10.0f), kWhite);
         return r;
     });

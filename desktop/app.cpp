@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "content/boot_scene.h"
 #include "content/game_scene/game_scene.h"

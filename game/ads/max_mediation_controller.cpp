@@ -1,5 +1,7 @@
 #include "game/ads/max_mediation_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "game/ads/ad_manager.h"
@@ -372,18 +374,21 @@ void MaxMediationController::InitBannerAds() {
     Subscribe(events.revenuePaid,
               [this](const std::string& id, const platform::AdInfo&) { OnBannerAdRevenuePaidEvent(id); });
     sdk->CreateBanner(bannerAdUnitId, platform::BannerPosition::BottomCenter);
+    bannerCreated_ = true;
     sdk->SetBannerExtraParameter(bannerAdUnitId, "adaptive_banner", "true");
     sdk->SetBannerPlacement(bannerAdUnitId, "Banner");
     sdk->SetBannerBackgroundColor(bannerAdUnitId, platform::Color{0.0f, 0.0f, 0.0f, 0.0f});
     ShowBanner();
 }
 
+// A banner that was never created (the start-up skipped it: offline, or a small device) has nothing
+// to show or hide.
 void MaxMediationController::ShowBanner() {
-    if (auto* sdk = Sdk()) sdk->ShowBanner(bannerAdUnitId);
+    if (auto* sdk = Sdk(); sdk && bannerCreated_) sdk->ShowBanner(bannerAdUnitId);
 }
 
 void MaxMediationController::HideBanner() {
-    if (auto* sdk = Sdk()) sdk->HideBanner(bannerAdUnitId);
+    if (auto* sdk = Sdk(); sdk && bannerCreated_) sdk->HideBanner(bannerAdUnitId);
 }
 
 void MaxMediationController::OnBannerAdLoadedEvent(const std::string&) {
