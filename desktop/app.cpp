@@ -337,12 +337,33 @@ void App::StartDemo() {
         e.value = 1;
         recorder_->Post(std::move(e));
     }
+    RestartDemo();
+}
+
+void App::RestartDemo() {
+    if (demoStore_ && recorder_) {
+        ReplayEvent e;
+        e.kind = ReplayEvent::Kind::Demo;
+        e.value = 2;
+        recorder_->Post(std::move(e));
+    }
+    // The last demo's finger lifts (a replay has the lift in its input).
+    if (autopilot_ && !replay_) world_->System<platform::Input>().ReleaseAll();
+    retiredDemoStore_ = std::move(demoStore_);
     demoStore_ = std::make_unique<platform::MemoryPrefsStore>();
     demoStore_->SetWriteObserver([world = world_.get()](std::string_view key, platform::PrefsValue value) {
         world->TraceEvent("saved_value_written",
                           {{"key", std::string(key)}, {"value", ValueJson(value)}, {"demo", true}});
     });
-    world_->System<StoreSwitch>().AtNextScene(*demoStore_, {});
+    // Nor are its analytics events: they go nowhere.
+    platform::LocalAnalyticsBackend::Options analyticsOptions;
+    analyticsOptions.eventsPath = "/dev/null";
+    analyticsOptions.clock = [world = world_.get()] { return world->time().unscaledTimeAsDouble; };
+    if (!demoAnalytics_) demoAnalytics_ = std::make_unique<platform::LocalAnalyticsBackend>(analyticsOptions);
+    world_->System<StoreSwitch>().AtNextScene(*demoStore_, [this] {
+        platform::ServiceOf<platform::AnalyticsSdk>(*world_).Attach(*demoAnalytics_);
+        retiredDemoStore_.reset();
+    });
     AutopilotPlan plan;
     plan.levels = 3;
     plan.outcomeDelay = 1.5;
@@ -362,9 +383,12 @@ void App::EndDemo() {
         recorder_->Post(std::move(e));
     }
     autopilot_.reset();
-    world_->System<platform::Input>().ReleaseAll();
+    if (!replay_) world_->System<platform::Input>().ReleaseAll();
     // The demo's store goes once the real one is back, after the demo's last scene is gone.
-    world_->System<StoreSwitch>().AtNextScene(*store_, [this] { demoStore_.reset(); });
+    world_->System<StoreSwitch>().AtNextScene(*store_, [this] {
+        platform::ServiceOf<platform::AnalyticsSdk>(*world_).Attach(*analytics_);
+        demoStore_.reset();
+    });
     world_->scenes().LoadScene(content::kGameScene);
 }
 
@@ -385,8 +409,10 @@ void App::ApplyReplayed(const ReplayEvent& e) {
             break;
         }
         case Kind::Demo:
-            if (e.value != 0)
+            if (e.value == 1)
                 StartDemo();
+            else if (e.value == 2)
+                RestartDemo();
             else
                 EndDemo();
             // The demo's own hands were recorded with the rest of the input.

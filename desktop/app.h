@@ -67,6 +67,8 @@ public:
     // the real store and the main menu back. Nothing the demo does is saved.
     void StartDemo();
     void EndDemo();
+    // From its first level again, on fresh progress.
+    void RestartDemo();
     bool inDemo() const { return demoStore_ != nullptr; }
 
     platform::World& world() { return *world_; }
@@ -106,12 +108,14 @@ private:
     std::unique_ptr<platform::SqlitePrefsStore> prefs_;
     std::unique_ptr<platform::MemoryPrefsStore> memoryPrefs_;
     std::unique_ptr<platform::MemoryPrefsStore> demoStore_;
+    std::unique_ptr<platform::MemoryPrefsStore> retiredDemoStore_;  // until the scene that used it is gone
     platform::PrefsStore* store_ = nullptr;
     std::map<std::string, platform::PrefsValue> startPrefs_;
     platform::MainThreadDispatcher dispatcher_;
     std::unique_ptr<platform::SimulatedAdNetwork> adNetwork_;
     platform::SimulatedAdNetwork::Options adOptions_;
     std::unique_ptr<platform::LocalAnalyticsBackend> analytics_;
+    std::unique_ptr<platform::LocalAnalyticsBackend> demoAnalytics_;  // keeps the demo's events nowhere
     platform::android::ClassBridge bridge_;
     std::unique_ptr<platform::android::DesktopActivity> activity_;
     std::unique_ptr<platform::InputScriptPlayer> inputScript_;

@@ -105,6 +105,9 @@ std::string Usage() {
            "                       after each; --seed chooses the run\n"
            "  --attract            the demo a machine without a display plays: the autopilot through\n"
            "                       the first three levels offscreen, a screenshot of each\n"
+           "  --demo-after S       the main menu left untouched this long plays a demo of the first\n"
+           "                       levels on progress of its own until a touch (default 30 in a\n"
+           "                       window; offscreen only when given)\n"
            "\n"
            "replays:\n"
            "  --record FILE        write the run's input and settings to FILE as a replay\n"
@@ -245,7 +248,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 std::error_code ignored;
                 if (!std::filesystem::is_regular_file(o.replayFile, ignored))
                     throw std::invalid_argument("--replay: " + o.replayFile + ": no such replay file");
-            } else if (flag == "--attract")
+            } else if (flag == "--demo-after")
+                o.demoAfter = r.Number(flag, 1.0f, 3600.0f);
+            else if (flag == "--attract")
                 o.attract = true;
             else
                 throw std::invalid_argument("unknown option \"" + flag + "\"");

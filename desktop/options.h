@@ -55,7 +55,8 @@ struct Options {
     int soak = 0;                    // levels of a soak
     std::string recordFile;
     std::string replayFile;
-    bool attract = false;  // the demo a machine without a display plays
+    bool attract = false;     // the demo a machine without a display plays
+    float demoAfter = -1.0f;  // seconds the main menu waits untouched before its demo; -1: 30 in a window
 };
 
 struct ParseResult {

@@ -185,7 +185,9 @@ int RunWindowGame(const Options& options) {
                      : nullptr;
 
     // The idle demo: the main menu left alone for a while; any press ends it.
-    double menuIdleSince = -1;
+    const bool demos = interactive || options.demoAfter > 0;
+    const double demoAfter = options.demoAfter > 0 ? options.demoAfter : kIdleDemoSeconds;
+    double menuIdleSince = -1, demoDoneAt = -1;
     bool endDemo = false;
     WireAdverts(*window, app, [&](platform::Vec2) {
         if (!app.inDemo()) return false;
@@ -210,23 +212,30 @@ int RunWindowGame(const Options& options) {
             else
                 std::cerr << "tram: cannot write the replay " << path.string() << ": " << error << "\n";
         }
-        if (interactive) {
-            bool keyPressed = false;
-            for (int k = 0; k < static_cast<int>(platform::Key::Count); ++k)
-                keyPressed = keyPressed || input.GetKeyDown(static_cast<platform::Key>(k));
+        // The input of the frame before shows what the player did; the demo's steps come after this
+        // frame's own, as a replay plays them.
+        bool keyPressed = false;
+        for (int k = 0; k < static_cast<int>(platform::Key::Count); ++k)
+            keyPressed = keyPressed || input.GetKeyDown(static_cast<platform::Key>(k));
+        const bool pressed = input.GetMouseButton(0) || keyPressed;
+        app.BeforeStep(dt);
+        if (demos) {
             const double now = world.time().unscaledTimeAsDouble;
             if (app.inDemo()) {
                 if (endDemo || keyPressed) {
                     app.EndDemo();
                     menuIdleSince = -1;
-                } else if (app.autopilot() && app.autopilot()->levelsEnded() >= kAttractLevels &&
-                           app.autopilot()->report().ended()) {
-                    app.EndDemo();
-                    app.StartDemo();
+                } else if (app.autopilot() && app.autopilot()->levelsEnded() >= kAttractLevels) {
+                    // Its last outcome stays on screen a moment, then it starts over.
+                    if (demoDoneAt < 0) demoDoneAt = now;
+                    if (now - demoDoneAt >= 3.0) {
+                        app.RestartDemo();
+                        demoDoneAt = -1;
+                    }
                 }
-            } else if (OnMainMenu() && !setup.autopilot && !input.GetMouseButton(0) && !keyPressed) {
+            } else if (OnMainMenu() && !setup.autopilot && !pressed) {
                 if (menuIdleSince < 0) menuIdleSince = now;
-                if (now - menuIdleSince >= kIdleDemoSeconds) {
+                if (now - menuIdleSince >= demoAfter) {
                     app.StartDemo();
                     menuIdleSince = -1;
                 }
@@ -235,7 +244,6 @@ int RunWindowGame(const Options& options) {
             }
             endDemo = false;
         }
-        app.BeforeStep(dt);
     };
     const platform::RunResult result = platform::RunWindow(*window, app.world(), run);
     app.Finish();
