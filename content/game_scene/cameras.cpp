@@ -20,25 +20,14 @@ platform::VirtualCamera& Virtual(platform::World& world, const char* name, bool 
 
 }  // namespace
 
-Built Build(const SceneParts& parts) {
+Built Build(const SceneParts& parts, GameObject& garageScreen) {
     platform::World& world = parts.world();
     game::GamePlay& game = *parts.gamePlay;
     Built built;
 
-    // First of the two cameras tagged as main: while it is on, the renderer draws through it.
-    GameObject& main = world.CreateObject(kMainCamera);
-    main.SetTag("MainCamera");
-    auto& lens = main.AddComponent<platform::Camera>();
-    lens.fieldOfView = 55.0f;
-    lens.farClipPlane = 400.0f;
-    lens.backgroundColor = palette::kSky;
-    main.AddComponent<platform::CameraBrain>().defaultBlend = 0.9f;
-    game.followCamera = main.AsRef();
-    built.mainCamera = main.AsRef();
-
-    // The garage's camera films the stage; the garage switches the main camera off, so this one
-    // draws there, and zooms it after a purchase.
-    GameObject& garageCamera = world.CreateObject(kGarageCamera);
+    // The garage's camera films the stage, and zooms after a purchase. Made before the main camera,
+    // it is the one the renderer draws through while the garage's screen shows it.
+    GameObject& garageCamera = world.CreateObject(kGarageCamera, &garageScreen.transform());
     garageCamera.SetTag("MainCamera");
     // Aimed below the tram, so the tram stands in the upper half, clear of the card under it.
     const Vec3 target = garage::kTramPos + Vec3(0.0f, -2.6f, 0.0f);
@@ -48,12 +37,21 @@ Built Build(const SceneParts& parts) {
     garageLens.fieldOfView = 55.0f;
     garageLens.farClipPlane = 200.0f;
     garageLens.backgroundColor = palette::kSky;
-    game.mainCamera = garageCamera.AsRef();
     parts.selection->tramSelectionCam = garageLens.Self();
+
+    GameObject& main = world.CreateObject(kMainCamera);
+    main.SetTag("MainCamera");
+    auto& lens = main.AddComponent<platform::Camera>();
+    lens.fieldOfView = 55.0f;
+    lens.farClipPlane = 400.0f;
+    lens.backgroundColor = palette::kSky;
+    main.AddComponent<platform::CameraBrain>().defaultBlend = 0.9f;
+    game.mainCamera = main.AsRef();
+    built.mainCamera = main.AsRef();
 
     // The menu's view: beside and ahead of the tram, low, the tram a little below the middle.
     platform::VirtualCamera& start = Virtual(world, kStartCamera, true);
-    start.followOffset = {4.5f, 5.0f, 17.0f};
+    start.followOffset = {5.5f, 5.6f, 21.0f};
     start.lookAtOffset = {0.0f, 1.8f, -1.0f};
     start.screenOffset = {0.0f, 0.05f};
     start.fieldOfView = 50.0f;
@@ -68,6 +66,8 @@ Built Build(const SceneParts& parts) {
     follow.fieldOfView = 55.0f;
     follow.gameObject().AddComponent<platform::ImpulseListener>();
     game._FollowCamera = follow.gameObject().AsRef();
+    // The garage's handlers switch it off when the garage opens and on again with a new tram.
+    game.followCamera = follow.gameObject().AsRef();
 
     // Ahead and to the side, the tram running towards it and past the finish.
     platform::VirtualCamera& levelEnd = Virtual(world, kLevelEndCamera, false);

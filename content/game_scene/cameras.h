@@ -1,8 +1,9 @@
 #pragma once
 // The cameras: the main camera with the brain that shows the live virtual camera; the three virtual
 // cameras of the rig (the menu's start camera, live at first; the follow camera, tagged and shaking on
-// impacts; the level-end camera), the rig that points them at the tram, and the garage's camera on
-// its stage, which the renderer uses whenever the main camera is switched off.
+// impacts; the level-end camera), the rig that points them at the tram; and the garage's camera on
+// its stage, part of the garage's screen: the renderer draws through the first camera tagged as main
+// that is on, and the garage's comes first, so it draws exactly while the garage shows.
 
 #include "content/game_scene/scene_parts.h"
 
@@ -24,6 +25,7 @@ struct Built {
     Ref<GameObject> mainCamera;
 };
 
-Built Build(const SceneParts& parts);
+// `garageScreen` carries the garage's camera; the main camera comes after it.
+Built Build(const SceneParts& parts, GameObject& garageScreen);
 
 }  // namespace content::game_scene::cameras

@@ -32,6 +32,7 @@
 #include "platform/core/log.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/render/render_components.h"
 #include "platform/scene/service.h"
 #include "platform/ui/event_system.h"
 
@@ -298,6 +299,28 @@ TEST(GameScene, EveryButtonOfBothScenesCallsSomething) {
         ASSERT_TRUE(button) << name;
         EXPECT_TRUE(button->HasHandler("LevelLoader.LoadLevel")) << name;
     }
+}
+
+TEST(GameScene, TheGarageIsDrawnThroughItsOwnCameraExactlyWhileItShows) {
+    Game game;
+    game.LoadGameScene();
+    World& world = game.world;
+    const auto garageCamera = AnyComponent<game::SelectionManager>(world)->tramSelectionCam;
+    const auto drawn = [&] { return platform::Camera::Main(world).get(); };
+    ASSERT_NE(drawn(), nullptr);
+    EXPECT_NE(drawn(), garageCamera.get()) << "the menu shows the town";
+
+    game.Step(30);  // the menu's buttons have slid in
+    ASSERT_TRUE(platform::ClickControl(world, main_menu::kGarageButton));
+    game.Step(3);
+    EXPECT_EQ(drawn(), garageCamera.get()) << "the garage shows its stage";
+    EXPECT_TRUE(game::GamePlay::instance->_SelectionTram) << "with the preview on it";
+
+    ASSERT_TRUE(platform::ClickControl(world, garage::kBackButton));
+    game.Step(3);
+    EXPECT_NE(drawn(), garageCamera.get()) << "back in the menu";
+    EXPECT_TRUE(game::GamePlay::instance->mainMenu->activeSelf());
+    EXPECT_TRUE(game::GamePlay::instance->_MainTram->activeSelf());
 }
 
 TEST(PlayerTrams, EachTramDrivesWithItsValuesFromTheTramFileAndItsPreviewSpins) {
