@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -16,6 +15,7 @@ namespace {
 using platform::Distance;
 using platform::Lerp;
 using platform::Normalize;
+using platform::SameBits;
 
 // Below this the repeated addition t += step stops moving t short of 1 and the walks never end.
 constexpr float kMinStep = 1.0f / 16777216.0f;
@@ -24,11 +24,6 @@ constexpr float kMaxPointAmount = 1'000'000.0f;
 constexpr float kEditStep = 0.01f;
 // A walk of more steps than this is not kept (a table of megabytes); it is walked anew on each call.
 constexpr float kMaxTableSamples = 100'000.0f;
-
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 }  // namespace
 

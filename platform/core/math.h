@@ -1,8 +1,12 @@
 #pragma once
 // Vectors, rotations and colours on glm, with the game's single-precision rules as named helpers.
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <type_traits>
 
 namespace platform {
 
@@ -51,5 +55,22 @@ float Angle(Quat a, Quat b);
 
 Quat EulerDegrees(Vec3 degrees);
 Quat AngleAxisDegrees(float degrees, Vec3 axis);
+
+// Equal to the bit, as a cache compares what it was computed from: NaN equals itself and -0 differs
+// from 0, so equal inputs always give equal results. For plain float aggregates (vectors, boxes).
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    static_assert(sizeof(T) % sizeof(std::uint32_t) == 0 && std::is_trivially_copyable_v<T>);
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    std::uint32_t difference = 0;
+    for (std::size_t i = 0; i < sizeof(T); i += sizeof(std::uint32_t)) {
+        std::uint32_t u, v;
+        std::memcpy(&u, x + i, sizeof u);
+        std::memcpy(&v, y + i, sizeof v);
+        difference |= u ^ v;
+    }
+    return difference == 0;
+}
 
 }  // namespace platform

@@ -65,6 +65,23 @@ inline float Length(Vec3 v) {
 }  // namespace
 
 OrientedBox BoxCollider::WorldBox() const {
+    Refresh();
+    return cached_;
+}
+
+std::uint64_t BoxCollider::BoxVersion() const {
+    Refresh();
+    return boxVersion_;
+}
+
+void BoxCollider::Refresh() const {
+    const std::uint64_t placement = transform().PlacementVersion();
+    if (placementSeen_ && placement == placementVersion_ && SameBits(center, cachedCenter_) &&
+        SameBits(size, cachedSize_))
+        return;
+    placementSeen_ = true;
+    placementVersion_ = placement;
+
     const Transform* t = &transform();
     bool same = cachedDepth_ >= 0 && center == cachedCenter_ && size == cachedSize_;
     int depth = 0;
@@ -73,20 +90,20 @@ OrientedBox BoxCollider::WorldBox() const {
         same = depth < cachedDepth_ && t->localPosition == p.position && t->localRotation == p.rotation &&
                t->localScale == p.scale;
     }
-    if (same && depth == cachedDepth_) return cached_;
+    if (same && depth == cachedDepth_) return;
 
     cached_ = Compute();
+    ++boxVersion_;
     cachedCenter_ = center;
     cachedSize_ = size;
     cachedDepth_ = 0;
     for (t = &transform(); t; t = t->parent()) {
-        if (cachedDepth_ == kCachedDepth) {  // too deep to compare: computed every time
+        if (cachedDepth_ == kCachedDepth) {  // too deep to compare: computed at every change
             cachedDepth_ = -1;
             break;
         }
         chain_[cachedDepth_++] = {t->localPosition, t->localRotation, t->localScale};
     }
-    return cached_;
 }
 
 OrientedBox BoxCollider::Compute() const {

@@ -52,6 +52,10 @@ public:
     virtual OrientedBox WorldBox() const = 0;
 
 protected:
+    // Changes whenever WorldBox may give another box; physics re-reads the box only then. A collider
+    // that does not keep track gives a new number on every call.
+    virtual std::uint64_t BoxVersion() const { return ++untrackedVersion_; }
+
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -60,6 +64,7 @@ private:
     friend class Physics;
     int proxy_ = -1;        // slot in the physics registry while enabled on an active object
     std::uint32_t id_ = 0;  // new at each registration, so re-enabling starts fresh overlaps
+    mutable std::uint64_t untrackedVersion_ = 0;
 };
 
 // A box in the object's local space: the object's rotation and lossy scale turn it into an oriented
@@ -71,20 +76,30 @@ public:
 
     OrientedBox WorldBox() const override;
 
+protected:
+    std::uint64_t BoxVersion() const override;
+
 private:
     // Most colliders are scenery that never moves: the last box is reused while the placement values
-    // of the object and its ancestors (compared by value, up to kCachedDepth levels) are unchanged.
+    // of the object and its ancestors are unchanged. The transform's placement version answers that
+    // at once while nothing changed; after a change the values are compared (up to kCachedDepth
+    // levels), so a write of the same value keeps the box.
     static constexpr int kCachedDepth = 4;
     struct Placement {
         Vec3 position;
         Quat rotation;
         Vec3 scale;
     };
+    void Refresh() const;
     OrientedBox Compute() const;
+    // What every step reads first, beside center and size.
+    mutable Vec3 cachedCenter_{0.0f}, cachedSize_{0.0f};
+    mutable bool placementSeen_ = false;
+    mutable std::uint64_t placementVersion_ = 0;  // of the transform, when the box was last checked
+    mutable std::uint64_t boxVersion_ = 0;        // counts recomputations of cached_
+    mutable int cachedDepth_ = -1;                // -1: nothing cached by value
     mutable OrientedBox cached_;
     mutable Placement chain_[kCachedDepth];
-    mutable Vec3 cachedCenter_{0.0f}, cachedSize_{0.0f};
-    mutable int cachedDepth_ = -1;  // -1: nothing cached
 };
 
 // Makes its object's colliders take part in contacts. Bodies are moved by their transforms (the game

@@ -24,6 +24,11 @@ Physics::Physics(World& world) : world_(world) {
     bodies_.reserve(64);
     order_.reserve(512);
     sweep_.reserve(512);
+    changed_.reserve(512);
+    active_.reserve(512);
+    resting_.reserve(512);
+    restingWide_.reserve(16);
+    extents_.reserve(512);
     overlaps_.reserve(256);
     found_.reserve(256);
     begins_.reserve(64);
@@ -37,7 +42,8 @@ void Physics::Add(Collider& collider) {
     if (collider.proxy_ >= 0) return;
     collider.id_ = nextId_++;
     collider.proxy_ = static_cast<int>(proxies_.size());
-    proxies_.push_back({&collider, collider.id_});
+    active_.push_back(collider.proxy_);
+    proxies_.push_back({&collider, collider.id_, &collider.gameObject()});
     orderStale_ = true;
     attachStale_ = true;
 }
@@ -46,12 +52,16 @@ void Physics::Remove(Collider& collider) {
     if (collider.proxy_ < 0) return;
     const auto slot = static_cast<size_t>(collider.proxy_);
     if (slot + 1 != proxies_.size()) {
+        // The proxy that takes the slot is tested afresh at the next step: the pairs it is in still
+        // name its old slot.
         proxies_[slot] = proxies_.back();
         proxies_[slot].collider->proxy_ = static_cast<int>(slot);
+        proxies_[slot].dirty = true;
     }
     proxies_.pop_back();
     collider.proxy_ = -1;
     orderStale_ = true;
+    restingStale_ = true;  // the index and the active list hold slots
 }
 
 void Physics::Add(Rigidbody& body) {
@@ -91,6 +101,33 @@ void Physics::RemoveContactListener(int handle) {
 // ---------------------------------------------------------------------------------------------------
 // The step
 
+namespace {
+
+template <typename A, typename B>
+bool BoundsOverlap(const A& p, const B& q) {
+    // Closed intervals, as the sweep's: touching boxes are candidates.
+    return !(q.min.x > p.max.x || p.min.x > q.max.x || q.min.y > p.max.y || p.min.y > q.max.y ||
+             q.min.z > p.max.z || p.min.z > q.max.z);
+}
+
+// The axis along which the boxes' centres spread most, so fewest intervals overlap along it.
+template <typename Range, typename Bounds>
+int SpreadAxis(const Range& items, Bounds&& bounds) {
+    Vec3 sum(0.0f), sumSquares(0.0f);
+    size_t n = 0;
+    for (const auto& item : items) {
+        const auto& [min, max] = bounds(item);
+        const Vec3 c = (min + max) * 0.5f;
+        sum += c;
+        sumSquares += c * c;
+        ++n;
+    }
+    const Vec3 spread = n ? sumSquares - sum * sum / static_cast<float>(n) : Vec3(0.0f);
+    return spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+}
+
+}  // namespace
+
 void Physics::PhysicsStep(float dt) {
     if (listenersRemoved_) {
         std::erase_if(listeners_, [](const Listener& l) { return !l.call; });
@@ -99,10 +136,17 @@ void Physics::PhysicsStep(float dt) {
     if (attachStale_) AttachBodies();
     MeasureBodies(dt);
     RefreshProxies();
-    SortAlongAxis();
-    FindOverlaps();
-    std::sort(found_.begin(), found_.end());
+    if (restingStale_) RebuildRestingIndex();
+    found_.clear();
+    begins_.clear();
+    // A box that cannot be bounded meets whatever the full sweep says it meets.
+    if (changed_.size() * 4 > proxies_.size() || unbounded_)
+        SweepAll();
+    else
+        SweepChanged();
+    std::sort(found_.begin(), found_.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
     std::swap(found_, overlaps_);
+    Settle();
     Report();
 }
 
@@ -116,6 +160,9 @@ void Physics::AttachBodies() {
                     proxy.body = body->slot_;
                     break;
                 }
+        const Rigidbody* owner = proxy.body >= 0 ? bodies_[static_cast<size_t>(proxy.body)].body : nullptr;
+        if (owner != proxy.bodyOwner) proxy.dirty = true;
+        proxy.bodyOwner = owner;
     }
 }
 
@@ -129,31 +176,91 @@ void Physics::MeasureBodies(float dt) {
 }
 
 void Physics::RefreshProxies() {
-    for (auto& proxy : proxies_) {
-        proxy.object = &proxy.collider->gameObject();
-        proxy.trigger = proxy.collider->isTrigger;
-        proxy.box = proxy.collider->WorldBox();
+    // The one cost every collider pays each step: asking whether its box may have changed, which a
+    // resting box answers from its cache.
+    changed_.clear();
+    unbounded_ = false;
+    for (size_t i = 0; i < proxies_.size(); ++i) {
+        Proxy& proxy = proxies_[i];
+        const Collider& collider = *proxy.collider;
+        const std::uint64_t version = collider.BoxVersion();
+        const bool trigger = collider.isTrigger;
+        bool changed = proxy.dirty || trigger != proxy.trigger;
+        if (changed || version != proxy.boxVersion) {
+            proxy.boxVersion = version;
+            const OrientedBox box = collider.WorldBox();
+            changed = changed || !SameBits(box, proxy.box);
+            proxy.box = box;
+        }
+        proxy.changed = changed;
+        if (!changed) {
+            if (proxy.stillSteps < kSettleSteps) ++proxy.stillSteps;
+            continue;
+        }
+        proxy.stillSteps = 0;
+        proxy.dirty = false;
+        proxy.trigger = trigger;
         const Vec3 half = proxy.box.EnclosingHalfSize();
         proxy.min = proxy.box.center - half;
         proxy.max = proxy.box.center + half;
+        changed_.push_back(static_cast<int>(i));
+        if (proxy.resting) restingStale_ = true;
+        if (!Finite(proxy.min) || !Finite(proxy.max)) unbounded_ = true;
     }
 }
 
-void Physics::SortAlongAxis() {
+void Physics::RebuildRestingIndex() {
+    restingStale_ = false;
+    resting_.clear();
+    restingWide_.clear();
+    active_.clear();
+    for (size_t i = 0; i < proxies_.size(); ++i) {
+        Proxy& proxy = proxies_[i];
+        proxy.resting = !proxy.changed && proxy.stillSteps >= kSettleSteps;
+        if (proxy.resting)
+            resting_.push_back({proxy.min, proxy.max, static_cast<int>(i)});
+        else
+            active_.push_back(static_cast<int>(i));
+    }
+    restAxis_ = SpreadAxis(resting_, [](const SweepEntry& e) { return std::pair<Vec3, Vec3>(e.min, e.max); });
+    const int axis = restAxis_;
+
+    // Boxes far longer than most (the ground) would make every query scan the whole index: they are
+    // tested on their own, as are boxes that are not finite and cannot be sorted.
+    extents_.clear();
+    for (const auto& e : resting_)
+        extents_.push_back(e.max[axis] - e.min[axis]);
+    float cut = std::numeric_limits<float>::infinity();
+    if (!extents_.empty()) {
+        auto middle = extents_.begin() + static_cast<long>(extents_.size() / 2);
+        std::nth_element(extents_.begin(), middle, extents_.end());
+        cut = std::max(4.0f * *middle, 1.0f);
+    }
+    restReach_ = 0.0f;
+    size_t kept = 0;
+    for (const auto& e : resting_) {
+        const float extent = e.max[axis] - e.min[axis];
+        if (!Finite(e.min) || !Finite(e.max) || !(extent <= cut)) {
+            restingWide_.push_back(e);
+            continue;
+        }
+        // With a margin for the rounding of the extent, so a query never starts past a box it meets.
+        restReach_ = std::max(restReach_, extent + 1e-4f * (std::fabs(e.max[axis]) + 1.0f));
+        resting_[kept++] = e;
+    }
+    resting_.resize(kept);
+    std::sort(resting_.begin(), resting_.end(),
+              [axis](const SweepEntry& a, const SweepEntry& b) { return a.min[axis] < b.min[axis]; });
+}
+
+void Physics::SweepAll() {
     const size_t n = proxies_.size();
     if (orderStale_) {
         order_.resize(n);
         std::iota(order_.begin(), order_.end(), 0);
     }
-    // Sweep along the axis where the boxes spread most, so fewest intervals overlap.
-    Vec3 sum(0.0f), sumSquares(0.0f);
-    for (const auto& proxy : proxies_) {
-        const Vec3 c = (proxy.min + proxy.max) * 0.5f;
-        sum += c;
-        sumSquares += c * c;
-    }
-    const Vec3 spread = n ? sumSquares - sum * sum / static_cast<float>(n) : Vec3(0.0f);
-    const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+    const int axis = SpreadAxis(
+        proxies_, [](const Proxy& p) { return std::pair<const Vec3&, const Vec3&>(p.min, p.max); });
 
     sweep_.resize(n);
     for (size_t i = 0; i < n; ++i) {
@@ -164,7 +271,7 @@ void Physics::SortAlongAxis() {
         std::sort(sweep_.begin(), sweep_.end(),
                   [axis](const SweepEntry& a, const SweepEntry& b) { return a.min[axis] < b.min[axis]; });
     } else {
-        // Last step's order is nearly right: insertion sort finishes it in about linear time.
+        // The last sweep's order is nearly right: insertion sort finishes it in about linear time.
         for (size_t i = 1; i < n; ++i) {
             const SweepEntry moving = sweep_[i];
             size_t j = i;
@@ -177,13 +284,8 @@ void Physics::SortAlongAxis() {
         order_[i] = sweep_[i].proxy;
     axis_ = axis;
     orderStale_ = false;
-}
 
-void Physics::FindOverlaps() {
-    found_.clear();
-    begins_.clear();
-    const int axis = axis_, a1 = (axis_ + 1) % 3, a2 = (axis_ + 2) % 3;
-    const size_t n = sweep_.size();
+    const int a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
     for (size_t i = 0; i < n; ++i) {
         const SweepEntry& p = sweep_[i];
         const float high = p.max[axis];
@@ -193,22 +295,77 @@ void Physics::FindOverlaps() {
             if (q.min[a1] > p.max[a1] || p.min[a1] > q.max[a1] || q.min[a2] > p.max[a2] ||
                 p.min[a2] > q.max[a2])
                 continue;
-            ConsiderPair(proxies_[static_cast<size_t>(p.proxy)], proxies_[static_cast<size_t>(q.proxy)]);
+            ConsiderPair(p.proxy, q.proxy);
         }
     }
 }
 
-void Physics::ConsiderPair(const Proxy& p, const Proxy& q) {
+void Physics::SweepChanged() {
+    // A pair of two unchanged colliders overlaps now exactly as it did (one whose slots now hold
+    // other colliders has lost one of its own).
+    const size_t n = proxies_.size();
+    for (const Pair& pair : overlaps_) {
+        const auto p = static_cast<size_t>(pair.p), q = static_cast<size_t>(pair.q);
+        if (p >= n || q >= n) continue;
+        const Proxy& a = proxies_[p];
+        const Proxy& b = proxies_[q];
+        if (a.id == pair.key >> 32 && b.id == static_cast<std::uint32_t>(pair.key) && !a.changed &&
+            !b.changed)
+            found_.push_back(pair);
+    }
+    // Every other candidate has a changed side: each pair is tested once, from one side.
+    for (size_t i = 0; i < changed_.size(); ++i) {
+        const int c = changed_[i];
+        for (size_t j = i + 1; j < changed_.size(); ++j)
+            TestPair(c, changed_[j]);
+        for (int other : active_)
+            if (!proxies_[static_cast<size_t>(other)].changed) TestPair(c, other);
+        QueryResting(c);
+    }
+}
+
+void Physics::QueryResting(int changed) {
+    const Proxy& p = proxies_[static_cast<size_t>(changed)];
+    const int axis = restAxis_;
+    const float from = p.min[axis] - restReach_;
+    auto it = std::lower_bound(resting_.begin(), resting_.end(), from,
+                               [axis](const SweepEntry& e, float v) { return e.min[axis] < v; });
+    for (; it != resting_.end() && !(it->min[axis] > p.max[axis]); ++it)
+        if (BoundsOverlap(p, *it) && !proxies_[static_cast<size_t>(it->proxy)].changed)
+            ConsiderPair(changed, it->proxy);
+    for (const SweepEntry& e : restingWide_)
+        if (BoundsOverlap(p, e) && !proxies_[static_cast<size_t>(e.proxy)].changed)
+            ConsiderPair(changed, e.proxy);
+}
+
+void Physics::TestPair(int p, int q) {
+    if (BoundsOverlap(proxies_[static_cast<size_t>(p)], proxies_[static_cast<size_t>(q)])) ConsiderPair(p, q);
+}
+
+void Physics::Settle() {
+    // Colliders that stopped moving join the resting index once enough of them wait for it.
+    size_t waiting = 0;
+    for (int i : active_)
+        if (proxies_[static_cast<size_t>(i)].stillSteps >= kSettleSteps) ++waiting;
+    if (waiting >= 8 || waiting * 2 > active_.size()) restingStale_ = true;
+}
+
+void Physics::ConsiderPair(int pi, int qi) {
+    const Proxy& p = proxies_[static_cast<size_t>(pi)];
+    const Proxy& q = proxies_[static_cast<size_t>(qi)];
     // Two solid colliders without a body never report anything: skip them before the narrow test.
     if (!p.trigger && !q.trigger && p.body < 0 && q.body < 0) return;
     if (p.object == q.object || (p.body >= 0 && p.body == q.body)) return;
-    const Proxy& a = p.id < q.id ? p : q;
-    const Proxy& b = p.id < q.id ? q : p;
+    const bool pFirst = p.id < q.id;
+    const Proxy& a = pFirst ? p : q;
+    const Proxy& b = pFirst ? q : p;
     if (!Overlap(a.box, b.box)) return;
 
     const std::uint64_t key = PairKey(a.id, b.id);
-    found_.push_back(key);
-    if (std::binary_search(overlaps_.begin(), overlaps_.end(), key)) return;
+    found_.push_back({key, pFirst ? pi : qi, pFirst ? qi : pi});
+    if (std::binary_search(overlaps_.begin(), overlaps_.end(), Pair{key, 0, 0},
+                           [](const Pair& x, const Pair& y) { return x.key < y.key; }))
+        return;
 
     BoxContact contact;
     Overlap(a.box, b.box, &contact);

@@ -1,22 +1,12 @@
 #include "platform/scene/transform.h"
 
 #include <algorithm>
-#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <stdexcept>
 
 #include "platform/scene/game_object.h"
 
 namespace platform {
-
-namespace {
-
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-}  // namespace
 
 const Transform::Composition& Transform::Composed() const {
     Composition& c = composed_;

@@ -45,6 +45,9 @@ public:
     void LookAt(Vec3 worldTarget, Vec3 up = kWorldUp);
 
     Mat4 LocalToWorldMatrix() const { return Composed().matrix; }
+    // Changes whenever the world placement may have changed (this object's or an ancestor's values,
+    // or the parent): a cheap test for whatever is computed from it.
+    std::uint64_t PlacementVersion() const { return Composed().version; }
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
     Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
@@ -65,28 +68,29 @@ private:
     void DetachAll();
     void RemoveFromSiblings();
 
-    // The world values as last composed, and what they were composed from.
+    // The world values as last composed, and what they were composed from (first: every read
+    // compares those, and only a change reaches the matrices).
     struct Composition {
-        Mat4 matrix{1.0f};
-        Mat4 inverse{1.0f};  // of matrix, once asked for
-        Quat rotation = IdentityRotation();
-        Vec3 scale{1.0f};
         Vec3 position{0.0f};
         Quat localRotation = IdentityRotation();
         Vec3 localScale{1.0f};
-        const Transform* parent = nullptr;
-        std::uint64_t parentVersion = 0;
-        std::uint64_t version = 0;  // changes whenever the values above are composed anew
         bool valid = false;
         bool inverseValid = false;
+        const Transform* parent = nullptr;
+        std::uint64_t parentVersion = 0;
+        std::uint64_t version = 0;  // changes whenever the values below are composed anew
+        Quat rotation = IdentityRotation();
+        Vec3 scale{1.0f};
+        Mat4 matrix{1.0f};
+        Mat4 inverse{1.0f};  // of matrix, once asked for
     };
     const Composition& Composed() const;
     const Mat4& WorldToLocalMatrix() const;
 
-    GameObject* owner_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
     mutable Composition composed_;
+    GameObject* owner_;
+    std::vector<Transform*> children_;
 };
 
 }  // namespace platform

@@ -320,7 +320,7 @@ TEST(LevelFile, TheCostliestLevelThatPassesBuildsInAFewHundredMegabytes) {
     });
     ASSERT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.output, "built");
-    EXPECT_LE(run.grownKb, 512 * 1024);
+    EXPECT_LE(run.grownKb, 512 * 1024 * platform::testing::kSanitizerMemoryFactor);
 }
 
 json GoodTrams() {

@@ -1,15 +1,14 @@
 #pragma once
 // Runs a piece of work in a child process and tells how it ended and how much memory it took, so a
 // test can show that hostile input is refused cheaply, and a crash (a stack overflow, say) fails one
-// case instead of ending the test program.
+// case instead of ending the test program. Linux only: the peak is read from /proc.
 
-#include <sys/resource.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <string>
@@ -17,32 +16,65 @@
 
 namespace platform::testing {
 
+// Shadow memory and the freed blocks a sanitizer keeps back cost a few times what the work itself
+// does.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr long kSanitizerMemoryFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr long kSanitizerMemoryFactor = 4;
+#else
+inline constexpr long kSanitizerMemoryFactor = 1;
+#endif
+#else
+inline constexpr long kSanitizerMemoryFactor = 1;
+#endif
+
+// The process's resident memory now, or ("VmHWM") at its peak, in KB.
+inline long MemoryKb(const char* field) {
+    long kb = -1;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const std::string prefix = std::string(field) + ":";
+        while (std::fgets(line, sizeof line, status))
+            if (std::string(line).rfind(prefix, 0) == 0) kb = std::atol(line + prefix.size());
+        std::fclose(status);
+    }
+    return kb;
+}
+
+// Starts measuring a new peak from the memory resident now; its size, or -1 when the system cannot.
+inline long StartMeasuring() {
+    std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+    if (!clear) return -1;
+    const bool reset = std::fputs("5", clear) >= 0;
+    std::fclose(clear);
+    return reset ? MemoryKb("VmRSS") : -1;
+}
+
+// How far the peak rose above `start`, or -1 when it could not be measured.
+inline long GrownSince(long start) {
+    const long peak = MemoryKb("VmHWM");
+    return start < 0 || peak < 0 ? -1 : peak - start;
+}
+
 struct BoundedRun {
     bool exited = false;  // false: the child died of a signal or `work` threw
     std::string output;   // what `work` returned
-    long grownKb = 0;     // the child's peak resident memory beyond the parent's when it forked
+    long grownKb = -1;    // the peak resident memory while `work` ran, beyond what it began with
 };
-
-inline long ResidentKb() {
-    long pages = 0, resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 inline BoundedRun RunBounded(const std::function<std::string()>& work) {
     BoundedRun run;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return run;
-    const long before = ResidentKb();
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
         // Nothing may escape into the test program's own run, which the child shares until it exits.
         std::string output;
         int code = 0;
+        const long start = StartMeasuring();
         try {
             output = work();
         } catch (const std::exception& error) {
@@ -50,6 +82,7 @@ inline BoundedRun RunBounded(const std::function<std::string()>& work) {
         } catch (...) {
             output = "threw", code = 1;
         }
+        output = std::to_string(GrownSince(start)) + "\n" + output;
         for (size_t written = 0; written < output.size();) {
             const ssize_t n = write(pipeEnds[1], output.data() + written, output.size() - written);
             if (n <= 0) break;
@@ -63,10 +96,11 @@ inline BoundedRun RunBounded(const std::function<std::string()>& work) {
         run.output.append(buffer, static_cast<size_t>(n));
     close(pipeEnds[0]);
     int status = 0;
-    rusage usage{};
-    if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+    if (child > 0 && waitpid(child, &status, 0) == child)
         run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        run.grownKb = usage.ru_maxrss - before;
+    if (const size_t lineEnd = run.output.find('\n'); lineEnd != std::string::npos) {
+        run.grownKb = std::atol(run.output.c_str());
+        run.output.erase(0, lineEnd + 1);
     }
     return run;
 }
@@ -80,27 +114,33 @@ struct HostileText {
 };
 
 // Each case is refused with a message that starts as expected, fits a readable line, holds no byte
-// a terminal would act on, and costs little memory beyond the text itself. `refuse` returns the
-// refusal's message, or "(accepted)".
+// a terminal would act on, and costs the reader memory in proportion to the text at most.
+// `refuse` returns the refusal's message, or "(accepted)".
 inline void ExpectRefusedCheaply(const std::vector<HostileText>& cases,
                                  const std::function<std::string(const std::string&)>& refuse) {
     constexpr size_t kReadableLine = 400;
     for (const HostileText& c : cases) {
         const BoundedRun run = RunBounded([&] {
             const std::string text = c.make();
-            return std::to_string(text.size()) + "\n" + refuse(text);
+            const long start = StartMeasuring();
+            const std::string message = refuse(text);
+            // The child's measures travel in front of its message.
+            return std::to_string(text.size() / 1024) + " " + std::to_string(GrownSince(start)) + "\n" +
+                   message;
         });
         ASSERT_TRUE(run.exited) << c.what << ": " << (run.output.empty() ? "crashed" : run.output);
-        const size_t lineEnd = run.output.find('\n');
-        const long textKb = std::stol(run.output.substr(0, lineEnd)) / 1024;
-        const std::string message = run.output.substr(lineEnd + 1);
+        long textKb = 0, readerKb = -1;
+        std::sscanf(run.output.c_str(), "%ld %ld", &textKb, &readerKb);
+        const std::string message = run.output.substr(run.output.find('\n') + 1);
         EXPECT_EQ(message.substr(0, c.refusal.size()), c.refusal) << c.what;
         EXPECT_NE(message.find(c.also), std::string::npos) << c.what << ": " << message;
         EXPECT_LE(message.size(), kReadableLine) << c.what;
         for (char ch : message)
             if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
                 ADD_FAILURE() << c.what << ": raw control byte";
-        EXPECT_LE(run.grownKb, 32 * 1024 + 3 * textKb) << c.what << ": took " << run.grownKb << " KB";
+        // A parse error quotes the token it stopped in, which the parser copies a few times over.
+        EXPECT_LE(readerKb, (16 * 1024 + 8 * textKb) * kSanitizerMemoryFactor)
+            << c.what << ": took " << readerKb << " KB";
     }
 }
 

@@ -263,6 +263,65 @@ TEST(PhysicsContacts, AHandlerThatDisablesTheOtherColliderEndsTheReport) {
     EXPECT_FALSE(stop.GetComponent<BoxCollider>()->enabled());
 }
 
+TEST(PhysicsContacts, CollidersAtRestMeetWhatMovesAndMeetAgainWhenTheyChange) {
+    // Scenery settles into the resting index after a few steps; then each way it can change, or
+    // be met, must still be seen.
+    World world;
+    GameObject& scenery = world.CreateObject("Scenery");
+    std::vector<GameObject*> row;
+    for (int i = 0; i < 40; ++i) {
+        GameObject& box = MakeBox(world, "box" + std::to_string(i), {Vec3(2.0f * i, 0, 0)});
+        box.transform().SetParent(&scenery.transform());
+        row.push_back(&box);
+    }
+    GameObject& volume = MakeBox(world, "volume", {Vec3(20, 0, 10), IdentityRotation(), Vec3(5, 1, 1), true});
+    GameObject& car = MakeBox(world, "car", {Vec3(-3, 0, -5), IdentityRotation(), Vec3(1), false, true});
+    GameObject& stop = MakeBox(world, "stop", {Vec3(20, 0, 1.1f), IdentityRotation(), Vec3(0.2f), true});
+    auto run = [&](int steps) {
+        for (int i = 0; i < steps; ++i)
+            world.Step(kDt);
+    };
+    run(30);
+    ASSERT_EQ(world.System<Physics>().overlapCount(), 0);
+
+    // Driven along the row: one contact per box.
+    car.transform().localPosition.z = 0.0f;
+    for (int frame = 0; frame < 220; ++frame) {
+        car.transform().localPosition.x = -3.0f + 0.4f * static_cast<float>(frame);
+        world.Step(kDt);
+    }
+    EXPECT_EQ(RecorderOf(car).collisions, 40);
+
+    // Parked inside box 10, on the stop: box 10 switched off and on is a new meeting; the stop,
+    // whose slot in the registry moved meanwhile, is still being met, not met anew.
+    car.transform().localPosition = {20.0f, 0.0f, 0.8f};
+    run(30);
+    const int parked = RecorderOf(*row[10]).collisions;
+    ASSERT_EQ(RecorderOf(stop).triggers, 1);
+    row[10]->GetComponent<BoxCollider>()->SetEnabled(false);
+    run(1);
+    row[10]->GetComponent<BoxCollider>()->SetEnabled(true);
+    run(1);
+    car.transform().localPosition.x += 0.01f;
+    run(1);
+    EXPECT_EQ(RecorderOf(*row[10]).collisions, parked + 1);
+    EXPECT_EQ(RecorderOf(stop).triggers, 1);
+
+    // A resting box grown until it reaches the car, which stands clear between two boxes.
+    car.transform().localPosition = {25.0f, 0.0f, 0.0f};
+    car.transform().localScale = Vec3(0.5f);
+    run(30);
+    const int before = RecorderOf(*row[13]).collisions;
+    row[13]->GetComponent<BoxCollider>()->size.x = 3.0f;
+    run(1);
+    EXPECT_EQ(RecorderOf(*row[13]).collisions, before + 1);
+
+    // The whole row moved by its parent onto the volume (x 17.5 to 22.5): boxes 9, 10 and 11.
+    scenery.transform().localPosition.z = 10.0f;
+    run(1);
+    EXPECT_EQ(RecorderOf(volume).triggers, 3);
+}
+
 TEST(PhysicsRaycast, NearestHitThroughTheMask) {
     World world;
     auto wallAt = [&](const std::string& name, float z, int layer, bool trigger = false) -> GameObject& {

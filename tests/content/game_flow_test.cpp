@@ -1,0 +1,133 @@
+// The game's flow as a player meets it, in the real game scene: winning, the second chance, the garage.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "content/game_scene/game_panel.h"
+#include "content/game_scene/main_menu.h"
+#include "content/game_scene/outcome_panels.h"
+#include "content/tram_file.h"
+#include "game/economy/selection_manager.h"
+#include "game/flow/level_fail.h"
+#include "game/flow/prefs_keys.h"
+#include "tests/content/game_roads.h"
+
+namespace content::testing {
+namespace {
+
+using game::GamePlay;
+namespace key = game::key;
+namespace main_menu = game_scene::main_menu;
+namespace outcome_panels = game_scene::outcome_panels;
+
+// A hold reaches the drive in the frame after it, and each wait of a sequence resumes at a frame's
+// boundary.
+constexpr double kFrameTolerance = 3.0 * GameHarness::kDt;
+
+bool RunToTheNextGameScene(GameHarness& game) {
+    return game.RunUntilEvent("scene_activated", 5.0f) && game.RunToMainMenu();
+}
+
+TEST(GameFlow, WinningTheFirstLevelCountsItsRewardUpAndNextLevelOpensTheSecond) {
+    GameHarness game;
+    ASSERT_TRUE(game.RunToMainMenu());
+    EXPECT_EQ(game.Label(main_menu::kLevelLabel), "LEVEL 1");
+    WinLevelOne(game);
+
+    EXPECT_EQ(game.Label(outcome_panels::kWinLevel), "LEVEL 1");
+    EXPECT_EQ(game.prefs().GetInt(key::LevelIndex), 1);
+    EXPECT_EQ(game.prefs().GetInt(key::LevelCompleteFailNo), 1);
+    EXPECT_EQ(game.prefs().GetInt(key::coinsIndex), 500);
+    // The label counts from 0 to the reward, rising frame by frame, and stays on it.
+    std::vector<int> shown;
+    for (int frame = 0; frame < 120; ++frame) {
+        game.Frame();
+        shown.push_back(std::stoi(game.Label(outcome_panels::kWinCoins)));
+    }
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int coins) { return coins > 0 && coins < 500; }));
+    EXPECT_EQ(shown.back(), 500);
+
+    // The win's interstitial covers the game until the player has closed it.
+    ASSERT_TRUE(game.RunUntil([&] { return !game.ads().Overlay().showing; }, 10.0f));
+    ASSERT_TRUE(game.Press("GamePlay.Next"));
+    ASSERT_TRUE(RunToTheNextGameScene(game));
+    EXPECT_EQ(game.Label(main_menu::kLevelLabel), "LEVEL 2");
+    EXPECT_EQ(game::SelectionManager::instance->lvlno, 2);
+    EXPECT_EQ(game.Label(main_menu::kBalance + std::string(" Amount")), "500");
+}
+
+TEST(GameFlow, ASecondChanceRevivesTheTramWhereItCrashedUnderAShieldThatFadesOnceItDrivesAgain) {
+    GameHarness game({.saved = {{std::string(key::LevelIndex), 1}}});
+    ASSERT_TRUE(game.RunToMainMenu());
+    CrashIntoTheTrainOnLevelTwo(game);
+    ASSERT_TRUE(game.RunUntilEvent("save_me_shown", 2.0f));
+    game.Run(0.6f);  // the tram and the level hide behind the panel
+    GamePlay& flow = *GamePlay::instance;
+    ASSERT_FALSE(flow._MainTram->activeSelf());
+    const double crashedAt = TramDistance(game);
+
+    flow._SaveMeAfterWatchVideo();
+    game.Frame();
+    const game::LevelFail& fail = *game::LevelFail::instance;
+    EXPECT_TRUE(flow._MainTram->activeInHierarchy());
+    EXPECT_TRUE(flow._CurrentLevel->activeInHierarchy());
+    EXPECT_FALSE(flow.saveMePabel->activeInHierarchy());
+    EXPECT_TRUE(flow.GamePanel->activeInHierarchy());
+    EXPECT_DOUBLE_EQ(TramDistance(game), crashedAt);
+    EXPECT_TRUE(fail.protection->activeInHierarchy());
+    EXPECT_FALSE(flow.hitCheck);
+
+    // The shield waits for the player: standing still it stays up however long the wait.
+    game.Run(6.0f);
+    EXPECT_TRUE(fail.protection->activeInHierarchy());
+    EXPECT_FALSE(flow.hitCheck);
+    EXPECT_FALSE(game.HasEvent("level_failed"));
+
+    game.Hold();
+    const double drivingFrom = game.world().time().timeAsDouble;
+    ASSERT_TRUE(game.RunUntil([&] { return flow.hitCheck; }, 4.0f));
+    EXPECT_NEAR(game.world().time().timeAsDouble - drivingFrom, 1.0 + fail.duration, kFrameTolerance);
+    EXPECT_FALSE(fail.protection->activeInHierarchy());
+    EXPECT_GT(TramDistance(game), crashedAt);
+    EXPECT_EQ(game.Events("crash").size(), 1u);
+}
+
+TEST(GameFlow, ATramBoughtAndSelectedInTheGarageIsTheOneThatDrives) {
+    const std::vector<TramData> trams = LoadTrams(GameHarness::AssetsDir() + "/trams.json");
+    ASSERT_GE(trams.size(), 2u);
+    const TramData& second = trams[1];
+    const int coins = second.price + 500;
+    GameHarness game({.saved = {{std::string(key::coinsIndex), coins}}});
+    ASSERT_TRUE(game.RunToMainMenu());
+
+    ASSERT_TRUE(game.Press("GamePlay.StoreBtn"));
+    ASSERT_TRUE(game.Press("SelectionManager.RightButton"));
+    ASSERT_TRUE(game.Press("SelectionManager.TramBuy"));
+    EXPECT_TRUE(game.HasEvent("tram_bought", {{"index", 1}, {"price", second.price}}));
+    EXPECT_EQ(game.prefs().GetInt(key::coinsIndex), 500);
+    EXPECT_EQ(game.prefs().GetInt(key::TramBuy(1)), 1);
+    EXPECT_EQ(game.prefs().GetInt(key::TramIndex), 0);  // bought is not yet chosen
+
+    ASSERT_TRUE(game.Press("SelectionManager.TramSelectionLateBtn"));
+    ASSERT_TRUE(game.Press("GamePlay.Select"));
+    EXPECT_TRUE(game.HasEvent("tram_selected", {{"index", 1}}));
+    EXPECT_EQ(game.prefs().GetInt(key::TramIndex), 1);
+    ASSERT_TRUE(GamePlay::instance->mainMenu->activeInHierarchy());
+
+    game.Hold();
+    game.Run(1.0f);
+    const auto follower = GamePlay::instance->_MainTram->GetComponent<game::SplineFollower>();
+    ASSERT_TRUE(follower);
+    EXPECT_EQ(game.world().FindObjectOfType<game::SplineFollower>().get(), follower.get());
+    EXPECT_FLOAT_EQ(follower->followSpeed, second.followSpeed);
+    EXPECT_FLOAT_EQ(follower->speed, second.speed);
+    EXPECT_FLOAT_EQ(follower->acceleration, second.acceleration);
+    EXPECT_GT(follower->distance(), 0.0);
+}
+
+}  // namespace
+}  // namespace content::testing

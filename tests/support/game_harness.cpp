@@ -1,0 +1,337 @@
+#include "tests/support/game_harness.h"
+
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+#include "content/boot_scene.h"
+#include "content/game_scene/game_scene.h"
+#include "game/ads/ad_manager.h"
+#include "game/flow/game_play.h"
+#include "platform/input/input.h"
+#include "platform/prefs/prefs_access.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/render_components.h"
+#include "platform/scene/service.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/press_target.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+// Under a sanitizer the heap is the sanitizer's, which malloc's own statistics do not see.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TRAM_HARNESS_SANITIZER_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TRAM_HARNESS_SANITIZER_HEAP 1
+#endif
+#ifdef TRAM_HARNESS_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace platform::testing {
+namespace {
+
+std::filesystem::path NewFolder() {
+    static std::atomic<int> made{0};
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("tram-game-" + std::to_string(getpid()) + "-" + std::to_string(made++));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+nlohmann::json ValueJson(const PrefsValue& value) {
+    return std::visit([](auto v) { return nlohmann::json(v); }, value);
+}
+
+bool Includes(const nlohmann::json& event, const nlohmann::json& fields) {
+    for (const auto& [key, value] : fields.items())
+        if (!event.contains(key) || event[key] != value) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string GameHarness::AssetsDir() {
+    return (std::filesystem::path(TRAM_SOURCE_DIR) / "assets").string();
+}
+
+GameHarness::GameHarness(GameOptions options)
+    : options_(std::move(options)), folder_(NewFolder()), world_(std::make_unique<World>()) {
+    World& world = *world_;
+    world.random().Seed(options_.seed);
+    if (options_.trace && !world.trace().Open((folder_ / "trace.jsonl").string()))
+        throw std::runtime_error("game harness: cannot write " + (folder_ / "trace.jsonl").string());
+
+    DeviceOverrides overrides;
+    overrides.memoryMb = options_.memoryMb;
+    overrides.network = options_.network;
+    overrides.debugBuild = false;
+    device_.Apply(overrides);
+    device_.SetTrace(&world.trace());
+    device_.SetUrlLauncher([&world](const std::string& url) {
+        world.TraceEvent("open_url", {{"url", url}});
+        return true;
+    });
+
+    settings_ = LoadBuildSettings(AssetsDir() + "/settings.json");
+    device_.SetPackageIdentifier(settings_.packageIdentifier);
+
+    for (const auto& [key, value] : options_.saved)
+        prefs_.SetInt(key, value);
+    prefs_.SetWriteObserver([&world](std::string_view key, PrefsValue value) {
+        world.TraceEvent("saved_value_written", {{"key", std::string(key)}, {"value", ValueJson(value)}});
+    });
+    world.System<Prefs>().Attach(prefs_);
+
+    SimulatedAdNetwork::Options adOptions;
+    adOptions.network = settings_.adNetwork;
+    adOptions.network.fillRate = options_.adFillRate;
+    adOptions.network.latencyMinSeconds = adOptions.network.latencyMaxSeconds = options_.adLatency;
+    adOptions.manual = options_.manualAds;
+    adOptions.autoCloseSeconds = options_.adAutoCloseSeconds;
+    adOptions.reachability = [this] { return device_.InternetReachability(); };
+    adOptions.trace = &world.trace();
+    ads_ = std::make_unique<SimulatedAdNetwork>(dispatcher_, adOptions);
+
+    LocalAnalyticsBackend::Options analyticsOptions;
+    analyticsOptions.eventsPath = (folder_ / "analytics_events.jsonl").string();
+    analyticsOptions.clock = [&world] { return world.time().unscaledTimeAsDouble; };
+    analyticsOptions.trace = &world.trace();
+    analytics_ = std::make_unique<LocalAnalyticsBackend>(analyticsOptions);
+
+    activity_ = std::make_unique<android::DesktopActivity>(&world.trace());
+    activity_->Install(bridge_);
+
+    ServiceOf<Device>(world).Attach(device_);
+    ServiceOf<BuildSettings>(world).Attach(settings_);
+    ServiceOf<MainThreadDispatcher>(world).Attach(dispatcher_);
+    ServiceOf<AdMediationSdk>(world).Attach(*ads_);
+    ServiceOf<AnalyticsSdk>(world).Attach(*analytics_);
+    ServiceOf<android::ClassBridge>(world).Attach(bridge_);
+
+    content::RegisterGameScenes(world, {AssetsDir(), false});
+    content::RegisterBootScene(world, {AssetsDir(), options_.bootLoadingTime});
+    world.scenes().LoadScene(content::kBootScene);
+}
+
+GameHarness::~GameHarness() {
+    world_.reset();
+    // The facade outlives scenes, not worlds: the next test's boot scene makes its own.
+    game::AdManager::Instance = {};
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+// ---- running
+
+void GameHarness::Frame() {
+    if (releasePending_) {
+        world_->System<Input>().PointerUp(pressedAt_);
+        releasePending_ = false;
+    }
+    // Adverts play in real time, also while the game's time scale is 0.
+    ads_->Tick(kDt);
+    dispatcher_.Drain();
+    world_->Step(kDt);
+}
+
+void GameHarness::Run(float seconds) {
+    for (int frames = static_cast<int>(seconds / kDt + 0.5f); frames > 0; --frames)
+        Frame();
+}
+
+bool GameHarness::RunUntil(const std::function<bool()>& done, float maxSeconds) {
+    for (int frames = static_cast<int>(maxSeconds / kDt + 0.5f); frames > 0; --frames) {
+        if (done()) return true;
+        Frame();
+    }
+    return done();
+}
+
+bool GameHarness::RunUntilEvent(std::string_view name, float maxSeconds) {
+    const size_t before = Events(name).size();
+    // Reading the whole trace every frame is slow; every few frames is soon enough for a test.
+    for (int frames = static_cast<int>(maxSeconds / kDt + 0.5f); frames > 0; frames -= 5) {
+        if (Events(name).size() > before) return true;
+        for (int i = 0; i < 5; ++i)
+            Frame();
+    }
+    return Events(name).size() > before;
+}
+
+bool GameHarness::InGameScene() const {
+    return world_->scenes().activeSceneIndex() == content::kGameScene && game::GamePlay::instance;
+}
+
+bool GameHarness::RunToMainMenu(float maxSeconds) {
+    const bool shown = RunUntil(
+        [this] {
+            return InGameScene() && game::GamePlay::instance->mainMenu &&
+                   game::GamePlay::instance->mainMenu->activeInHierarchy();
+        },
+        maxSeconds);
+    // The menu's buttons slide in from the screen's edges before a finger can follow them.
+    if (shown) Run(kMenuSlideSeconds);
+    return shown;
+}
+
+// ---- the player's hands
+
+void GameHarness::Hold() {
+    if (holding_) return;
+    pressedAt_ = world_->System<Input>().screenSize() * 0.5f;
+    world_->System<Input>().PointerDown(pressedAt_);
+    holding_ = true;
+}
+
+void GameHarness::Release() {
+    if (!holding_) return;
+    world_->System<Input>().PointerUp(pressedAt_);
+    holding_ = false;
+}
+
+void GameHarness::TapAt(Vec2 position) {
+    if (holding_) {
+        Release();
+        Frame();
+    }
+    pressedAt_ = position;
+    world_->System<Input>().PointerDown(position);
+    releasePending_ = true;
+    Frame();  // the press
+    Frame();  // the release: the click
+}
+
+bool GameHarness::Press(const std::string& handler) {
+    const PressTarget target = FindPressTarget(*world_, handler);
+    if (!target.found) return false;
+    TapAt(target.position);
+    return true;
+}
+
+bool GameHarness::PressButtonNamed(std::string_view objectName) {
+    const Ref<GameObject> object = world_->Find(objectName);
+    if (!object) return false;
+    const auto button = object->GetComponent<Button>();
+    const auto rect = object->GetComponent<RectTransform>();
+    if (!button || !rect || !button->IsInteractable()) return false;
+    const Vec2 centre = rect->ScreenRect().center();
+    const auto reached = world_->System<EventSystem>().HandlerAt(centre);
+    if (!reached || &reached->gameObject() != object.get()) return false;
+    TapAt(centre);
+    return true;
+}
+
+bool GameHarness::WatchAdvert() {
+    if (!ads_->Overlay().showing) return false;
+    ads_->FinishAdvert();
+    Frame();
+    if (ads_->Overlay().showing) ads_->PressClose();
+    Frame();
+    return true;
+}
+
+bool GameHarness::CloseAdvertEarly() {
+    if (!ads_->Overlay().showing) return false;
+    RunUntil([this] { return ads_->Overlay().closeVisible; }, 30.0f);
+    const bool closed = ads_->PressClose();
+    Frame();
+    return closed;
+}
+
+// ---- what the scene shows
+
+Ref<GameObject> GameHarness::Object(std::string_view name) const {
+    Ref<GameObject> found;
+    world_->ForEachObject([&](GameObject& object) {
+        if (!found && object.name() == name) found = object.AsRef();
+    });
+    return found;
+}
+
+bool GameHarness::Shown(std::string_view name) const {
+    const Ref<GameObject> object = Object(name);
+    return object && object->activeInHierarchy();
+}
+
+std::string GameHarness::Label(std::string_view name) const {
+    const Ref<GameObject> object = Object(name);
+    if (!object) return {};
+    const auto text = object->GetComponent<Text>();
+    return text ? text->text : std::string();
+}
+
+size_t GameHarness::TextureCount() const {
+    std::set<const void*> held;
+    auto addMaterial = [&](const MaterialPtr& material) {
+        if (material && material->mainTexture) held.insert(material->mainTexture.get());
+    };
+    world_->ForEachObject([&](GameObject& object) {
+        for (const auto& component : object.components()) {
+            if (auto* image = dynamic_cast<const Image*>(component.get()); image && image->sprite)
+                held.insert(image->sprite.get());
+            if (auto* text = dynamic_cast<const Text*>(component.get()); text && text->font)
+                held.insert(text->font.get());
+            if (auto* renderer = dynamic_cast<const MeshRenderer*>(component.get()))
+                addMaterial(renderer->sharedMaterial);
+            if (auto* particles = dynamic_cast<const ParticleSystem*>(component.get()))
+                addMaterial(particles->material);
+        }
+    });
+    return held.size();
+}
+
+// ---- what the trace shows
+
+std::vector<nlohmann::json> GameHarness::Trace() const {
+    std::vector<nlohmann::json> events;
+    std::ifstream in(folder_ / "trace.jsonl");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) events.push_back(nlohmann::json::parse(line));
+    return events;
+}
+
+std::vector<nlohmann::json> GameHarness::Events(std::string_view name) const {
+    return Events(name, nlohmann::json::object());
+}
+
+std::vector<nlohmann::json> GameHarness::Events(std::string_view name, const nlohmann::json& fields) const {
+    std::vector<nlohmann::json> matching;
+    for (auto& event : Trace())
+        if (event.value("event", "") == name && Includes(event, fields)) matching.push_back(std::move(event));
+    return matching;
+}
+
+bool GameHarness::HasEvent(std::string_view name, const nlohmann::json& fields) const {
+    return !Events(name, fields).empty();
+}
+
+std::vector<nlohmann::json> GameHarness::TraceSince(size_t from) const {
+    std::vector<nlohmann::json> events = Trace();
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(from, events.size())));
+    return events;
+}
+
+std::size_t HeapBytesInUse() {
+#if defined(TRAM_HARNESS_SANITIZER_HEAP)
+    return __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,142 @@
+#pragma once
+// The whole game in a test's own World: the boot scene and the game scene as the program builds them,
+// an in-memory save, a device posed as the test asks, the simulated ad network and analytics. A test
+// runs fixed frames, holds and lets go, presses buttons by the operation they are wired to, and reads
+// what the trace shows. No GoogleTest here: the benchmarks drive the game through it too.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ads/main_thread_dispatcher.h"
+#include "platform/ads/simulated_ad_network.h"
+#include "platform/analytics/local_analytics_backend.h"
+#include "platform/android/class_bridge.h"
+#include "platform/android/desktop_activity.h"
+#include "platform/device/build_settings.h"
+#include "platform/device/device.h"
+#include "platform/prefs/memory_prefs_store.h"
+#include "platform/scene/world.h"
+
+namespace platform::testing {
+
+struct GameOptions {
+    int memoryMb = 4000;
+    NetworkReachability network = NetworkReachability::ReachableViaLocalAreaNetwork;
+    // Seconds the boot bar fills; 0 hands over as soon as the game scene has loaded.
+    float bootLoadingTime = 0.0f;
+    std::uint64_t seed = 1;
+    // The simulated network: loads fill at this rate after this latency. Manual leaves initialisation
+    // and loads pending until the test completes them.
+    bool manualAds = false;
+    float adFillRate = 1.0f;
+    float adLatency = 0.1f;
+    // An advert closes this long after its video ended, as nobody presses its close control in a
+    // headless run; negative waits for PressClose.
+    float adAutoCloseSeconds = 0.5f;
+    // Saved values as an earlier run left them, written before the first frame.
+    std::vector<std::pair<std::string, int>> saved;
+    // Writes the trace to a file the harness reads back (off for benchmarks).
+    bool trace = true;
+};
+
+class GameHarness {
+public:
+    static constexpr float kDt = 0.02f;
+
+    explicit GameHarness(GameOptions options = {});
+    ~GameHarness();
+    GameHarness(const GameHarness&) = delete;
+    GameHarness& operator=(const GameHarness&) = delete;
+
+    World& world() { return *world_; }
+    PrefsStore& prefs() { return prefs_; }
+    Device& device() { return device_; }
+    SimulatedAdNetwork& ads() { return *ads_; }
+    LocalAnalyticsBackend& analytics() { return *analytics_; }
+    const BuildSettings& settings() const { return settings_; }
+    static std::string AssetsDir();
+
+    // ---- running
+
+    // One frame as the program runs it: a pressed button's release, the advert's clock, the SDK's
+    // callbacks, then the world's step.
+    void Frame();
+    void Run(float seconds);
+    // Runs until `done` holds, at most `maxSeconds`; returns whether it held.
+    bool RunUntil(const std::function<bool()>& done, float maxSeconds);
+    // Until the trace has gained an event of this name.
+    bool RunUntilEvent(std::string_view name, float maxSeconds);
+    // Boots into the game scene and runs until the main menu shows and its buttons have slid in.
+    bool RunToMainMenu(float maxSeconds = 10.0f);
+    static constexpr float kMenuSlideSeconds = 0.5f;
+    bool InGameScene() const;
+
+    // ---- the player's hands
+
+    // A finger on the screen's centre, as a player holds to drive; Release lifts it.
+    void Hold();
+    void Release();
+    bool holding() const { return holding_; }
+    // Taps the shown button wired to `handler` ("Operation" or "Class.Operation"); the press and its
+    // release take a frame each. False, with nothing tapped, when no such button can be reached.
+    bool Press(const std::string& handler);
+    // The same for the shown button on the object of that name.
+    bool PressButtonNamed(std::string_view objectName);
+    // Watches the advert on screen to its end; it closes as any advert does. False when none shows.
+    bool WatchAdvert();
+    // Closes the advert on screen as soon as its close control shows, before the video ends.
+    bool CloseAdvertEarly();
+
+    // ---- what the scene shows
+
+    // The first object of that name, shown or hidden, in creation order.
+    Ref<GameObject> Object(std::string_view name) const;
+    bool Shown(std::string_view name) const;
+    // The text of the label on the object of that name; empty when there is none.
+    std::string Label(std::string_view name) const;
+    // Distinct textures and fonts held by the objects of the world (the pictures it would draw).
+    size_t TextureCount() const;
+
+    // ---- what the trace shows
+
+    std::vector<nlohmann::json> Trace() const;
+    std::vector<nlohmann::json> Events(std::string_view name) const;
+    // The events of that name whose fields include every field of `fields`.
+    std::vector<nlohmann::json> Events(std::string_view name, const nlohmann::json& fields) const;
+    bool HasEvent(std::string_view name, const nlohmann::json& fields = nlohmann::json::object()) const;
+    size_t TraceSize() const { return Trace().size(); }
+    // Events written since the trace held `from` events.
+    std::vector<nlohmann::json> TraceSince(size_t from) const;
+
+private:
+    void TapAt(Vec2 position);
+
+    GameOptions options_;
+    std::filesystem::path folder_;
+    Device device_;
+    BuildSettings settings_;
+    MemoryPrefsStore prefs_;
+    MainThreadDispatcher dispatcher_;
+    std::unique_ptr<SimulatedAdNetwork> ads_;
+    std::unique_ptr<LocalAnalyticsBackend> analytics_;
+    android::ClassBridge bridge_;
+    std::unique_ptr<android::DesktopActivity> activity_;
+    bool holding_ = false;
+    bool releasePending_ = false;
+    Vec2 pressedAt_{0.0f};
+    // Last: its components call the services above while it is torn down.
+    std::unique_ptr<World> world_;
+};
+
+// Bytes the heap holds now (the sanitizer's allocator under ASan, malloc's otherwise).
+std::size_t HeapBytesInUse();
+
+}  // namespace platform::testing
