@@ -38,7 +38,6 @@ std::string TramInfoName(int tram);
 std::string BuyButtonName(int tram);
 
 struct Built {
-    Ref<GameObject> panel;
     Ref<platform::Text> balance;
 };
 

@@ -105,7 +105,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     kit.MakeText(at, std::string(names.panel) + " Vibration Name", "VIBRATION",
                  {{0.0f, 1.0f}, {kLeft, kVibrationY + 28.0f}, {400.0f, 56.0f}}, type_size::kBody,
                  palette::kInk, TextAnchor::MiddleLeft);
-    const UiBox switchBox{{1.0f, 1.0f}, {-kRightInset - 96.0f, kVibrationY}, {192.0f, 112.0f}};
+    const UiBox switchBox{{1.0f, 1.0f}, {-kRightInset - 120.0f, kVibrationY}, {240.0f, 140.0f}};
     const auto switchButton = [&](const char* name, bool on) -> platform::Button& {
         platform::Image& image = kit.MakeSwitch(at, name, switchBox, on);
         image.raycastTarget = true;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -321,6 +322,31 @@ TEST(GameScene, TheGarageIsDrawnThroughItsOwnCameraExactlyWhileItShows) {
     EXPECT_NE(drawn(), garageCamera.get()) << "back in the menu";
     EXPECT_TRUE(game::GamePlay::instance->mainMenu->activeSelf());
     EXPECT_TRUE(game::GamePlay::instance->_MainTram->activeSelf());
+}
+
+TEST(GameScene, EveryControlIsAFullTouchTargetAndNoTextIsSmallerThanTheSmallestType) {
+    Game game;
+    const platform::Vec2 screen = game.input.screenSize();
+    const auto check = [&](const char* scene) {
+        game.world.ForEachObject([&](GameObject& object) {
+            // The loading bar is a slider nobody touches; every other control is pressed.
+            if (auto control = object.GetComponent<platform::Selectable>();
+                control && control->interactable) {
+                const platform::Rect rect =
+                    object.GetComponent<platform::RectTransform>()->CanvasRect(screen);
+                EXPECT_GE(std::min(rect.width(), rect.height()), 140.0f - 0.01f)
+                    << scene << ": " << object.name();
+            }
+            if (auto text = object.GetComponent<platform::Text>()) {
+                EXPECT_GE(text->fontSize, type_size::kSmallest) << scene << ": " << object.name();
+            }
+        });
+    };
+    game.world.scenes().LoadScene(kBootScene);
+    game.Step();
+    check("boot");
+    game.LoadGameScene();
+    check("game");
 }
 
 TEST(PlayerTrams, EachTramDrivesWithItsValuesFromTheTramFileAndItsPreviewSpins) {
