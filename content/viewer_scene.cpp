@@ -1,5 +1,7 @@
 #include "content/viewer_scene.h"
 
+#include <nlohmann/json.hpp>
+
 #include "content/boot_scene.h"
 #include "content/levels.h"
 #include "content/sample_panel.h"

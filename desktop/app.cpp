@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "content/boot_scene.h"
 #include "content/game_scene/game_scene.h"

@@ -372,18 +372,21 @@ void MaxMediationController::InitBannerAds() {
     Subscribe(events.revenuePaid,
               [this](const std::string& id, const platform::AdInfo&) { OnBannerAdRevenuePaidEvent(id); });
     sdk->CreateBanner(bannerAdUnitId, platform::BannerPosition::BottomCenter);
+    bannerCreated_ = true;
     sdk->SetBannerExtraParameter(bannerAdUnitId, "adaptive_banner", "true");
     sdk->SetBannerPlacement(bannerAdUnitId, "Banner");
     sdk->SetBannerBackgroundColor(bannerAdUnitId, platform::Color{0.0f, 0.0f, 0.0f, 0.0f});
     ShowBanner();
 }
 
+// A banner that was never created (the start-up skipped it: offline, or a small device) has nothing
+// to show or hide.
 void MaxMediationController::ShowBanner() {
-    if (auto* sdk = Sdk()) sdk->ShowBanner(bannerAdUnitId);
+    if (auto* sdk = Sdk(); sdk && bannerCreated_) sdk->ShowBanner(bannerAdUnitId);
 }
 
 void MaxMediationController::HideBanner() {
-    if (auto* sdk = Sdk()) sdk->HideBanner(bannerAdUnitId);
+    if (auto* sdk = Sdk(); sdk && bannerCreated_) sdk->HideBanner(bannerAdUnitId);
 }
 
 void MaxMediationController::OnBannerAdLoadedEvent(const std::string&) {

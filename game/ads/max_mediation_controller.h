@@ -97,7 +97,8 @@ private:
 
     std::vector<std::function<void()>> unsubscribes_;
     bool initCalled_ = false;
-    bool rewardEarned_ = false;  // since the rewarded video on screen was shown
+    bool rewardEarned_ = false;
+    bool bannerCreated_ = false;  // since the rewarded video on screen was shown
 };
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "platform/core/trace.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace platform {

@@ -1,5 +1,7 @@
 #include "platform/android/desktop_activity.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 

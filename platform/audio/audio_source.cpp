@@ -1,5 +1,6 @@
 #include "platform/audio/audio_source.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "platform/core/log.h"

@@ -1,5 +1,7 @@
 #include "platform/core/trace.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 bool Trace::Open(const std::string& path) {
@@ -13,12 +15,16 @@ bool Trace::IsOpen() const {
     return out_.is_open();
 }
 
-void Trace::Event(const std::string& name, nlohmann::json fields) {
+void Trace::Event(const std::string& name) {
+    Event(name, nlohmann::json::object());
+}
+
+void Trace::Event(const std::string& name, const nlohmann::json& fields) {
     std::lock_guard lock(mutex_);
     if (!out_.is_open()) return;
     nlohmann::json line = nlohmann::json::object();
     line["event"] = name;
-    for (auto& [key, value] : fields.items())
+    for (const auto& [key, value] : fields.items())
         line[key] = value;
     out_ << line.dump() << '\n';
     out_.flush();

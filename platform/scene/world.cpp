@@ -1,6 +1,7 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "platform/core/log.h"
@@ -283,6 +284,10 @@ void World::SetApplicationPaused(bool paused) {
         if (c && c->inEnabledState_)
             SafeCall(*c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
     }
+}
+
+void World::TraceEvent(const std::string& name) {
+    if (trace_.IsOpen()) TraceEvent(name, nlohmann::json::object());
 }
 
 void World::TraceEvent(const std::string& name, nlohmann::json fields) {

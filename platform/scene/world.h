@@ -152,8 +152,10 @@ public:
     Resources& resources() { return resources_; }
     Random& random() { return random_; }
     Trace& trace() { return trace_; }
-    // Writes a trace event stamped with the frame and the scaled time.
-    void TraceEvent(const std::string& name, nlohmann::json fields = nlohmann::json::object());
+    // Writes a trace event stamped with the frame and the scaled time. Callers that pass fields
+    // include <nlohmann/json.hpp>.
+    void TraceEvent(const std::string& name);
+    void TraceEvent(const std::string& name, nlohmann::json fields);
 
     // The world's instance of a system, created on first use. One created during a frame takes part
     // in the phases from the next frame on, so no phase of this frame runs twice or out of order.

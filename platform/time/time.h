@@ -11,6 +11,9 @@ public:
     float unscaledTime = 0.0f;
     float timeScale = 1.0f;
     int frameCount = 0;
+    // The wall-clock length of the last frame where a window measures it (also when the game steps
+    // at a fixed rate, as offscreen captures do); 0 where nobody measures.
+    float realDeltaTime = 0.0f;
 
     // Double-precision clocks for scheduling, so a wait of 0.5 s at 0.02 s per frame ends on the 25th
     // frame rather than drifting a frame late.

@@ -52,7 +52,7 @@ TEST(GameFlow, WinningTheFirstLevelCountsItsRewardUpAndNextLevelOpensTheSecond) 
     EXPECT_EQ(shown.back(), 500);
 
     // The win's interstitial covers the game until the player has closed it.
-    ASSERT_TRUE(game.RunUntil([&] { return !game.ads().Overlay().showing; }, 10.0f));
+    ASSERT_TRUE(game.RunUntilNoAdvert());
     ASSERT_TRUE(game.Press("GamePlay.Next"));
     ASSERT_TRUE(RunToTheNextGameScene(game));
     EXPECT_EQ(game.Label(main_menu::kLevelLabel), "LEVEL 2");

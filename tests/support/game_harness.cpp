@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <set>
@@ -53,12 +54,6 @@ std::filesystem::path NewFolder() {
 
 nlohmann::json ValueJson(const PrefsValue& value) {
     return std::visit([](auto v) { return nlohmann::json(v); }, value);
-}
-
-bool Includes(const nlohmann::json& event, const nlohmann::json& fields) {
-    for (const auto& [key, value] : fields.items())
-        if (!event.contains(key) || event[key] != value) return false;
-    return true;
 }
 
 }  // namespace
@@ -221,16 +216,33 @@ bool GameHarness::Press(const std::string& handler) {
     return true;
 }
 
-bool GameHarness::PressButtonNamed(std::string_view objectName) {
-    const Ref<GameObject> object = world_->Find(objectName);
-    if (!object) return false;
-    const auto button = object->GetComponent<Button>();
-    const auto rect = object->GetComponent<RectTransform>();
-    if (!button || !rect || !button->IsInteractable()) return false;
+// The centre of the button on `object`, when a finger can reach it there.
+std::optional<Vec2> GameHarness::Reachable(GameObject& object) {
+    const auto button = object.GetComponent<Button>();
+    const auto rect = object.GetComponent<RectTransform>();
+    if (!button || !rect || !button->IsInteractable()) return {};
     const Vec2 centre = rect->ScreenRect().center();
     const auto reached = world_->System<EventSystem>().HandlerAt(centre);
-    if (!reached || &reached->gameObject() != object.get()) return false;
-    TapAt(centre);
+    if (!reached || &reached->gameObject() != &object) return {};
+    return centre;
+}
+
+bool GameHarness::PressNth(const std::string& handler, int index) {
+    std::vector<Vec2> points;
+    for (const auto& button : world_->FindObjectsOfType<Button>())
+        if (button->HasHandler(handler))
+            if (const auto centre = Reachable(button->gameObject())) points.push_back(*centre);
+    std::sort(points.begin(), points.end(), [](Vec2 a, Vec2 b) { return a.x < b.x; });
+    if (index < 0 || index >= static_cast<int>(points.size())) return false;
+    TapAt(points[static_cast<size_t>(index)]);
+    return true;
+}
+
+bool GameHarness::PressButtonNamed(std::string_view objectName) {
+    const Ref<GameObject> object = world_->Find(objectName);
+    const auto centre = object ? Reachable(*object) : std::nullopt;
+    if (!centre) return false;
+    TapAt(*centre);
     return true;
 }
 
@@ -249,6 +261,10 @@ bool GameHarness::CloseAdvertEarly() {
     const bool closed = ads_->PressClose();
     Frame();
     return closed;
+}
+
+bool GameHarness::RunUntilNoAdvert(float maxSeconds) {
+    return RunUntil([this] { return !ads_->Overlay().showing; }, maxSeconds);
 }
 
 // ---- what the scene shows
@@ -310,7 +326,7 @@ std::vector<nlohmann::json> GameHarness::Events(std::string_view name) const {
 std::vector<nlohmann::json> GameHarness::Events(std::string_view name, const nlohmann::json& fields) const {
     std::vector<nlohmann::json> matching;
     for (auto& event : Trace())
-        if (event.value("event", "") == name && Includes(event, fields)) matching.push_back(std::move(event));
+        if (EventMatches(event, name, fields)) matching.push_back(std::move(event));
     return matching;
 }
 
@@ -322,6 +338,13 @@ std::vector<nlohmann::json> GameHarness::TraceSince(size_t from) const {
     std::vector<nlohmann::json> events = Trace();
     events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(from, events.size())));
     return events;
+}
+
+bool EventMatches(const nlohmann::json& event, std::string_view name, const nlohmann::json& fields) {
+    if (event.value("event", "") != name) return false;
+    for (const auto& [key, value] : fields.items())
+        if (!event.contains(key) || event[key] != value) return false;
+    return true;
 }
 
 std::size_t HeapBytesInUse() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,8 +31,9 @@ namespace platform::testing {
 struct GameOptions {
     int memoryMb = 4000;
     NetworkReachability network = NetworkReachability::ReachableViaLocalAreaNetwork;
-    // Seconds the boot bar fills; 0 hands over as soon as the game scene has loaded.
-    float bootLoadingTime = 0.0f;
+    // Seconds the boot bar fills, as the program's boot scene does; 0 hands over as soon as the game
+    // scene has loaded (before the adverts are set up).
+    float bootLoadingTime = 3.0f;
     std::uint64_t seed = 1;
     // The simulated network: loads fill at this rate after this latency. Manual leaves initialisation
     // and loads pending until the test completes them.
@@ -88,12 +90,17 @@ public:
     // Taps the shown button wired to `handler` ("Operation" or "Class.Operation"); the press and its
     // release take a frame each. False, with nothing tapped, when no such button can be reached.
     bool Press(const std::string& handler);
+    // The `index`-th (from 0) of the shown buttons wired to `handler`, counted from left to right, as
+    // a row of stars is.
+    bool PressNth(const std::string& handler, int index);
     // The same for the shown button on the object of that name.
     bool PressButtonNamed(std::string_view objectName);
     // Watches the advert on screen to its end; it closes as any advert does. False when none shows.
     bool WatchAdvert();
     // Closes the advert on screen as soon as its close control shows, before the video ends.
     bool CloseAdvertEarly();
+    // Until no advert covers the game (it plays to its end and closes by itself).
+    bool RunUntilNoAdvert(float maxSeconds = 20.0f);
 
     // ---- what the scene shows
 
@@ -118,6 +125,7 @@ public:
 
 private:
     void TapAt(Vec2 position);
+    std::optional<Vec2> Reachable(GameObject& object);
 
     GameOptions options_;
     std::filesystem::path folder_;
@@ -135,6 +143,9 @@ private:
     // Last: its components call the services above while it is torn down.
     std::unique_ptr<World> world_;
 };
+
+// Whether a trace event has this name and every field of `fields`.
+bool EventMatches(const nlohmann::json& event, std::string_view name, const nlohmann::json& fields);
 
 // Bytes the heap holds now (the sanitizer's allocator under ASan, malloc's otherwise).
 std::size_t HeapBytesInUse();

@@ -61,13 +61,18 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
         }
         const Uint64 now = SDL_GetPerformanceCounter();
         float dt = fixedDt;
-        if (dt <= 0) dt = std::clamp(static_cast<float>(elapsed(last, now)), 0.0001f, options.maxDt);
+        const float real = static_cast<float>(elapsed(last, now));
+        if (dt <= 0) dt = std::clamp(real, 0.0001f, options.maxDt);
+        world.time().realDeltaTime = real;
         last = now;
 
         // The frame that reaches the screenshot's time is read back at its end (float steps summed
         // in double fall a hair short of round times, hence the tolerance).
+        // A frame before the first scene is active draws nothing but the clear colour: the earliest
+        // picture is the first scene's first frame.
         const double frameEnd = world.time().unscaledTimeAsDouble + dt;
-        if (wantsShot && !shotRequested && frameEnd + 1e-6 >= options.screenshotAt) {
+        const bool sceneShown = world.scenes().activeSceneIndex() >= 0;
+        if (wantsShot && !shotRequested && sceneShown && frameEnd + 1e-6 >= options.screenshotAt) {
             shotRequested = true;
             renderer.RequestCapture([&](const FramePixels& frame) {
                 result.screenshotWritten = WritePng(options.screenshotPath, frame);

@@ -71,6 +71,14 @@ TEST(AdManager, WithoutAControllerNothingIsReadyAndNothingBreaks) {
     EXPECT_TRUE(ads.ads.PendingOperations().empty());
 }
 
+TEST(AdManager, ABannerAskedForBeforeTheAdvertsCameUpIsQuietlySkipped) {
+    AdWorld ads(4000, NetworkReachability::NotReachable);
+    ads.Run(0.5f);
+    EXPECT_TRUE(ads.facade->ShowBanner());
+    ads.facade->HideBanner();
+    EXPECT_TRUE(ads.ads.Banners().empty());
+}
+
 TEST(AdManager, TextureLimitFollowsMemoryAndPerPixelLightsGoOff) {
     for (const auto& [memoryMb, limit] :
          std::vector<std::pair<int, int>>{{1199, 3}, {1200, 2}, {2499, 2}, {2500, 1}}) {

@@ -34,12 +34,12 @@ protected:
 
 TEST_F(SingletonTest, FirstFoundWinsAndTheOthersAreDestroyedAtOnce) {
     world.Build([&] {
-        for (int i = 0; i < 3; ++i)
-            world.CreateObject("p" + std::to_string(i)).AddComponent<Plain>();
+        for (const char* name : {"p0", "p1", "p2"})
+            world.CreateObject(name).AddComponent<Plain>();
     });
     world.Step(0.02f);  // all three destroyed themselves as copies at creation; make three afresh
-    for (int i = 0; i < 3; ++i)
-        world.CreateObject("q" + std::to_string(i));
+    for (const char* name : {"q0", "q1", "q2"})
+        world.CreateObject(name);
     auto& first = world.Find("q0")->AddComponent<Plain>();
     world.Find("q1")->AddComponent<Plain>();
     world.Find("q2")->AddComponent<Plain>();

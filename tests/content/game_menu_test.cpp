@@ -1,0 +1,65 @@
+// The main menu's settings as a player reaches them: rating the game and sharing it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/game_scene/main_menu.h"
+#include "content/game_scene/settings_panel.h"
+#include "game/flow/game_play.h"
+#include "game/flow/prefs_keys.h"
+#include "tests/support/game_harness.h"
+
+namespace content::testing {
+namespace {
+
+using game::GamePlay;
+using platform::testing::GameHarness;
+namespace main_menu = game_scene::main_menu;
+
+// The settings card's control that opens the rate-us dialog.
+constexpr const char* kRateUsButton = "RateUsButton";
+
+void OpenTheMenusSettings(GameHarness& game) {
+    ASSERT_TRUE(game.RunToMainMenu());
+    ASSERT_TRUE(game.RunUntilNoAdvert());
+    ASSERT_TRUE(game.PressButtonNamed(main_menu::kSettingsButton));
+    ASSERT_TRUE(game.Shown(game_scene::settings_panel::kMenu.panel));
+}
+
+TEST(MenuSettings, DISABLED_FourOrFiveStarsOpenTheStorePageAndFewerAreThanked) {
+    struct Case {
+        int stars;
+        bool storePage;
+    };
+    for (const Case c : {Case{3, false}, Case{4, true}, Case{5, true}}) {
+        GameHarness game;
+        OpenTheMenusSettings(game);
+        ASSERT_TRUE(game.PressButtonNamed(kRateUsButton)) << c.stars;
+        ASSERT_TRUE(GamePlay::instance->rateUs && GamePlay::instance->rateUs->activeInHierarchy());
+        ASSERT_TRUE(game.PressNth("RateUs.stars", c.stars - 1)) << c.stars;
+        EXPECT_EQ(game.prefs().GetInt(game::key::stars), c.stars);
+        ASSERT_TRUE(game.Press("RateUs.submit")) << c.stars;
+        game.Run(1.0f);
+
+        const std::string storePage =
+            game.settings().storeWebAddress + "/store/apps/details?id=" + game.settings().packageIdentifier;
+        EXPECT_EQ(game.HasEvent("open_url", {{"url", storePage}}), c.storePage) << c.stars;
+        // A thanked player is back on the main menu; one sent to the store finds the dialog still open.
+        EXPECT_EQ(GamePlay::instance->rateUs->activeInHierarchy(), c.storePage) << c.stars;
+        EXPECT_EQ(GamePlay::instance->mainMenu->activeInHierarchy(), !c.storePage) << c.stars;
+    }
+}
+
+TEST(MenuSettings, DISABLED_SharingOpensTheShareSheetWithTheGamesSubjectAndText) {
+    GameHarness game;
+    OpenTheMenusSettings(game);
+    ASSERT_TRUE(game.Press("ShareAppLink.shareText"));
+    const auto shares = game.Events("share");
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_FALSE(shares[0].value("subject", "").empty());
+    EXPECT_FALSE(shares[0].value("text", "").empty());
+}
+
+}  // namespace
+}  // namespace content::testing
