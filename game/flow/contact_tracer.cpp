@@ -1,5 +1,7 @@
 #include "game/flow/contact_tracer.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/physics/physics.h"
 #include "platform/scene/world.h"
 
