@@ -23,8 +23,7 @@ constexpr Vec2 kButtonSize{560.0f, control_size::kMainButtonHeight};
 void Stage(platform::World& world) {
     GameObject& stage = world.CreateObject(kStage);
     stage.transform().localPosition = kTramPos;
-    platform::Mesh mesh;
-    mesh.name = "GarageStage";
+    platform::Mesh mesh{"GarageStage"};
     AddFrustum(mesh, Vec3(0.0f, -0.9f, 0.0f), 10.5f, 11.0f, 0.5f, 64, Color{0.34f, 0.42f, 0.56f, 1.0f});
     AddFrustum(mesh, Vec3(0.0f, -0.4f, 0.0f), 9.8f, 10.1f, 0.4f, 64, Color{0.93f, 0.95f, 0.98f, 1.0f});
     auto& renderer = stage.AddComponent<platform::MeshRenderer>();
@@ -158,6 +157,7 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
 
     TracePanel(panel, "tramSelectionPanel");
     game.tramSelectionPanel = panel.AsRef();
+    built.panel = panel.AsRef();
     Transform& at = panel.transform();
 
     platform::Image& heading = kit.MakePlate(at, kHeading, {{0.5f, 1.0f}, {0.0f, -kEdge}, {440.0f, 110.0f}});

@@ -1,5 +1,7 @@
 #include "game/ads/ad_manager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "game/ads/max_mediation_controller.h"
 #include "platform/analytics/analytics_sdk.h"
 #include "platform/core/log.h"

@@ -1,5 +1,7 @@
 #include "game/ads/max_mediation_controller.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "game/ads/ad_manager.h"

@@ -1,5 +1,7 @@
 #include "game/economy/selection_manager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>

@@ -1,5 +1,7 @@
 #include "game/economy/store_manager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -106,6 +108,14 @@ void StoreManager::_DoubleRewardADDedAfterWatchVideo() {
     PayCoins(world(), levelCompleteCOins);
     doubleCoins = AddCoins(doubleCoins, levelCompleteCOins);
     levelCompleteCoinsText->text = std::to_string(doubleCoins);
+    // The level reward may still be counting up (the video stood the game still): stop that count, or
+    // it would end on the single reward after the doubled one and show the player the wrong sum.
+    for (const auto& counting :
+         levelCompleteCoinsText->gameObject().GetComponentsInChildren<TextPlayer>(true))
+        if (&counting->gameObject() == &levelCompleteCoinsText->gameObject()) {
+            counting->StopAllCoroutines();
+            Destroy(*counting);
+        }
     StartCoroutine(TextCounter::DisplayTextSolo(levelCompleteCoinsText, "", levelCompleteCOins, doubleCoins,
                                                 "", 0.0f, kCountUpSeconds, {}));
     GamePlay::instance->DoubleRewardButton->interactable = false;  // once per win panel

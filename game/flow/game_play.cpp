@@ -1,5 +1,7 @@
 #include "game/flow/game_play.h"
 
+#include <nlohmann/json.hpp>
+
 #include "game/ads/ad_manager.h"
 #include "game/app/loading.h"
 #include "game/drive/camera_follow.h"

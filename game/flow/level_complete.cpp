@@ -1,5 +1,7 @@
 #include "game/flow/level_complete.h"
 
+#include <nlohmann/json.hpp>
+
 #include "game/ads/ad_manager.h"
 #include "game/drive/camera_follow.h"
 #include "game/drive/spline_follower.h"

@@ -1,5 +1,7 @@
 #include "game/flow/level_fail.h"
 
+#include <nlohmann/json.hpp>
+
 #include "game/drive/spline_follower.h"
 #include "game/drive/train_move.h"
 #include "game/flow/game_play.h"

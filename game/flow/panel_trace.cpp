@@ -1,5 +1,7 @@
 #include "game/flow/panel_trace.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/world.h"
 
 namespace game {

@@ -1,5 +1,7 @@
 #include "game/settings/audio_settings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "game/flow/prefs_keys.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs_access.h"

@@ -1,5 +1,7 @@
 #include "game/settings/rate_us.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "game/drive/spline_follower.h"

@@ -1,5 +1,6 @@
 #include "platform/physics/oriented_box.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 

@@ -1,5 +1,7 @@
 #include "platform/ui/controls.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 

@@ -100,7 +100,7 @@ TEST(AdStartUp, EachFormatComesUpBehindItsMemoryAndNetworkGatesAndAnalyticsStart
 
 // A game scene that starts before the ad network has set the banner up (the phone is offline, or the
 // network is slow to answer) still finishes its start-up: the traffic of level content "4" is 10 cars.
-TEST(AdStartUp, DISABLED_TheGameScenesStartUpFinishesBeforeTheBannerExists) {
+TEST(AdStartUp, TheGameScenesStartUpFinishesBeforeTheBannerExists) {
     for (const NetworkReachability network : {kOffline, kOnline}) {
         GameOptions options = Saved({{std::string(key::LevelIndex), 3}});
         options.network = network;
@@ -129,7 +129,7 @@ void WatchRewardedVideo(GameHarness& game, const std::string& handler, const std
 
 // The video plays longer than the second chance's countdown: while a fullscreen advert covers the game
 // the countdown must not run out underneath it.
-TEST(RewardedVideo, DISABLED_ASecondChanceWatchedToItsEndRevivesTheCrashedTram) {
+TEST(RewardedVideo, ASecondChanceWatchedToItsEndRevivesTheCrashedTram) {
     GameHarness game(Saved({{std::string(key::LevelIndex), 1}}));
     ASSERT_TRUE(game.RunToMainMenu());
     CrashIntoTheTrainOnLevelTwo(game);
@@ -184,6 +184,7 @@ TEST(RewardedVideo, TheWinsRewardDoublesOncePerWinPanel) {
     GameHarness game;
     ASSERT_TRUE(game.RunToMainMenu());
     WinLevelOne(game);
+    ASSERT_TRUE(game.RunUntilNoAdvert());  // the win's interstitial
     WatchRewardedVideo(game, "StoreManager.DoubleReward", "Double_Rewarded");
     game.Run(2.0f);  // the label counts on to the doubled reward
 

@@ -41,7 +41,9 @@ TEST(GameFlow, WinningTheFirstLevelCountsItsRewardUpAndNextLevelOpensTheSecond) 
     EXPECT_EQ(game.prefs().GetInt(key::LevelIndex), 1);
     EXPECT_EQ(game.prefs().GetInt(key::LevelCompleteFailNo), 1);
     EXPECT_EQ(game.prefs().GetInt(key::coinsIndex), 500);
-    // The label counts from 0 to the reward, rising frame by frame, and stays on it.
+    // The win's interstitial covers the game, which stands still behind it until the player closes it;
+    // then the label counts from 0 to the reward, rising frame by frame, and stays on it.
+    ASSERT_TRUE(game.RunUntilNoAdvert());
     std::vector<int> shown;
     for (int frame = 0; frame < 120; ++frame) {
         game.Frame();
@@ -51,8 +53,6 @@ TEST(GameFlow, WinningTheFirstLevelCountsItsRewardUpAndNextLevelOpensTheSecond) 
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int coins) { return coins > 0 && coins < 500; }));
     EXPECT_EQ(shown.back(), 500);
 
-    // The win's interstitial covers the game until the player has closed it.
-    ASSERT_TRUE(game.RunUntilNoAdvert());
     ASSERT_TRUE(game.Press("GamePlay.Next"));
     ASSERT_TRUE(RunToTheNextGameScene(game));
     EXPECT_EQ(game.Label(main_menu::kLevelLabel), "LEVEL 2");

@@ -86,14 +86,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // A headless run on the data folder, as a phone with memory to spare and a network poses it.
+    // A headless run on the data folder, offline: no advert covers the game and stands it still, so the
+    // script's times are the game's.
     std::vector<nlohmann::json> Play(int frames, const std::string& script, const std::string& extra = "") {
         const fs::path input = folder / "input.txt";
         std::ofstream(input) << script;
         const fs::path trace = folder / ("trace-" + std::to_string(runs++) + ".jsonl");
         const auto [exitCode, output] =
             RunTram("--headless --frames " + std::to_string(frames) +
-                    " --device-memory 4000 --network local --data-dir " + data().string() + " --input " +
+                    " --device-memory 4000 --network none --data-dir " + data().string() + " --input " +
                     input.string() + " --trace " + trace.string() + " " + extra);
         EXPECT_EQ(exitCode, 0) << output;
         return ReadTrace(trace);
@@ -158,7 +159,8 @@ TEST_F(GameProgram, ACrashOnLevelTwoLeadsThroughTheSecondChanceCountdownToTheLos
     // The countdown runs its course before the lose panel takes over from the second chance.
     EXPECT_GT(losePanel[0]["time"].get<double>() - offered[0]["time"].get<double>(), 4.0);
     EXPECT_FALSE(Events(trace, "panel", {{"name", "saveMePabel"}, {"active", false}}).empty());
-    EXPECT_FALSE(Events(trace, "analytics_event", {{"name", "level2fail"}, {"sent", true}}).empty());
+    // Offline, the event is made and dropped.
+    EXPECT_FALSE(Events(trace, "analytics_event", {{"name", "level2fail"}, {"sent", false}}).empty());
 }
 
 }  // namespace

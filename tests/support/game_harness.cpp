@@ -139,7 +139,8 @@ void GameHarness::Frame() {
     // Adverts play in real time, also while the game's time scale is 0.
     ads_->Tick(kDt);
     dispatcher_.Drain();
-    world_->Step(kDt);
+    // As the program does: the game stands still while a full-screen advert covers it.
+    world_->Step(ads_->Overlay().showing ? 0.0f : kDt);
 }
 
 void GameHarness::Run(float seconds) {

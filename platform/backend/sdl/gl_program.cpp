@@ -9,7 +9,7 @@ namespace {
 
 // The desktop context speaks GLSL 3.30; a GLES context (the web build) gets the ES header instead.
 std::string Header() {
-    static const bool es = epoxy_is_desktop_gl() == 0;
+    static const bool es = !IsDesktopGl();
     return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                 "precision highp sampler2DShadow;\n"
               : "#version 330 core\n";

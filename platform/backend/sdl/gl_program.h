@@ -2,7 +2,7 @@
 // Shader programs. Sources are written once in the GLSL subset that both "#version 330 core" and
 // "#version 300 es" accept; the version line and precision defaults are added here.
 
-#include <epoxy/gl.h>
+#include "platform/backend/sdl/gl_api.h"
 
 #include <cstddef>
 

@@ -2,7 +2,12 @@
 
 #include "platform/render/screen_capture.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#else
 #include <SDL2/SDL.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -21,6 +26,51 @@
 #include "platform/scene/service.h"
 
 namespace platform {
+
+namespace {
+
+// The context the renderer's objects belong to, and its drawable's size in pixels: the window's on the
+// desktop, the canvas's drawing buffer in the browser.
+void* CurrentGlContext() {
+#ifdef __EMSCRIPTEN__
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(emscripten_webgl_get_current_context()));
+#else
+    return SDL_GL_GetCurrentContext();
+#endif
+}
+
+void CurrentDrawableSize(int& width, int& height) {
+#ifdef __EMSCRIPTEN__
+    if (const auto context = emscripten_webgl_get_current_context())
+        emscripten_webgl_get_drawing_buffer_size(context, &width, &height);
+#else
+    if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(window, &width, &height);
+#endif
+}
+
+#ifdef __EMSCRIPTEN__
+// clang-format off
+EM_JS(void, tram_unmasked_renderer, (char* out, int size), {
+    const info = GLctx.getExtension("WEBGL_debug_renderer_info");
+    stringToUTF8(info ? String(GLctx.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "", out, size);
+});
+// clang-format on
+#endif
+
+// The rasteriser's name. Browsers report "WebKit WebGL" for every GPU; the real name, where the browser
+// tells it, comes from its debug extension.
+std::string RasteriserName() {
+#ifdef __EMSCRIPTEN__
+    char name[256] = "";
+    tram_unmasked_renderer(name, sizeof name);
+    return name;
+#else
+    const char* rasteriser = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return rasteriser ? rasteriser : "";
+#endif
+}
+
+}  // namespace
 
 // ---- Shaders ---------------------------------------------------------------------------------------
 
@@ -348,18 +398,18 @@ struct GlRenderer::FrameLights {
 // ---- Set-up -------------------------------------------------------------------------------------
 
 GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<FrameLights>()) {
-    context_ = SDL_GL_GetCurrentContext();
+    context_ = CurrentGlContext();
     if (!context_) {
         LogError("renderer: no OpenGL context is current; nothing will be drawn");
         failed_ = true;
         return;
     }
-    const char* rasteriser = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string rasteriserName = rasteriser ? rasteriser : "";
+    const std::string rasteriserName = RasteriserName();
     const char* full = std::getenv("TRAM_FULL_QUALITY");
     softwareRasteriser_ = (rasteriserName.find("llvmpipe") != std::string::npos ||
                            rasteriserName.find("softpipe") != std::string::npos ||
-                           rasteriserName.find("swrast") != std::string::npos) &&
+                           rasteriserName.find("swrast") != std::string::npos ||
+                           rasteriserName.find("SwiftShader") != std::string::npos) &&
                           !(full && std::string(full) == "1");
     if (softwareRasteriser_)
         LogInfo("renderer: ", rasteriserName,
@@ -386,7 +436,7 @@ GlRenderer::~GlRenderer() {
     if (auto* capture = world_.FindSystem<ScreenCapture>()) capture->SetReader({});
     if (failed_) return;
     // A context already gone took its objects with it; nothing may touch GL then.
-    if (SDL_GL_GetCurrentContext() != context_) {
+    if (CurrentGlContext() != context_) {
         (void)textures_.release();
         (void)particles_.release();
         (void)painter_.release();
@@ -642,7 +692,7 @@ void GlRenderer::Render() {
 }
 
 void GlRenderer::RefreshSize() {
-    if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(window, &width_, &height_);
+    CurrentDrawableSize(width_, height_);
     width_ = std::max(width_, 1);
     height_ = std::max(height_, 1);
 }
@@ -729,8 +779,9 @@ void GlRenderer::EnsureTargets(int width, int height, const RenderPipelineAsset&
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
-    // A multisampled target is resolved at its own size before it is scaled to the window.
-    if (used > 1 && (w != width || h != height)) {
+    // A multisampled target is resolved at its own size before it is scaled to the window. GLES (WebGL 2)
+    // blits a multisampled target only into one of its own format, which the window's may not be.
+    if (used > 1 && (w != width || h != height || !gl::IsDesktopGl())) {
         if (!resolveFbo_) {
             glGenFramebuffers(1, &resolveFbo_);
             glGenRenderbuffers(1, &resolveColor_);

@@ -14,7 +14,7 @@
 // advert). Lighting is per vertex (low-poly models; software renderers on weak machines); fog,
 // shadows and textures are per pixel.
 
-#include <epoxy/gl.h>
+#include "platform/backend/sdl/gl_api.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // whenever their pixels change. A Texture carries its GL name as its GPU handle and gives it back when
 // it dies; the cache gives back the ones still alive when it is destroyed (while the context lives).
 
-#include <epoxy/gl.h>
+#include "platform/backend/sdl/gl_api.h"
 
 #include <cstdint>
 #include <memory>

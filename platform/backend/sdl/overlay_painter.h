@@ -4,7 +4,7 @@
 // depend on any loaded font (the simulated advert). Everything queued is drawn in order by Flush,
 // in as few draw calls as texture changes allow.
 
-#include <epoxy/gl.h>
+#include "platform/backend/sdl/gl_api.h"
 
 #include <cstdint>
 #include <string_view>

@@ -2,7 +2,7 @@
 // Particles as camera-facing quads: every playing system's live particles, farthest system first,
 // alpha-blended or additive by their material (a soft round dot without one), under the scene's fog.
 
-#include <epoxy/gl.h>
+#include "platform/backend/sdl/gl_api.h"
 
 #include <cstdint>
 #include <vector>

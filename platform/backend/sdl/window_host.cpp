@@ -69,9 +69,10 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
         // The frame that reaches the screenshot's time is read back at its end (float steps summed
         // in double fall a hair short of round times, hence the tolerance).
         // A frame before the first scene is active draws nothing but the clear colour: the earliest
-        // picture is the first scene's first frame.
+        // picture is the first scene's first frame (a world without scenes draws what it holds).
         const double frameEnd = world.time().unscaledTimeAsDouble + dt;
-        const bool sceneShown = world.scenes().activeSceneIndex() >= 0;
+        const bool sceneShown =
+            world.scenes().activeSceneIndex() >= 0 || world.scenes().sceneCountInBuildSettings() == 0;
         if (wantsShot && !shotRequested && sceneShown && frameEnd + 1e-6 >= options.screenshotAt) {
             shotRequested = true;
             renderer.RequestCapture([&](const FramePixels& frame) {

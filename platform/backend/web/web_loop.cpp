@@ -1,0 +1,100 @@
+#include "platform/backend/web/web_loop.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/ads/simulated_ad_network.h"
+#include "platform/backend/sdl/ad_overlay_view.h"
+#include "platform/backend/sdl/gl_renderer.h"
+#include "platform/scene/world.h"
+
+namespace platform {
+
+namespace {
+
+struct Loop {
+    WebCanvas* canvas = nullptr;
+    World* world = nullptr;
+    GlRenderer* renderer = nullptr;
+    WebRunOptions options;
+    double last = 0.0;  // ms, the browser's clock
+    double secondStart = 0.0;
+    long long secondFrames = 0;
+    WebLoopStats stats;
+};
+
+Loop& TheLoop() {
+    static Loop loop;
+    return loop;
+}
+
+void Frame(void* user) {
+    Loop& loop = *static_cast<Loop*>(user);
+    const double now = emscripten_get_now();
+    const float dt = std::clamp(static_cast<float>((now - loop.last) / 1000.0), 0.0001f, loop.options.maxDt);
+    loop.last = now;
+
+    loop.canvas->RefreshSize();
+    if (loop.options.beforeStep) loop.options.beforeStep(*loop.world, dt);
+    loop.world->Step(dt);
+
+    ++loop.stats.frames;
+    ++loop.secondFrames;
+    loop.stats.drawCalls = loop.renderer->lastFrame().drawCalls;
+    if (now - loop.secondStart >= 1000.0) {
+        loop.stats.fps = loop.secondFrames * 1000.0 / (now - loop.secondStart);
+        loop.secondStart = now;
+        loop.secondFrames = 0;
+    }
+}
+
+}  // namespace
+
+void RunWebLoop(WebCanvas& canvas, World& world, WebRunOptions options) {
+    Loop& loop = TheLoop();
+    loop.canvas = &canvas;
+    loop.world = &world;
+    loop.options = std::move(options);
+    loop.renderer = &world.System<GlRenderer>();
+    canvas.Attach(world);
+
+    if (SimulatedAdNetwork* ads = loop.options.ads) {
+        loop.renderer->SetOverlayHook(
+            [ads](OverlayPainter& painter) { DrawAdverts(painter, ads->Overlay(), ads->Banners()); });
+        canvas.SetPressFilter([ads, &canvas](Vec2 position) {
+            std::string unit;
+            switch (HitAdverts(position, canvas.width(), canvas.height(), ads->Overlay(), ads->Banners(),
+                               &unit)) {
+                case AdHit::Close:
+                    ads->PressClose();
+                    return true;
+                case AdHit::Advert:
+                    ads->ClickAdvert();
+                    return true;
+                case AdHit::Banner:
+                    ads->ClickBanner(unit);
+                    return true;
+                case AdHit::None:
+                    return false;
+            }
+            return false;
+        });
+    }
+    // A tab shown again resumes with a short frame, not the time it was away.
+    canvas.SetVisibilityHook([&loop](bool hidden) {
+        if (!hidden) loop.last = emscripten_get_now();
+        if (loop.options.onVisibility) loop.options.onVisibility(hidden);
+    });
+
+    loop.last = loop.secondStart = emscripten_get_now();
+    // 0 frames per second: the browser's animation frames; false: main goes on and returns.
+    emscripten_set_main_loop_arg(Frame, &loop, 0, false);
+}
+
+const WebLoopStats& WebLoopStatistics() {
+    return TheLoop().stats;
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// The game in a browser: the World and the services it is attached to, set up as the desktop program
+// sets them up, with the browser's pieces in place of the desktop's (the web prefs store in the
+// IndexedDB-backed data folder, the canvas, Web Audio, the browser's share sheet and tabs).
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/ads/main_thread_dispatcher.h"
+#include "platform/ads/simulated_ad_network.h"
+#include "platform/analytics/local_analytics_backend.h"
+#include "platform/android/class_bridge.h"
+#include "platform/android/desktop_activity.h"
+#include "platform/backend/web/web_audio.h"
+#include "platform/backend/web/web_canvas.h"
+#include "platform/device/build_settings.h"
+#include "platform/device/device.h"
+#include "platform/prefs/web_prefs_store.h"
+#include "platform/scene/world.h"
+
+namespace web {
+
+// What the page's address asks for: "?level=N" starts on level content N, "?debug=1" is a debug build.
+struct PageOptions {
+    int level = 0;
+    bool debugBuild = false;
+};
+
+class WebApp final {
+public:
+    // Where the page's files put things: the packaged assets, the saved data, the trace's device.
+    static constexpr const char* kAssetsDir = "/assets";
+    static constexpr const char* kDataDir = "/data";
+    static constexpr const char* kTraceDevice = "/dev/tram-trace";
+
+    explicit WebApp(PageOptions options);
+    ~WebApp();
+
+    // Opens the canvas, the saved state and the services, loads the first scene and starts the frame
+    // loop. On failure returns a message for the page naming what is wrong; empty when running.
+    std::string Start();
+
+    platform::World& world() { return *world_; }
+    // The distance the tram has travelled along its track; negative while there is no tram.
+    double TramDistance() const;
+
+private:
+    void BeforeStep(float unscaledDt);
+
+    PageOptions options_;
+    std::unique_ptr<platform::WebCanvas> canvas_;  // first: the renderer needs its context
+    platform::Device device_;
+    platform::BuildSettings settings_;
+    std::unique_ptr<platform::WebPrefsStore> prefs_;
+    platform::MainThreadDispatcher dispatcher_;
+    std::unique_ptr<platform::SimulatedAdNetwork> adNetwork_;
+    std::unique_ptr<platform::LocalAnalyticsBackend> analytics_;
+    platform::android::ClassBridge bridge_;
+    std::unique_ptr<platform::android::DesktopActivity> activity_;
+    std::unique_ptr<platform::World> world_;
+    std::unique_ptr<platform::WebAudio> audio_;
+    double sinceReachability_ = 0.0;
+};
+
+}  // namespace web
