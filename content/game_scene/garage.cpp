@@ -157,7 +157,6 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
 
     TracePanel(panel, "tramSelectionPanel");
     game.tramSelectionPanel = panel.AsRef();
-    built.panel = panel.AsRef();
     Transform& at = panel.transform();
 
     platform::Image& heading = kit.MakePlate(at, kHeading, {{0.5f, 1.0f}, {0.0f, -kEdge}, {440.0f, 110.0f}});
