@@ -11,6 +11,7 @@
 #include "content/game_scene/notices.h"
 #include "content/game_scene/outcome_panels.h"
 #include "content/game_scene/pause_panel.h"
+#include "content/game_scene/rate_us_panel.h"
 #include "content/game_scene/settings_panel.h"
 #include "content/game_scene/templates.h"
 #include "content/sample_panel.h"
@@ -52,6 +53,8 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
         settings_panel::Build(parts, settings_panel::kGame, settings_panel::Place::InGame);
     const settings_panel::Built menuSettings =
         settings_panel::Build(parts, settings_panel::kMenu, settings_panel::Place::MainMenu);
+    // In the main menu's place, so after it and the garage.
+    const Ref<GameObject> rateUs = rate_us_panel::Build(parts, menuPanel.AsRef());
     outcome_panels::Build(parts, view.mainCamera->transform());
     notices::Build(parts);
     loading_screen::Build(parts);
@@ -64,6 +67,8 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
     SetActiveOnClick(*pause.settingsButton, pause.panel, false);
     SetActiveOnClick(*gameSettings.close, pause.panel, true);
     SetActiveOnClick(*menu.settingsButton, menuSettings.panel, true);
+    SetActiveOnClick(*menuSettings.rateUs, rateUs, true);
+    SetActiveOnClick(*menuSettings.rateUs, menuPanel.AsRef(), false);
 
     for (size_t i = 0; i < trams.size(); ++i) {
         selection.Trams.push_back(world.resources().Load(TramTemplateName(int(i))));

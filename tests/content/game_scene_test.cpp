@@ -21,6 +21,7 @@
 #include "content/game_scene/notices.h"
 #include "content/game_scene/outcome_panels.h"
 #include "content/game_scene/pause_panel.h"
+#include "content/game_scene/rate_us_panel.h"
 #include "content/game_scene/settings_panel.h"
 #include "content/game_scene/templates.h"
 #include "content/trams.h"
@@ -30,6 +31,7 @@
 #include "game/drive/spline_follower.h"
 #include "game/flow/level_complete.h"
 #include "game/flow/level_fail.h"
+#include "game/settings/rate_us.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -50,6 +52,7 @@ namespace main_menu = game_scene::main_menu;
 namespace notices = game_scene::notices;
 namespace outcome_panels = game_scene::outcome_panels;
 namespace pause_panel = game_scene::pause_panel;
+namespace rate_us_panel = game_scene::rate_us_panel;
 namespace settings_panel = game_scene::settings_panel;
 using platform::GameObject;
 using platform::World;
@@ -115,7 +118,8 @@ TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
     const auto rig = AnyComponent<game::CameraFollow>(world);
     const auto bar = AnyComponent<game::LevelProgressBar>(world);
     const auto loader = AnyComponent<game::LevelLoader>(world);
-    ASSERT_TRUE(gp && sm && store && themes && music && sound && rig && bar && loader);
+    const auto rate = AnyComponent<game::RateUs>(world);
+    ASSERT_TRUE(gp && sm && store && themes && music && sound && rig && bar && loader && rate);
     const size_t trams = LoadTrams(TramsPath(kAssets)).size();
 
     struct Field {
@@ -158,6 +162,7 @@ TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
         {"GamePlay.lifeBtn2", [&] { return bool(g.lifeBtn2); }},
         {"GamePlay._CircleChanceAnim", [&] { return bool(g._CircleChanceAnim); }},
         {"GamePlay._showCollisionTxt", [&] { return bool(g._showCollisionTxt); }},
+        {"GamePlay.rateUs", [&] { return bool(g.rateUs); }},
         {"SelectionManager.LeftBtn", [&] { return bool(s.LeftBtn); }},
         {"SelectionManager.Rightbtn", [&] { return bool(s.Rightbtn); }},
         {"SelectionManager.Trams", [&] { return s.Trams.size() == trams && s.Trams.back(); }},
@@ -206,6 +211,8 @@ TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
         {"LevelProgressBar.nextLevel", [&] { return bool(bar->nextLevel); }},
         {"LevelLoader.loadingScreen", [&] { return bool(loader->loadingScreen); }},
         {"LevelLoader.slider", [&] { return bool(loader->slider); }},
+        {"RateUs.starsBtn", [&] { return AllSet(rate->starsBtn, size_t(rate_us_panel::kStars)); }},
+        {"RateUs.Thanks", [&] { return bool(rate->Thanks); }},
     };
     for (const Field& field : fields)
         EXPECT_TRUE(field.set()) << field.name << " is not set";
@@ -252,6 +259,7 @@ TEST(GameScene, EveryNameTheBuildersPromiseIsBuiltOnce) {
     add(garage::kNames);
     add(game_panel::kNames);
     add(pause_panel::kNames);
+    add(rate_us_panel::kNames);
     add(outcome_panels::kNames);
     add(notices::kNames);
     add(loading_screen::kNames);
@@ -262,6 +270,11 @@ TEST(GameScene, EveryNameTheBuildersPromiseIsBuiltOnce) {
         add(std::vector<const char*>{place.panel, place.close, place.musicButton, place.musicSlider,
                                      place.soundButton, place.soundSlider, place.vibrationOnButton,
                                      place.vibrationOffButton});
+    promised.insert(promised.end(), {settings_panel::kRateUsButton, settings_panel::kShareButton});
+    for (int star = 1; star <= rate_us_panel::kStars; ++star) {
+        promised.push_back(rate_us_panel::StarName(star));
+        promised.push_back(rate_us_panel::MarkerName(star));
+    }
     const size_t trams = LoadTrams(TramsPath(kAssets)).size();
     for (size_t i = 0; i < trams; ++i) {
         promised.push_back(garage::TramInfoName(int(i)));
