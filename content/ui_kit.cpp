@@ -236,8 +236,8 @@ private:
 // large round corners stay smooth under the texture's filtering at a quarter of the memory.
 float ScaleFor(Vec2 size) {
     constexpr float kLargest = 640.0f;
-    constexpr float kCard = 200.0f;  // a smaller side at least this long is a card's
-    const float scale = std::min(size.x, size.y) >= kCard ? 0.5f : 1.0f;
+    const bool card = std::min(size.x, size.y) >= 200.0f && std::max(size.x, size.y) >= 400.0f;
+    const float scale = card ? 0.5f : 1.0f;
     return std::min(scale, kLargest / std::max(size.x, size.y));
 }
 

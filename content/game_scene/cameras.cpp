@@ -20,14 +20,27 @@ platform::VirtualCamera& Virtual(platform::World& world, const char* name, bool 
 
 }  // namespace
 
-Built Build(const SceneParts& parts, GameObject& garageScreen) {
+Built Build(const SceneParts& parts) {
     platform::World& world = parts.world();
     game::GamePlay& game = *parts.gamePlay;
     Built built;
 
-    // The garage's camera films the stage, and zooms after a purchase. Made before the main camera,
-    // it is the one the renderer draws through while the garage's screen shows it.
-    GameObject& garageCamera = world.CreateObject(kGarageCamera, &garageScreen.transform());
+    // First of the two cameras tagged as main: while it is on, the renderer draws through it. The
+    // garage switches it off and on (GamePlay.followCamera).
+    GameObject& main = world.CreateObject(kMainCamera);
+    main.SetTag("MainCamera");
+    auto& lens = main.AddComponent<platform::Camera>();
+    lens.fieldOfView = 55.0f;
+    lens.farClipPlane = 400.0f;
+    lens.backgroundColor = palette::kSky;
+    main.AddComponent<platform::CameraBrain>().defaultBlend = 0.9f;
+    game.mainCamera = main.AsRef();
+    game.followCamera = main.AsRef();
+    built.mainCamera = main.AsRef();
+
+    // The garage's camera films the stage, and zooms after a purchase; it draws whenever the main
+    // camera is off, through the garage and its unlock card alike.
+    GameObject& garageCamera = world.CreateObject(kGarageCamera);
     garageCamera.SetTag("MainCamera");
     // Aimed below the tram, so the tram stands in the upper half, clear of the card under it.
     const Vec3 target = garage::kTramPos + Vec3(0.0f, -2.6f, 0.0f);
@@ -38,16 +51,6 @@ Built Build(const SceneParts& parts, GameObject& garageScreen) {
     garageLens.farClipPlane = 200.0f;
     garageLens.backgroundColor = palette::kSky;
     parts.selection->tramSelectionCam = garageLens.Self();
-
-    GameObject& main = world.CreateObject(kMainCamera);
-    main.SetTag("MainCamera");
-    auto& lens = main.AddComponent<platform::Camera>();
-    lens.fieldOfView = 55.0f;
-    lens.farClipPlane = 400.0f;
-    lens.backgroundColor = palette::kSky;
-    main.AddComponent<platform::CameraBrain>().defaultBlend = 0.9f;
-    game.mainCamera = main.AsRef();
-    built.mainCamera = main.AsRef();
 
     // The menu's view: beside and ahead of the tram, low, the tram a little below the middle.
     platform::VirtualCamera& start = Virtual(world, kStartCamera, true);
@@ -66,8 +69,6 @@ Built Build(const SceneParts& parts, GameObject& garageScreen) {
     follow.fieldOfView = 55.0f;
     follow.gameObject().AddComponent<platform::ImpulseListener>();
     game._FollowCamera = follow.gameObject().AsRef();
-    // The garage's handlers switch it off when the garage opens and on again with a new tram.
-    game.followCamera = follow.gameObject().AsRef();
 
     // Ahead and to the side, the tram running towards it and past the finish.
     platform::VirtualCamera& levelEnd = Virtual(world, kLevelEndCamera, false);

@@ -2,8 +2,8 @@
 // The cameras: the main camera with the brain that shows the live virtual camera; the three virtual
 // cameras of the rig (the menu's start camera, live at first; the follow camera, tagged and shaking on
 // impacts; the level-end camera), the rig that points them at the tram; and the garage's camera on
-// its stage, part of the garage's screen: the renderer draws through the first camera tagged as main
-// that is on, and the garage's comes first, so it draws exactly while the garage shows.
+// its stage. The renderer draws through the first camera tagged as main that is on: the main camera
+// comes first, and the garage switches it off while it shows (and its buttons on again).
 
 #include "content/game_scene/scene_parts.h"
 
@@ -25,7 +25,6 @@ struct Built {
     Ref<GameObject> mainCamera;
 };
 
-// `garageScreen` carries the garage's camera; the main camera comes after it.
-Built Build(const SceneParts& parts, GameObject& garageScreen);
+Built Build(const SceneParts& parts);
 
 }  // namespace content::game_scene::cameras

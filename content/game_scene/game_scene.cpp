@@ -40,12 +40,12 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
         kit,           trams,  canvas.transform(), gamePlay.Self(), selection.Self(), store.Self(),
         themes.Self(), loader, sound.music,        sound.sound};
 
-    GameObject& menuPanel = main_menu::MakePanel(parts);
-    GameObject& garagePanel = garage::MakePanel(parts);
-    const cameras::Built view = cameras::Build(parts, garagePanel);
+    const cameras::Built view = cameras::Build(parts);
     colour_themes::Build(parts);
 
-    const garage::Built garage = garage::Build(parts, garagePanel, menuPanel.AsRef());
+    GameObject& menuPanel = main_menu::MakePanel(parts);
+    GameObject& garagePanel = garage::MakePanel(parts);
+    const garage::Built garage = garage::Build(parts, garagePanel, menuPanel.AsRef(), view.mainCamera);
     const main_menu::Built menu = main_menu::Build(parts, menuPanel, garagePanel.AsRef());
     const game_panel::Built hud = game_panel::Build(parts);
     const pause_panel::Built pause = pause_panel::Build(parts);

@@ -145,7 +145,8 @@ GameObject& MakePanel(const SceneParts& parts) {
     return MakeScreen(parts.kit, parts.canvas, kPanel, false);
 }
 
-Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu) {
+Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu,
+            Ref<GameObject> mainCamera) {
     UiKit& kit = parts.kit;
     game::GamePlay& game = *parts.gamePlay;
     game::SelectionManager& selection = *parts.selection;
@@ -181,6 +182,8 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     SetActiveOnClick(back, poorNotice, false);
     SetActiveOnClick(back, panel.AsRef(), false);
     SetActiveOnClick(back, mainMenu, true);
+    // The way back brings the level and the tram back, but not the camera the garage switched off.
+    SetActiveOnClick(back, mainCamera, true);
 
     platform::Button& left = kit.MakeIconButton(
         at, kLeftButton, Icon::Left, {{0.0f, 0.5f}, {kEdge + 40.0f, 120.0f}, Vec2(control_size::kIconButton)},

@@ -31,10 +31,12 @@
 #include "game/drive/spline_follower.h"
 #include "game/flow/level_complete.h"
 #include "game/flow/level_fail.h"
+#include "game/flow/prefs_keys.h"
 #include "game/settings/rate_us.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/prefs/prefs_access.h"
 #include "platform/render/render_components.h"
 #include "platform/scene/service.h"
 #include "platform/ui/event_system.h"
@@ -317,6 +319,7 @@ TEST(GameScene, EveryButtonOfBothScenesCallsSomething) {
 
 TEST(GameScene, TheGarageIsDrawnThroughItsOwnCameraExactlyWhileItShows) {
     Game game;
+    game.world.System<platform::Prefs>().store().SetInt(game::key::coinsIndex, 5000);
     game.LoadGameScene();
     World& world = game.world;
     const auto garageCamera = AnyComponent<game::SelectionManager>(world)->tramSelectionCam;
@@ -329,6 +332,16 @@ TEST(GameScene, TheGarageIsDrawnThroughItsOwnCameraExactlyWhileItShows) {
     game.Step(3);
     EXPECT_EQ(drawn(), garageCamera.get()) << "the garage shows its stage";
     EXPECT_TRUE(game::GamePlay::instance->_SelectionTram) << "with the preview on it";
+
+    // A purchase hides the garage for the unlock card; the stage stays in view with its new tram.
+    ASSERT_TRUE(platform::ClickControl(world, garage::kRightButton));
+    game.Step(3);
+    ASSERT_TRUE(platform::ClickControl(world, garage::BuyButtonName(1)));
+    game.Step(3);
+    ASSERT_TRUE(AnyComponent<game::SelectionManager>(world)->TramUnlockPanel->activeSelf()) << "bought";
+    EXPECT_EQ(drawn(), garageCamera.get()) << "the unlock card shows the stage too";
+    ASSERT_TRUE(platform::ClickControl(world, garage::kUnlockButton));
+    game.Step(3);
 
     ASSERT_TRUE(platform::ClickControl(world, garage::kBackButton));
     game.Step(3);
