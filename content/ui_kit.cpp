@@ -62,32 +62,31 @@ private:
 // ---- pictures drawn in code
 //
 // A Raster is a picture in units (y up, origin bottom-left) sampled at `scale` texels per unit. Shapes
-// are signed distances (negative inside, in units); painting one blends its colour over the picture
-// with a one-texel soft edge, so shapes stay smooth at any size the texture is drawn.
-
-using Distance = std::function<float(Vec2)>;
+// are signed distances (negative inside, in units): functions of a point, passed as they are so the
+// per-texel loop inlines them. Painting one blends its colour over the picture with a one-texel soft
+// edge, so shapes stay smooth at any size the texture is drawn.
 
 float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
-Distance RoundedBox(Vec2 center, Vec2 half, float radius) {
+auto RoundedBox(Vec2 center, Vec2 half, float radius) {
     return [=](Vec2 p) {
         const Vec2 q = glm::abs(p - center) - half + Vec2(radius);
         return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
     };
 }
 
-Distance Disc(Vec2 center, float radius) {
+auto Disc(Vec2 center, float radius) {
     return [=](Vec2 p) { return glm::length(p - center) - radius; };
 }
 
-Distance Ring(Vec2 center, float radius, float halfThickness) {
+auto Ring(Vec2 center, float radius, float halfThickness) {
     return [=](Vec2 p) { return std::abs(glm::length(p - center) - radius) - halfThickness; };
 }
 
 // A stroke with round ends from a to b.
-Distance Stroke(Vec2 a, Vec2 b, float halfThickness) {
+auto Stroke(Vec2 a, Vec2 b, float halfThickness) {
     return [=](Vec2 p) {
         const Vec2 ab = b - a;
         const float t = Clamp01(glm::dot(p - a, ab) / glm::dot(ab, ab));
@@ -97,7 +96,7 @@ Distance Stroke(Vec2 a, Vec2 b, float halfThickness) {
 
 // A convex polygon, corners counter-clockwise (y up); close to a true distance near the edges, which is
 // all the soft edge needs.
-Distance Polygon(std::vector<Vec2> corners) {
+auto Polygon(std::vector<Vec2> corners) {
     return [corners = std::move(corners)](Vec2 p) {
         float d = -1e9f;
         for (size_t i = 0; i < corners.size(); ++i) {
@@ -110,12 +109,18 @@ Distance Polygon(std::vector<Vec2> corners) {
     };
 }
 
-Distance Intersect(Distance a, Distance b) {
+template <typename A, typename B>
+auto Intersect(A a, B b) {
     return [=](Vec2 p) { return std::max(a(p), b(p)); };
 }
 
+template <typename A, typename B>
+auto Union(A a, B b) {
+    return [=](Vec2 p) { return std::min(a(p), b(p)); };
+}
+
 // The half-plane on the side of `normal` from the line through `point`.
-Distance HalfPlane(Vec2 point, Vec2 normal) {
+auto HalfPlane(Vec2 point, Vec2 normal) {
     return [=](Vec2 p) { return -glm::dot(p - point, glm::normalize(normal)); };
 }
 
@@ -132,16 +137,18 @@ public:
 
     Vec2 size() const { return size_; }
 
-    void Paint(const Distance& shape, Color color) {
-        ForEach([&](Vec2 p, Vec4& out) { Over(out, color, Clamp01(0.5f - shape(p) * scale_)); });
+    template <typename Shape>
+    void Paint(const Shape& shape, Color color) {
+        ForEachCoverage(shape, [&](Vec4& out, float coverage) { Over(out, color, coverage); });
     }
     // White at an opacity that follows the height (units from the bottom).
     void PaintVertical(const std::function<float(float)>& alpha) {
         ForEach([&](Vec2 p, Vec4& out) { Over(out, kWhiteColor, alpha(p.y)); });
     }
     // Clears what lies inside the shape (a gap, a hole).
-    void Erase(const Distance& shape) {
-        ForEach([&](Vec2 p, Vec4& out) { out *= 1.0f - Clamp01(0.5f - shape(p) * scale_); });
+    template <typename Shape>
+    void Erase(const Shape& shape) {
+        ForEachCoverage(shape, [](Vec4& out, float coverage) { out *= 1.0f - coverage; });
     }
     // A glyph of the font, centred on `center`, its larger side `extent` units.
     void PaintGlyph(const stbtt_fontinfo& font, int codepoint, Vec2 center, float extent, Color color) {
@@ -173,7 +180,7 @@ public:
             // Straight alpha; a clear texel keeps a white colour so filtering never darkens an edge.
             const Vec4 straight = c.w > 1e-4f ? Vec4(Vec3(c) / c.w, c.w) : Vec4(1.0f, 1.0f, 1.0f, 0.0f);
             for (int k = 0; k < 4; ++k)
-                rgba[i * 4 + size_t(k)] = std::uint8_t(std::lround(Clamp01(straight[k]) * 255.0f));
+                rgba[i * 4 + size_t(k)] = std::uint8_t(Clamp01(straight[k]) * 255.0f + 0.5f);
         }
         texture->SetPixels(width_, height_, std::move(rgba));
         return texture;
@@ -184,6 +191,31 @@ private:
     static void Over(Vec4& out, Color color, float coverage) {
         const float a = color.a * coverage;
         out = Vec4(color.r * a, color.g * a, color.b * a, a) + out * (1.0f - a);
+    }
+
+    // visit(texel, coverage) for every texel the shape covers at all. The distance is tested once per
+    // tile first: a tile farther from the edge than its own reach is wholly inside or wholly outside,
+    // so only the tiles along the edge are sampled texel by texel.
+    template <typename Shape, typename F>
+    void ForEachCoverage(const Shape& shape, F&& visit) {
+        constexpr int kTile = 8;
+        const float reach = (float(kTile) * 0.7072f + 1.0f) / scale_;
+        for (int ty = 0; ty < height_; ty += kTile)
+            for (int tx = 0; tx < width_; tx += kTile) {
+                const int x1 = std::min(tx + kTile, width_), y1 = std::min(ty + kTile, height_);
+                const float d = shape(Vec2(float(tx + x1) * 0.5f, float(ty + y1) * 0.5f) / scale_);
+                if (d > reach) continue;
+                for (int y = ty; y < y1; ++y)
+                    for (int x = tx; x < x1; ++x) {
+                        Vec4& out = pixels_[size_t(y) * size_t(width_) + size_t(x)];
+                        const float coverage =
+                            d < -reach
+                                ? 1.0f
+                                : Clamp01(0.5f -
+                                          shape(Vec2(float(x) + 0.5f, float(y) + 0.5f) / scale_) * scale_);
+                        if (coverage > 0.0f) visit(out, coverage);
+                    }
+            }
     }
 
     template <typename F>
@@ -200,14 +232,17 @@ private:
     std::vector<Vec4> pixels_;
 };
 
-// Texels per unit for a picture of this size: one, or fewer for large cards (drawn smooth by the
-// texture's filtering, and a fraction of the memory).
+// Texels per unit for a picture of this size: one for buttons and plates; half for cards, whose
+// large round corners stay smooth under the texture's filtering at a quarter of the memory.
 float ScaleFor(Vec2 size) {
     constexpr float kLargest = 640.0f;
-    return std::min(1.0f, kLargest / std::max(size.x, size.y));
+    const bool card = std::min(size.x, size.y) >= 200.0f && std::max(size.x, size.y) >= 400.0f;
+    const float scale = card ? 0.5f : 1.0f;
+    return std::min(scale, kLargest / std::max(size.x, size.y));
 }
 
-constexpr float kIconSize = 128.0f;  // units of an icon's picture
+constexpr float kIconSize = 128.0f;   // units of an icon's picture
+constexpr float kIconTexels = 1.25f;  // per unit: sharp up to a 160-unit icon on a 1080-high screen
 constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 // The darker bottom edge is drawn in grey, so the image's colour gives it the button's own hue.
 constexpr Color kLipGrey{0.72f, 0.72f, 0.72f, 1.0f};
@@ -272,7 +307,7 @@ void PaintGlyph(Raster& r, const stbtt_fontinfo* font, int codepoint, float exte
 }
 
 Raster DrawIcon(Icon icon, const stbtt_fontinfo* font) {
-    Raster r(Vec2(kIconSize), 2.0f);
+    Raster r(Vec2(kIconSize), kIconTexels);
     const Vec2 c(kIconSize * 0.5f);
     const float w = 9.0f;  // half the stroke of line icons
     switch (icon) {
@@ -334,7 +369,7 @@ Raster DrawIcon(Icon icon, const stbtt_fontinfo* font) {
             // Three quarters of a circle and an arrow head at its open end.
             const Vec2 center = c + Vec2(0.0f, -2.0f);
             r.Paint(Intersect(Ring(center, 30.0f, w),
-                              [center](Vec2 p) { return (p.x > center.x && p.y > center.y) ? 1.0f : -1.0f; }),
+                              Union(HalfPlane(center, {-1.0f, 0.0f}), HalfPlane(center, {0.0f, -1.0f}))),
                     kWhite);
             r.Paint(Polygon({center + Vec2(-4.0f, 12.0f), center + Vec2(26.0f, 30.0f),
                              center + Vec2(-4.0f, 48.0f)}),
@@ -651,7 +686,7 @@ platform::Image& UiKit::MakeIcon(Transform& parent, std::string name, Icon icon,
 platform::Image& UiKit::MakeCoin(Transform& parent, std::string name, UiBox box) {
     auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
     image.sprite = world_.System<UiSprites>().Get("coin", [] {
-        Raster r(Vec2(kIconSize), 2.0f);
+        Raster r(Vec2(kIconSize), kIconTexels);
         const Vec2 c(kIconSize * 0.5f);
         r.Paint(Disc(c, 62.0f), Rgb(0xD9782D));
         r.Paint(Disc(c + Vec2(0.0f, 3.0f), 58.0f), palette::kAccent);
@@ -736,7 +771,7 @@ platform::Slider& UiKit::MakeVolumeSlider(Transform& parent, std::string name, U
     knobRect.sizeDelta = {handle, 0.0f};
     auto& knobImage = knob.AddComponent<platform::Image>();
     knobImage.sprite = world_.System<UiSprites>().Get("slider handle", [] {
-        Raster r(Vec2(kIconSize), 2.0f);
+        Raster r(Vec2(kIconSize), kIconTexels);
         const Vec2 c(kIconSize * 0.5f);
         r.Paint(Disc(c + Vec2(0.0f, -3.0f), 60.0f), Color{0.0f, 0.0f, 0.0f, 0.18f});  // a soft drop
         r.Paint(Disc(c + Vec2(0.0f, 2.0f), 60.0f), palette::kPrimary);
@@ -756,7 +791,7 @@ platform::Slider& UiKit::MakeVolumeSlider(Transform& parent, std::string name, U
 platform::Image& UiKit::MakeSwitch(Transform& parent, std::string name, UiBox box, bool on) {
     auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
     image.sprite = world_.System<UiSprites>().Get(on ? "switch on" : "switch off", [on] {
-        const Vec2 size(192.0f, 112.0f);
+        const Vec2 size(240.0f, 140.0f);
         Raster r(size, 1.0f);
         const float radius = size.y * 0.5f;
         r.Paint(RoundedBox(size * 0.5f, size * 0.5f, radius), on ? palette::kPrimary : Rgb(0xB8C0CC));

@@ -25,7 +25,8 @@ Built Build(const SceneParts& parts) {
     game::GamePlay& game = *parts.gamePlay;
     Built built;
 
-    // First of the two cameras tagged as main: while it is on, the renderer draws through it.
+    // First of the two cameras tagged as main: while it is on, the renderer draws through it. The
+    // garage switches it off and on (GamePlay.followCamera).
     GameObject& main = world.CreateObject(kMainCamera);
     main.SetTag("MainCamera");
     auto& lens = main.AddComponent<platform::Camera>();
@@ -33,27 +34,27 @@ Built Build(const SceneParts& parts) {
     lens.farClipPlane = 400.0f;
     lens.backgroundColor = palette::kSky;
     main.AddComponent<platform::CameraBrain>().defaultBlend = 0.9f;
+    game.mainCamera = main.AsRef();
     game.followCamera = main.AsRef();
     built.mainCamera = main.AsRef();
 
-    // The garage's camera films the stage; the garage switches the main camera off, so this one
-    // draws there, and zooms it after a purchase.
+    // The garage's camera films the stage, and zooms after a purchase; it draws whenever the main
+    // camera is off, through the garage and its unlock card alike.
     GameObject& garageCamera = world.CreateObject(kGarageCamera);
     garageCamera.SetTag("MainCamera");
     // Aimed below the tram, so the tram stands in the upper half, clear of the card under it.
-    const Vec3 target = garage::kTramPos + Vec3(0.0f, -1.8f, 0.0f);
-    const Vec3 eye = garage::kTramPos + Vec3(0.0f, 4.4f, -19.0f);
+    const Vec3 target = garage::kTramPos + Vec3(0.0f, -2.6f, 0.0f);
+    const Vec3 eye = garage::kTramPos + Vec3(0.0f, 5.4f, -23.0f);
     garageCamera.transform().SetPositionAndRotation(eye, platform::LookRotation(target - eye));
     auto& garageLens = garageCamera.AddComponent<platform::Camera>();
     garageLens.fieldOfView = 55.0f;
     garageLens.farClipPlane = 200.0f;
     garageLens.backgroundColor = palette::kSky;
-    game.mainCamera = garageCamera.AsRef();
     parts.selection->tramSelectionCam = garageLens.Self();
 
     // The menu's view: beside and ahead of the tram, low, the tram a little below the middle.
     platform::VirtualCamera& start = Virtual(world, kStartCamera, true);
-    start.followOffset = {4.5f, 5.0f, 17.0f};
+    start.followOffset = {5.5f, 5.6f, 21.0f};
     start.lookAtOffset = {0.0f, 1.8f, -1.0f};
     start.screenOffset = {0.0f, 0.05f};
     start.fieldOfView = 50.0f;

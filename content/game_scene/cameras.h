@@ -1,8 +1,9 @@
 #pragma once
 // The cameras: the main camera with the brain that shows the live virtual camera; the three virtual
 // cameras of the rig (the menu's start camera, live at first; the follow camera, tagged and shaking on
-// impacts; the level-end camera), the rig that points them at the tram, and the garage's camera on
-// its stage, which the renderer uses whenever the main camera is switched off.
+// impacts; the level-end camera), the rig that points them at the tram; and the garage's camera on
+// its stage. The renderer draws through the first camera tagged as main that is on: the main camera
+// comes first, and the garage switches it off while it shows (and its buttons on again).
 
 #include "content/game_scene/scene_parts.h"
 

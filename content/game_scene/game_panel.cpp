@@ -49,7 +49,6 @@ Built Build(const SceneParts& parts) {
     TracePanel(panel, "GamePanel");
     game.GamePanel = panel.AsRef();
     parts.selection->gamePanel = panel.AsRef();
-    built.panel = panel.AsRef();
     Transform& at = panel.transform();
 
     // Beneath everything else of the panel: a press that misses the controls lands here.

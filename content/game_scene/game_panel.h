@@ -20,7 +20,6 @@ inline constexpr const char* kNames[] = {kPanel,       kTouchArea,    kPauseSlid
                                          kProgressBar, kCurrentLevel, kNextLevel,  kBalance};
 
 struct Built {
-    Ref<GameObject> panel;
     Ref<platform::Button> pauseButton;  // opens the pause panel; wired by the entry point
     Ref<platform::Text> balance;
 };

@@ -4,10 +4,11 @@
 //
 // The game scene is built in this order, each part by its own builder: the Game Manager with the
 // flow controller, the garage, the wallet and the theme changer; the level loader; sound; the
-// cameras; light and themes; then on one canvas, bottom to top, the main menu, the garage, the
-// in-game panel, pause, the two settings cards, the outcome panels, the notices and the loading
-// screen. Last, what joins the parts: the buttons that open another part's panel, the balance labels
-// and the paired settings controls.
+// cameras; light and themes; the main menu's and the garage's screens (empty: each opens the other);
+// then on one canvas, bottom to top, the menu's and the garage's
+// content, the in-game panel, pause, the two settings cards, the outcome panels, the notices and the
+// loading screen. Last, what joins the parts: the buttons that open another part's panel, the
+// balance labels and the paired settings controls.
 
 #include <string>
 #include <vector>

@@ -145,7 +145,8 @@ GameObject& MakePanel(const SceneParts& parts) {
     return MakeScreen(parts.kit, parts.canvas, kPanel, false);
 }
 
-Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu) {
+Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu,
+            Ref<GameObject> mainCamera) {
     UiKit& kit = parts.kit;
     game::GamePlay& game = *parts.gamePlay;
     game::SelectionManager& selection = *parts.selection;
@@ -157,7 +158,6 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
 
     TracePanel(panel, "tramSelectionPanel");
     game.tramSelectionPanel = panel.AsRef();
-    built.panel = panel.AsRef();
     Transform& at = panel.transform();
 
     platform::Image& heading = kit.MakePlate(at, kHeading, {{0.5f, 1.0f}, {0.0f, -kEdge}, {440.0f, 110.0f}});
@@ -182,6 +182,8 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     SetActiveOnClick(back, poorNotice, false);
     SetActiveOnClick(back, panel.AsRef(), false);
     SetActiveOnClick(back, mainMenu, true);
+    // The way back brings the level and the tram back, but not the camera the garage switched off.
+    SetActiveOnClick(back, mainCamera, true);
 
     platform::Button& left = kit.MakeIconButton(
         at, kLeftButton, Icon::Left, {{0.0f, 0.5f}, {kEdge + 40.0f, 120.0f}, Vec2(control_size::kIconButton)},

@@ -38,14 +38,13 @@ std::string TramInfoName(int tram);
 std::string BuyButtonName(int tram);
 
 struct Built {
-    Ref<GameObject> panel;
     Ref<platform::Text> balance;
 };
 
 // The garage's screen, empty and hidden: made before the main menu's content, since each opens the
 // other.
 GameObject& MakePanel(const SceneParts& parts);
-// Fills `panel`; the back button shows `mainMenu` again.
-Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu);
+// Fills `panel`; the back button shows `mainMenu` and `mainCamera` again.
+Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu, Ref<GameObject> mainCamera);
 
 }  // namespace content::game_scene::garage

@@ -6,8 +6,6 @@
 namespace content::game_scene::main_menu {
 namespace {
 
-using platform::TextAnchor;
-
 constexpr float kEdge = 48.0f;            // margin to the screen's edges
 constexpr float kSlideDistance = 420.0f;  // how far off-screen the side buttons start
 
@@ -73,7 +71,11 @@ GameObject& MakePanel(const SceneParts& parts) {
     // Shown with the menu and gone once the run starts: a soft shade under the top bar, so the
     // level display and the balance read over a bright sky.
     GameObject& shade = kit.world().CreateObject(kShade, &parts.canvas);
-    shade.AddComponent<platform::RectTransform>().Place({0.5f, 1.0f}, {0.0f, 0.0f}, {4000.0f, 340.0f});
+    auto& band = shade.AddComponent<platform::RectTransform>();
+    band.anchorMin = {0.0f, 1.0f};
+    band.anchorMax = {1.0f, 1.0f};
+    band.pivot = {0.5f, 1.0f};
+    band.sizeDelta = {0.0f, 340.0f};
     auto& image = shade.AddComponent<platform::Image>();
     image.sprite = kit.ShadeSprite();
     image.color = platform::Color{0.0f, 0.0f, 0.0f, 0.30f};
@@ -87,12 +89,10 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> garage) 
     UiKit& kit = parts.kit;
     game::GamePlay& game = *parts.gamePlay;
     Built built;
-    built.shade = game.dummyPanel;
 
     TracePanel(panel, "mainMenu");
     game.mainMenu = panel.AsRef();
     parts.selection->mainMenu = panel.AsRef();
-    built.panel = panel.AsRef();
     Transform& at = panel.transform();
 
     LevelProgress(parts, at);

@@ -29,8 +29,6 @@ inline constexpr const char* kNames[] = {kPanel,         kShade,          kLevel
                                          kSettingsSlide, kSettingsButton, kMoreGamesButton};
 
 struct Built {
-    Ref<GameObject> panel;
-    Ref<GameObject> shade;
     Ref<platform::Text> balance;
     Ref<platform::Button> settingsButton;  // opens the menu's settings; wired by the entry point
 };

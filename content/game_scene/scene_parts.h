@@ -2,7 +2,6 @@
 // What every builder of the game scene shares: the UI kit, the options, the trams, and the
 // components the scene's controls call, made first so that each builder can wire its buttons.
 
-#include <functional>
 #include <string>
 #include <vector>
 

@@ -1,13 +1,16 @@
 #include "content/game_scene/settings_panel.h"
 
+#include "game/settings/rate_us.h"
+
 namespace content::game_scene::settings_panel {
 namespace {
 
 using platform::TextAnchor;
 
 constexpr Vec2 kCardSize{1060.0f, 720.0f};
-constexpr float kLeft = 64.0f;        // the row's button, from the card's left edge
-constexpr float kLabelLeft = 250.0f;  // the row's name
+constexpr float kRateShareRow = 190.0f;  // what the main menu's card adds at its bottom
+constexpr float kLeft = 64.0f;           // the row's button, from the card's left edge
+constexpr float kLabelLeft = 250.0f;     // the row's name
 constexpr float kSliderWidth = 500.0f;
 constexpr float kRightInset = 72.0f;
 
@@ -54,7 +57,9 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     GameObject& panel = MakeScreen(kit, parts.canvas, names.panel, false);
     TracePanel(panel, place == Place::MainMenu ? "settingsMainMenu" : "settingsInGame");
     built.panel = panel.AsRef();
-    platform::Image& card = MakeModalCard(kit, panel, std::string(names.panel) + " Card", kCardSize);
+    const bool inMenu = place == Place::MainMenu;
+    platform::Image& card = MakeModalCard(kit, panel, std::string(names.panel) + " Card",
+                                          kCardSize + Vec2(0.0f, inMenu ? kRateShareRow : 0.0f));
     Transform& at = card.transform();
 
     kit.MakeText(at, std::string(names.panel) + " Heading", "SETTINGS",
@@ -105,7 +110,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     kit.MakeText(at, std::string(names.panel) + " Vibration Name", "VIBRATION",
                  {{0.0f, 1.0f}, {kLeft, kVibrationY + 28.0f}, {400.0f, 56.0f}}, type_size::kBody,
                  palette::kInk, TextAnchor::MiddleLeft);
-    const UiBox switchBox{{1.0f, 1.0f}, {-kRightInset - 96.0f, kVibrationY}, {192.0f, 112.0f}};
+    const UiBox switchBox{{1.0f, 1.0f}, {-kRightInset - 120.0f, kVibrationY}, {240.0f, 140.0f}};
     const auto switchButton = [&](const char* name, bool on) -> platform::Button& {
         platform::Image& image = kit.MakeSwitch(at, name, switchBox, on);
         image.raycastTarget = true;
@@ -122,6 +127,24 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     built.vibrationOn = turnOff.gameObject().GetComponent<platform::Image>();
     built.vibrationOff = turnOn.gameObject().GetComponent<platform::Image>();
     built.vibrationOff->SetEnabled(false);
+
+    if (inMenu) {
+        const Vec2 pill{420.0f, control_size::kButtonHeight};
+        platform::Button& rate = kit.MakePillButton(at, kRateUsButton, "\u2605  RATE US",
+                                                    {{0.5f, 0.0f}, {-230.0f, 56.0f}, pill}, palette::kAccent);
+        ClickSound(rate, parts);
+        SetActiveOnClick(rate, panel.AsRef(), false);
+        built.rateUs = rate.Self();
+        platform::Button& share = kit.MakePillButton(
+            at, kShareButton, "SHARE", {{0.5f, 0.0f}, {230.0f, 56.0f}, pill}, palette::kPrimary);
+        auto& link = share.gameObject().AddComponent<game::ShareAppLink>();
+        link.subject = "Try Tram!";
+        link.body =
+            "I'm driving a tram through a little town, dodging cars and trains. Come along for the ride!";
+        ClickSound(share, parts);
+        share.AddHandler("ShareAppLink.shareText",
+                         [link = Ref<game::ShareAppLink>(link.Self())] { link->shareText(); });
+    }
     return built;
 }
 

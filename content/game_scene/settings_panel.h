@@ -1,6 +1,7 @@
 #pragma once
 // The settings card, built twice: once opened from the main menu and once from the pause panel. Music
-// and sound each have a mute button and a volume slider; vibration has a switch. The two places'
+// and sound each have a mute button and a volume slider; vibration has a switch; the main menu's card
+// also rates and shares the game. The two places'
 // controls are the paired entries (0: main menu, 1: in game) of the audio settings and the flow
 // controller's vibration icons.
 
@@ -24,6 +25,10 @@ inline constexpr Names kMenu{"MenuSettings",    "MenuSettingsClose", "MenuMusicB
 inline constexpr Names kGame{"GameSettings",    "GameSettingsClose", "GameMusicButton", "GameMusicSlider",
                              "GameSoundButton", "GameSoundSlider",   "GameVibrationOn", "GameVibrationOff"};
 
+// The main menu's card alone also offers rating and sharing the game.
+inline constexpr const char* kRateUsButton = "RateUsButton";
+inline constexpr const char* kShareButton = "ShareButton";
+
 // Which of the paired entries a place fills.
 enum class Place { MainMenu = 0, InGame = 1 };
 
@@ -34,6 +39,7 @@ struct Built {
     Ref<platform::Image> musicOn, musicOff, musicDimmed;
     Ref<platform::Image> soundOn, soundOff, soundDimmed;
     Ref<platform::Image> vibrationOn, vibrationOff;
+    Ref<platform::Button> rateUs;  // the main menu's only; opens the rate-us card, wired by the entry point
 };
 
 Built Build(const SceneParts& parts, const Names& names, Place place);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +21,7 @@
 #include "content/game_scene/notices.h"
 #include "content/game_scene/outcome_panels.h"
 #include "content/game_scene/pause_panel.h"
+#include "content/game_scene/rate_us_panel.h"
 #include "content/game_scene/settings_panel.h"
 #include "content/game_scene/templates.h"
 #include "content/trams.h"
@@ -29,9 +31,13 @@
 #include "game/drive/spline_follower.h"
 #include "game/flow/level_complete.h"
 #include "game/flow/level_fail.h"
+#include "game/flow/prefs_keys.h"
+#include "game/settings/rate_us.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/prefs/prefs_access.h"
+#include "platform/render/render_components.h"
 #include "platform/scene/service.h"
 #include "platform/ui/event_system.h"
 
@@ -48,6 +54,7 @@ namespace main_menu = game_scene::main_menu;
 namespace notices = game_scene::notices;
 namespace outcome_panels = game_scene::outcome_panels;
 namespace pause_panel = game_scene::pause_panel;
+namespace rate_us_panel = game_scene::rate_us_panel;
 namespace settings_panel = game_scene::settings_panel;
 using platform::GameObject;
 using platform::World;
@@ -113,7 +120,8 @@ TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
     const auto rig = AnyComponent<game::CameraFollow>(world);
     const auto bar = AnyComponent<game::LevelProgressBar>(world);
     const auto loader = AnyComponent<game::LevelLoader>(world);
-    ASSERT_TRUE(gp && sm && store && themes && music && sound && rig && bar && loader);
+    const auto rate = AnyComponent<game::RateUs>(world);
+    ASSERT_TRUE(gp && sm && store && themes && music && sound && rig && bar && loader && rate);
     const size_t trams = LoadTrams(TramsPath(kAssets)).size();
 
     struct Field {
@@ -156,6 +164,7 @@ TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
         {"GamePlay.lifeBtn2", [&] { return bool(g.lifeBtn2); }},
         {"GamePlay._CircleChanceAnim", [&] { return bool(g._CircleChanceAnim); }},
         {"GamePlay._showCollisionTxt", [&] { return bool(g._showCollisionTxt); }},
+        {"GamePlay.rateUs", [&] { return bool(g.rateUs); }},
         {"SelectionManager.LeftBtn", [&] { return bool(s.LeftBtn); }},
         {"SelectionManager.Rightbtn", [&] { return bool(s.Rightbtn); }},
         {"SelectionManager.Trams", [&] { return s.Trams.size() == trams && s.Trams.back(); }},
@@ -204,6 +213,8 @@ TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
         {"LevelProgressBar.nextLevel", [&] { return bool(bar->nextLevel); }},
         {"LevelLoader.loadingScreen", [&] { return bool(loader->loadingScreen); }},
         {"LevelLoader.slider", [&] { return bool(loader->slider); }},
+        {"RateUs.starsBtn", [&] { return AllSet(rate->starsBtn, size_t(rate_us_panel::kStars)); }},
+        {"RateUs.Thanks", [&] { return bool(rate->Thanks); }},
     };
     for (const Field& field : fields)
         EXPECT_TRUE(field.set()) << field.name << " is not set";
@@ -250,6 +261,7 @@ TEST(GameScene, EveryNameTheBuildersPromiseIsBuiltOnce) {
     add(garage::kNames);
     add(game_panel::kNames);
     add(pause_panel::kNames);
+    add(rate_us_panel::kNames);
     add(outcome_panels::kNames);
     add(notices::kNames);
     add(loading_screen::kNames);
@@ -260,6 +272,11 @@ TEST(GameScene, EveryNameTheBuildersPromiseIsBuiltOnce) {
         add(std::vector<const char*>{place.panel, place.close, place.musicButton, place.musicSlider,
                                      place.soundButton, place.soundSlider, place.vibrationOnButton,
                                      place.vibrationOffButton});
+    promised.insert(promised.end(), {settings_panel::kRateUsButton, settings_panel::kShareButton});
+    for (int star = 1; star <= rate_us_panel::kStars; ++star) {
+        promised.push_back(rate_us_panel::StarName(star));
+        promised.push_back(rate_us_panel::MarkerName(star));
+    }
     const size_t trams = LoadTrams(TramsPath(kAssets)).size();
     for (size_t i = 0; i < trams; ++i) {
         promised.push_back(garage::TramInfoName(int(i)));
@@ -298,6 +315,64 @@ TEST(GameScene, EveryButtonOfBothScenesCallsSomething) {
         ASSERT_TRUE(button) << name;
         EXPECT_TRUE(button->HasHandler("LevelLoader.LoadLevel")) << name;
     }
+}
+
+TEST(GameScene, TheGarageIsDrawnThroughItsOwnCameraExactlyWhileItShows) {
+    Game game;
+    game.world.System<platform::Prefs>().store().SetInt(game::key::coinsIndex, 5000);
+    game.LoadGameScene();
+    World& world = game.world;
+    const auto garageCamera = AnyComponent<game::SelectionManager>(world)->tramSelectionCam;
+    const auto drawn = [&] { return platform::Camera::Main(world).get(); };
+    ASSERT_NE(drawn(), nullptr);
+    EXPECT_NE(drawn(), garageCamera.get()) << "the menu shows the town";
+
+    game.Step(30);  // the menu's buttons have slid in
+    ASSERT_TRUE(platform::ClickControl(world, main_menu::kGarageButton));
+    game.Step(3);
+    EXPECT_EQ(drawn(), garageCamera.get()) << "the garage shows its stage";
+    EXPECT_TRUE(game::GamePlay::instance->_SelectionTram) << "with the preview on it";
+
+    // A purchase hides the garage for the unlock card; the stage stays in view with its new tram.
+    ASSERT_TRUE(platform::ClickControl(world, garage::kRightButton));
+    game.Step(3);
+    ASSERT_TRUE(platform::ClickControl(world, garage::BuyButtonName(1)));
+    game.Step(3);
+    ASSERT_TRUE(AnyComponent<game::SelectionManager>(world)->TramUnlockPanel->activeSelf()) << "bought";
+    EXPECT_EQ(drawn(), garageCamera.get()) << "the unlock card shows the stage too";
+    ASSERT_TRUE(platform::ClickControl(world, garage::kUnlockButton));
+    game.Step(3);
+
+    ASSERT_TRUE(platform::ClickControl(world, garage::kBackButton));
+    game.Step(3);
+    EXPECT_NE(drawn(), garageCamera.get()) << "back in the menu";
+    EXPECT_TRUE(game::GamePlay::instance->mainMenu->activeSelf());
+    EXPECT_TRUE(game::GamePlay::instance->_MainTram->activeSelf());
+}
+
+TEST(GameScene, EveryControlIsAFullTouchTargetAndNoTextIsSmallerThanTheSmallestType) {
+    Game game;
+    const platform::Vec2 screen = game.input.screenSize();
+    const auto check = [&](const char* scene) {
+        game.world.ForEachObject([&](GameObject& object) {
+            // The loading bar is a slider nobody touches; every other control is pressed.
+            if (auto control = object.GetComponent<platform::Selectable>();
+                control && control->interactable) {
+                const platform::Rect rect =
+                    object.GetComponent<platform::RectTransform>()->CanvasRect(screen);
+                EXPECT_GE(std::min(rect.width(), rect.height()), 140.0f - 0.01f)
+                    << scene << ": " << object.name();
+            }
+            if (auto text = object.GetComponent<platform::Text>()) {
+                EXPECT_GE(text->fontSize, type_size::kSmallest) << scene << ": " << object.name();
+            }
+        });
+    };
+    game.world.scenes().LoadScene(kBootScene);
+    game.Step();
+    check("boot");
+    game.LoadGameScene();
+    check("game");
 }
 
 TEST(PlayerTrams, EachTramDrivesWithItsValuesFromTheTramFileAndItsPreviewSpins) {
