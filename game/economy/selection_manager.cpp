@@ -180,23 +180,18 @@ void SelectionManager::ShowPreview() {
 
 void SelectionManager::RightButton() {
     if (tramSelectionIndex >= TramCount() - 1) return;
-    if (auto shown = world().FindWithTag("Tram")) Destroy(*shown);
-    ++tramSelectionIndex;
-    tramBuyBtnValues();
-    seletecBtnActive();
-    for (auto& card : tramInfo)
-        card->SetActive(false);
-    tramInfo.at(static_cast<size_t>(tramSelectionIndex))->SetActive(true);
-    disableArrows();
-    auto& game = *GamePlay::instance;
-    if (game._SelectionTram && game._SelectionTram->activeInHierarchy()) Destroy(*game._SelectionTram);
-    ShowPreview();
+    Browse(+1);
 }
 
 void SelectionManager::LeftButton() {
     if (tramSelectionIndex <= 0) return;
+    Browse(-1);
+}
+
+// One step through the garage, either way: the arrows have checked the end already.
+void SelectionManager::Browse(int step) {
     if (auto shown = world().FindWithTag("Tram")) Destroy(*shown);
-    --tramSelectionIndex;
+    tramSelectionIndex += step;
     tramBuyBtnValues();
     seletecBtnActive();
     for (auto& card : tramInfo)

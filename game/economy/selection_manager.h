@@ -62,6 +62,7 @@ protected:
 
 private:
     platform::TimedSequence Zoom(float target);
+    void Browse(int step);
     int TramCount() const { return static_cast<int>(Trams.size()); }
     // "TramIndex" as saved, or 0 when it names no tram of the list or one not owned.
     int SavedTramIndex() const;
