@@ -77,7 +77,7 @@ BENCHMARK(BM_GameFrame)
 
 // The next level: the game scene is destroyed at the end of a frame and built again, and its start-up
 // (the level from its template, the tram, the panels' state) runs in the frame after.
-void BM_SceneReload(benchmark::State& state) {
+void BM_GameSceneReload(benchmark::State& state) {
     GameHarness game(LevelTen(4000));
     Require(game.RunToMainMenu(), "the main menu did not show");
     game.WatchAdvert();
@@ -90,7 +90,7 @@ void BM_SceneReload(benchmark::State& state) {
         game.Frame();  // the scene's start-up
     }
 }
-BENCHMARK(BM_SceneReload)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameSceneReload)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // From nothing to the game scene's first frame, on the fixed step's clock: the World and its
 // services, the levels' and trams' registration, the boot scene with its bar's three seconds (150

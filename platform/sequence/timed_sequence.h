@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/scene/component.h"
+#include "platform/scene/component_pool.h"
 #include "platform/sequence/coroutine.h"
 
 namespace platform {
@@ -50,6 +51,13 @@ public:
         template <typename Self, typename... Args>
         explicit promise_type(Self& self, Args&...) {
             if constexpr (std::is_base_of_v<Component, std::remove_cvref_t<Self>>) author = self.Cell();
+        }
+
+        // Sequence frames come from the components' slabs, as sequences are started on the main thread
+        // only: a routine started every frame (a delay restarted by each held frame) allocates nothing.
+        static void* operator new(std::size_t size) { return detail::AllocateComponent(size); }
+        static void operator delete(void* memory, std::size_t size) noexcept {
+            detail::FreeComponent(memory, size);
         }
 
         TimedSequence get_return_object() {
