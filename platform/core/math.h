@@ -61,15 +61,14 @@ Quat AngleAxisDegrees(float degrees, Vec3 axis);
 template <typename T>
 bool SameBits(const T& a, const T& b) {
     static_assert(sizeof(T) % sizeof(std::uint32_t) == 0 && std::is_trivially_copyable_v<T>);
-    const auto* x = reinterpret_cast<const unsigned char*>(&a);
-    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    // Word arrays of a known length: the compiler unrolls this into a few loads and no branches.
+    constexpr std::size_t kWords = sizeof(T) / sizeof(std::uint32_t);
+    std::uint32_t x[kWords], y[kWords];
+    std::memcpy(x, &a, sizeof(T));
+    std::memcpy(y, &b, sizeof(T));
     std::uint32_t difference = 0;
-    for (std::size_t i = 0; i < sizeof(T); i += sizeof(std::uint32_t)) {
-        std::uint32_t u, v;
-        std::memcpy(&u, x + i, sizeof u);
-        std::memcpy(&v, y + i, sizeof v);
-        difference |= u ^ v;
-    }
+    for (std::size_t i = 0; i < kWords; ++i)
+        difference |= x[i] ^ y[i];
     return difference == 0;
 }
 

@@ -79,6 +79,10 @@ void BoxCollider::Refresh() const {
     if (placementSeen_ && placement == placementVersion_ && SameBits(center, cachedCenter_) &&
         SameBits(size, cachedSize_))
         return;
+    Recompute(placement);
+}
+
+void BoxCollider::Recompute(std::uint64_t placement) const {
     placementSeen_ = true;
     placementVersion_ = placement;
 

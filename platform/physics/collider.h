@@ -91,6 +91,7 @@ private:
         Vec3 scale;
     };
     void Refresh() const;
+    [[gnu::noinline]] void Recompute(std::uint64_t placement) const;
     OrientedBox Compute() const;
     // What every step reads first, beside center and size.
     mutable Vec3 cachedCenter_{0.0f}, cachedSize_{0.0f};

@@ -9,12 +9,18 @@
 namespace platform {
 
 const Transform::Composition& Transform::Composed() const {
-    Composition& c = composed_;
+    // The common case, kept small: nothing changed since the last read.
     const Composition* parent = parent_ ? &parent_->Composed() : nullptr;
+    const Composition& c = composed_;
     if (c.valid && c.parent == parent_ && (!parent || c.parentVersion == parent->version) &&
         SameBits(c.position, localPosition) && SameBits(c.localRotation, localRotation) &&
         SameBits(c.localScale, localScale))
         return c;
+    return Recompose(parent);
+}
+
+const Transform::Composition& Transform::Recompose(const Composition* parent) const {
+    Composition& c = composed_;
     const Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
                        glm::scale(Mat4(1.0f), localScale);
     c.matrix = parent ? parent->matrix * local : local;

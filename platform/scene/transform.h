@@ -85,6 +85,7 @@ private:
         Mat4 inverse{1.0f};  // of matrix, once asked for
     };
     const Composition& Composed() const;
+    [[gnu::noinline]] const Composition& Recompose(const Composition* parent) const;
     const Mat4& WorldToLocalMatrix() const;
 
     Transform* parent_ = nullptr;
