@@ -78,7 +78,6 @@ void ShareAppLink::shareText() {
             intentClass.CallStatic("createChooser", {Value(intent), Value(std::string("Share Via"))});
         platform::android::As<platform::android::ObjectRef>(activity, "currentActivity")
             ->Call("startActivity", {chooser});
-        world().TraceEvent("share", {{"subject", subject}, {"text", body}});
     } catch (const platform::android::BridgeError& error) {
         platform::LogWarning("share: ", error.what());
     }

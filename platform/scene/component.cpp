@@ -60,26 +60,29 @@ void Component::SetEnabled(bool on) {
 }
 
 void Component::RegisterOperation(std::string name, std::function<void()> operation) {
-    for (auto& existing : operations_)
+    if (!operations_) operations_ = std::make_unique<std::vector<NamedOperation>>();
+    for (auto& existing : *operations_)
         if (existing.name == name) {
             existing.call = std::move(operation);
             return;
         }
-    operations_.push_back({std::move(name), std::move(operation)});
+    operations_->push_back({std::move(name), std::move(operation)});
 }
 
 bool Component::HasOperation(std::string_view name) const {
-    for (const auto& op : operations_)
-        if (op.name == name) return true;
+    if (operations_)
+        for (const auto& op : *operations_)
+            if (op.name == name) return true;
     return false;
 }
 
 void Component::CallOperation(std::string_view name) {
-    for (auto& op : operations_)
-        if (op.name == name) {
-            op.call();
-            return;
-        }
+    if (operations_)
+        for (auto& op : *operations_)
+            if (op.name == name) {
+                op.call();
+                return;
+            }
     throw std::invalid_argument(TypeName() + " on '" +
                                 (gameObject_ ? gameObject_->name() : std::string("?")) +
                                 "' has no operation named '" + std::string(name) + "'");

@@ -120,7 +120,15 @@ private:
     bool overridesLateUpdate_ = true;
     GameObject* gameObject_ = nullptr;
     std::shared_ptr<LifeCell> cell_;
-    std::vector<NamedOperation> operations_;
+    // Few components have named operations; the list is made with the first, so every component
+    // stays small for the frame's passes over them.
+    std::unique_ptr<std::vector<NamedOperation>> operations_;
+    // Where the World lists this component, so destroying it costs no search.
+    std::uint32_t registrySlot_ = 0;
+    std::uint32_t startSlot_ = 0;
+    std::uint32_t destroySlot_ = 0;
+    // Counts StopSequences calls: a sequence started before the last one has been stopped.
+    std::uint32_t sequenceStops_ = 0;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -128,12 +136,6 @@ private:
     bool queuedForStart_ = false;
     bool destroyRequested_ = false;
     bool destroyed_ = false;
-    // Where the World lists this component, so destroying it costs no search.
-    std::uint32_t registrySlot_ = 0;
-    std::uint32_t startSlot_ = 0;
-    std::uint32_t destroySlot_ = 0;
-    // Counts StopSequences calls: a sequence started before the last one has been stopped.
-    std::uint32_t sequenceStops_ = 0;
 };
 
 }  // namespace platform

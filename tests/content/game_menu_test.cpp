@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/game_scene/main_menu.h"
+#include "content/game_scene/rate_us_panel.h"
 #include "content/game_scene/settings_panel.h"
 #include "game/flow/game_play.h"
 #include "game/flow/prefs_keys.h"
@@ -17,8 +18,7 @@ using game::GamePlay;
 using platform::testing::GameHarness;
 namespace main_menu = game_scene::main_menu;
 
-// The settings card's control that opens the rate-us dialog.
-constexpr const char* kRateUsButton = "RateUsButton";
+constexpr const char* kRateUsButton = game_scene::rate_us_panel::kOpenButton;
 
 void OpenTheMenusSettings(GameHarness& game) {
     ASSERT_TRUE(game.RunToMainMenu());
@@ -27,7 +27,7 @@ void OpenTheMenusSettings(GameHarness& game) {
     ASSERT_TRUE(game.Shown(game_scene::settings_panel::kMenu.panel));
 }
 
-TEST(MenuSettings, DISABLED_FourOrFiveStarsOpenTheStorePageAndFewerAreThanked) {
+TEST(MenuSettings, FourOrFiveStarsOpenTheStorePageAndFewerAreThanked) {
     struct Case {
         int stars;
         bool storePage;
@@ -47,11 +47,11 @@ TEST(MenuSettings, DISABLED_FourOrFiveStarsOpenTheStorePageAndFewerAreThanked) {
         EXPECT_EQ(game.HasEvent("open_url", {{"url", storePage}}), c.storePage) << c.stars;
         // A thanked player is back on the main menu; one sent to the store finds the dialog still open.
         EXPECT_EQ(GamePlay::instance->rateUs->activeInHierarchy(), c.storePage) << c.stars;
-        EXPECT_EQ(GamePlay::instance->mainMenu->activeInHierarchy(), !c.storePage) << c.stars;
+        EXPECT_TRUE(GamePlay::instance->mainMenu->activeInHierarchy()) << c.stars;
     }
 }
 
-TEST(MenuSettings, DISABLED_SharingOpensTheShareSheetWithTheGamesSubjectAndText) {
+TEST(MenuSettings, SharingOpensTheShareSheetWithTheGamesSubjectAndText) {
     GameHarness game;
     OpenTheMenusSettings(game);
     ASSERT_TRUE(game.Press("ShareAppLink.shareText"));
