@@ -1,7 +1,9 @@
 #include "desktop/app.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -23,7 +25,68 @@ nlohmann::json ValueJson(const platform::PrefsValue& value) {
     return std::visit([](auto v) { return nlohmann::json(v); }, value);
 }
 
+// Hands the world another saved-values store between two scenes, once the old scene's objects are
+// gone and before the new one's wake: neither scene ever writes into the other's store.
+class StoreSwitch final : public platform::WorldSystem {
+public:
+    explicit StoreSwitch(platform::World& world) : world_(world) {}
+
+    void AtNextScene(platform::PrefsStore& store, std::function<void()> then) {
+        next_ = &store;
+        then_ = std::move(then);
+    }
+    void SceneUnloaded() override {
+        if (!next_) return;
+        world_.System<platform::Prefs>().Attach(*next_);
+        next_ = nullptr;
+        if (auto then = std::move(then_)) then();
+    }
+
+private:
+    platform::World& world_;
+    platform::PrefsStore* next_ = nullptr;
+    std::function<void()> then_;
+};
+
+void Write(platform::PrefsStore& store, const std::string& key, const platform::PrefsValue& value) {
+    if (const int* i = std::get_if<int>(&value))
+        store.SetInt(key, *i);
+    else
+        store.SetFloat(key, std::get<float>(value));
+}
+
 }  // namespace
+
+std::map<std::string, platform::PrefsValue> SavedValues(const platform::PrefsStore& store) {
+    namespace key = game::key;
+    std::vector<std::string> keys = {std::string(key::LevelIndex),
+                                     std::string(key::LevelCompleteFailNo),
+                                     std::string(key::levelRandomCheck),
+                                     std::string(key::onNext),
+                                     std::string(key::TramIndex),
+                                     std::string(key::coinsIndex),
+                                     std::string(key::LevelCompleteCoins),
+                                     std::string(key::VibrateCheck),
+                                     std::string(key::music),
+                                     std::string(key::musicmuted),
+                                     std::string(key::sound),
+                                     std::string(key::soundmuted),
+                                     std::string(key::stars),
+                                     std::string(key::PrivacyPolicyAccepted)};
+    for (int tram = 0; tram < 32; ++tram)
+        keys.push_back(key::TramBuy(tram));
+    std::map<std::string, platform::PrefsValue> values;
+    for (const std::string& k : keys) {
+        if (!store.HasKey(k)) continue;
+        // A key keeps the type it was written with; read as the other it gives the default.
+        const float f = store.GetFloat(k, NAN);
+        if (std::isnan(f))
+            values[k] = store.GetInt(k);
+        else
+            values[k] = f;
+    }
+    return values;
+}
 
 std::filesystem::path App::DefaultAssetsDir() {
     // Beside the program when installed; else the source tree this build was made from.
@@ -33,7 +96,26 @@ std::filesystem::path App::DefaultAssetsDir() {
     return std::filesystem::path(TRAM_SOURCE_DIR) / "assets";
 }
 
-App::App(Options options) : options_(std::move(options)), world_(std::make_unique<platform::World>()) {
+App::App(Options options, AppSetup setup)
+    : options_(std::move(options)), setup_(std::move(setup)), world_(std::make_unique<platform::World>()) {
+    if (setup_.replay) {
+        // The run is the recorded one, whatever the command line says of it.
+        const ReplaySettings& s = setup_.replay->settings;
+        options_.seed = s.seed;
+        options_.level = s.level;
+        options_.fixedDt = s.fixedDt > 0 ? s.fixedDt : options_.fixedDt;
+        options_.deviceMemoryMb = s.deviceMemoryMb;
+        options_.network = s.network;
+        options_.debugBuild = s.debugBuild;
+        options_.adFillRate = s.adFillRate;
+        options_.adSeed = static_cast<long long>(s.adSeed);
+        options_.inputFile.clear();
+        setup_.memoryStore = true;
+        setup_.autopilot = false;
+        setup_.prefs = s.prefs;
+        if (options_.assetsDir.empty() && !s.assets.empty() && std::filesystem::is_directory(s.assets))
+            options_.assetsDir = s.assets;
+    }
     assetsDir_ = options_.assetsDir.empty() ? DefaultAssetsDir() : std::filesystem::path(options_.assetsDir);
 }
 
@@ -54,15 +136,21 @@ int App::Start() {
             return 1;
         }
     }
+    const bool pinned = setup_.record || setup_.replay;
 
-    // The device as the command line poses it.
+    // The device as the command line poses it. A recorded run keeps what the machine said at its
+    // start, so its replay meets the same device.
     platform::DeviceOverrides overrides;
     if (options_.deviceMemoryMb >= 0) overrides.memoryMb = options_.deviceMemoryMb;
     if (!options_.network.empty()) overrides.network = platform::ParseNetworkReachability(options_.network);
     if (options_.debugBuild) overrides.debugBuild = true;
     device_.Apply(overrides);
+    if (pinned) {
+        device_.SetSystemMemoryMb(device_.SystemMemoryMb());
+        device_.SetNetworkReachability(device_.InternetReachability());
+    }
     device_.SetTrace(&world.trace());
-    if (options_.headless)
+    if (options_.headless || setup_.replay || setup_.memoryStore)
         device_.SetUrlLauncher([&world](const std::string& url) {
             world.TraceEvent("open_url", {{"url", url}});
             return true;
@@ -75,41 +163,57 @@ int App::Start() {
     dataDir_ =
         options_.dataDir.empty() ? platform::DefaultDataFolder() : std::filesystem::path(options_.dataDir);
     const std::filesystem::path& dataDir = dataDir_;
-    if (dataDir.empty()) {
-        std::cerr << "tram: no data folder: set $XDG_DATA_HOME or $HOME, or pass --data-dir DIR\n";
-        return 1;
-    }
-    auto opened = platform::SqlitePrefsStore::OpenInFolder(dataDir);
-    if (!opened.Ok()) {
-        std::cerr << "tram: " << opened.error << "\n";
-        return 1;
-    }
-    prefs_ = std::move(opened.store);
-    prefs_->SetWriteObserver([&world](std::string_view key, platform::PrefsValue value) {
+    auto observe = [&world](std::string_view key, platform::PrefsValue value) {
         world.TraceEvent("saved_value_written", {{"key", std::string(key)}, {"value", ValueJson(value)}});
-    });
-    world.System<platform::Prefs>().Attach(*prefs_);
+    };
+    if (setup_.memoryStore) {
+        memoryPrefs_ = std::make_unique<platform::MemoryPrefsStore>();
+        store_ = memoryPrefs_.get();
+    } else {
+        if (dataDir.empty()) {
+            std::cerr << "tram: no data folder: set $XDG_DATA_HOME or $HOME, or pass --data-dir DIR\n";
+            return 1;
+        }
+        auto opened = platform::SqlitePrefsStore::OpenInFolder(dataDir);
+        if (!opened.Ok()) {
+            std::cerr << "tram: " << opened.error << "\n";
+            return 1;
+        }
+        prefs_ = std::move(opened.store);
+        store_ = prefs_.get();
+    }
+    for (const auto& [key, value] : setup_.prefs)
+        Write(*store_, key, value);
+    startPrefs_ = SavedValues(*store_);
+    store_->SetWriteObserver(observe);
+    world.System<platform::Prefs>().Attach(*store_);
     // The game starts where --level asks: the level content played next is "LevelIndex" + 1.
-    if (!options_.viewer && options_.level > 0) prefs_->SetInt(game::key::LevelIndex, options_.level - 1);
+    if (!options_.viewer && options_.level > 0) store_->SetInt(game::key::LevelIndex, options_.level - 1);
 
     // The ad network and analytics.
-    platform::SimulatedAdNetwork::Options adOptions;
-    adOptions.network = settings_.adNetwork;
-    if (options_.adFillRate >= 0) adOptions.network.fillRate = options_.adFillRate;
+    adOptions_.network = settings_.adNetwork;
+    if (options_.adFillRate >= 0) adOptions_.network.fillRate = options_.adFillRate;
     if (options_.adLatency >= 0)
-        adOptions.network.latencyMinSeconds = adOptions.network.latencyMaxSeconds = options_.adLatency;
-    if (options_.adSeed >= 0) adOptions.network.seed = static_cast<std::uint64_t>(options_.adSeed);
-    // Unattended runs have nobody to press an advert's close control.
-    const bool unattended = options_.headless || options_.offscreen || !options_.screenshotFile.empty() ||
-                            options_.benchSeconds > 0 || options_.frames >= 0;
-    if (unattended) adOptions.autoCloseSeconds = 0.5f;
-    adOptions.reachability = [this] { return device_.InternetReachability(); };
-    adOptions.trace = &world.trace();
-    adNetwork_ = std::make_unique<platform::SimulatedAdNetwork>(dispatcher_, adOptions);
+        adOptions_.network.latencyMinSeconds = adOptions_.network.latencyMaxSeconds = options_.adLatency;
+    if (options_.adSeed >= 0) adOptions_.network.seed = static_cast<std::uint64_t>(options_.adSeed);
+    // Unattended runs have nobody to press an advert's close control; the autopilot presses it.
+    if (options_.headless && !setup_.autopilot) adOptions_.autoCloseSeconds = 0.5f;
+    if (setup_.replay) {
+        const ReplaySettings& s = setup_.replay->settings;
+        adOptions_.network.latencyMinSeconds = s.adLatencyMin;
+        adOptions_.network.latencyMaxSeconds = s.adLatencyMax;
+        adOptions_.autoCloseSeconds = s.adAutoClose;
+    }
+    adOptions_.reachability = [this] { return device_.InternetReachability(); };
+    adOptions_.trace = &world.trace();
+    adNetwork_ = std::make_unique<platform::SimulatedAdNetwork>(dispatcher_, adOptions_);
 
     platform::LocalAnalyticsBackend::Options analyticsOptions;
-    analyticsOptions.eventsPath = (dataDir / "analytics_events.jsonl").string();
-    if (options_.headless) analyticsOptions.clock = [&world] { return world.time().unscaledTimeAsDouble; };
+    // A run that saves nothing keeps no analytics file either.
+    analyticsOptions.eventsPath =
+        setup_.memoryStore ? std::string("/dev/null") : (dataDir / "analytics_events.jsonl").string();
+    if (options_.headless || pinned || setup_.memoryStore)
+        analyticsOptions.clock = [&world] { return world.time().unscaledTimeAsDouble; };
     analyticsOptions.trace = &world.trace();
     analytics_ = std::make_unique<platform::LocalAnalyticsBackend>(analyticsOptions);
 
@@ -127,8 +231,15 @@ int App::Start() {
         inputScript_ =
             std::make_unique<platform::InputScriptPlayer>(platform::InputScript::Load(options_.inputFile));
         inputScript_->onPress = [this](const std::string& handler) { Press(handler); };
-        inputScript_->onAd = [this](const std::string& action) { AdAction(action); };
+        inputScript_->onAd = [this](const std::string& action) { AdAction(action, false); };
     }
+    if (setup_.autopilot)
+        autopilot_ = std::make_unique<Autopilot>(world, adNetwork_.get(), setup_.plan, [this] {
+            AdAction("close", false);
+            return true;
+        });
+    if (setup_.record) recorder_ = std::make_unique<Recorder>(Settings());
+    if (setup_.replay) replay_ = std::make_unique<ReplayCursor>(*setup_.replay);
 
     if (options_.viewer) {
         // The level viewer, without the game flow: the boot hands over as soon as it has loaded.
@@ -141,43 +252,235 @@ int App::Start() {
     return 0;
 }
 
+ReplaySettings App::Settings() const {
+    ReplaySettings s;
+    s.seed = options_.seed;
+    s.level = options_.level;
+    s.fixedDt = options_.headless ? options_.fixedDt : 0.0f;
+    s.deviceMemoryMb = device_.SystemMemoryMb();
+    s.network = platform::NetworkReachabilityName(device_.InternetReachability());
+    s.debugBuild = options_.debugBuild;
+    s.adFillRate = adOptions_.network.fillRate;
+    s.adLatencyMin = adOptions_.network.latencyMinSeconds;
+    s.adLatencyMax = adOptions_.network.latencyMaxSeconds;
+    s.adSeed = adOptions_.network.seed;
+    s.adAutoClose = adOptions_.autoCloseSeconds;
+    s.assets = assetsDir_.string();
+    s.prefs = startPrefs_;
+    return s;
+}
+
+void App::Note(const std::string& name, nlohmann::json fields) {
+    world_->TraceEvent(name, fields);
+    if (recorder_) {
+        ReplayEvent e;
+        e.kind = ReplayEvent::Kind::Note;
+        fields["event"] = name;
+        e.text = fields.dump();
+        recorder_->Post(std::move(e));
+    }
+}
+
 void App::Press(const std::string& handler) {
     const platform::PressTarget target = platform::FindPressTarget(*world_, handler);
     if (!target.found) {
         // As a finger on empty screen would: nothing happens, and the run goes on.
-        world_->TraceEvent("press_ignored", {{"handler", handler}, {"reason", target.reason}});
+        Note("press_ignored", {{"handler", handler}, {"reason", target.reason}});
         return;
     }
     world_->System<platform::Input>().PointerDown(target.position);
     pressRelease_ = target.position;
 }
 
-void App::AdAction(const std::string& action) {
+void App::AdAction(const std::string& action, bool pre) {
+    if (recorder_) {
+        ReplayEvent e;
+        e.kind = ReplayEvent::Kind::Advert;
+        e.text = action;
+        if (pre)
+            recorder_->Pre(std::move(e));
+        else
+            recorder_->Post(std::move(e));
+    }
     bool done = false;
     if (action == "close") {
         done = adNetwork_->PressClose();
+    } else if (action == "click") {
+        done = adNetwork_->ClickAdvert();
+    } else if (action.rfind("banner ", 0) == 0) {
+        done = adNetwork_->ClickBanner(action.substr(7));
     } else if (adNetwork_->Overlay().showing) {
         adNetwork_->FinishAdvert();  // watched to its end; it closes as any advert does
         done = true;
     }
-    if (!done)
-        world_->TraceEvent("press_ignored", {{"handler", "ad " + action}, {"reason", "no advert on screen"}});
+    if (!done && !pre && !setup_.autopilot)
+        Note("press_ignored", {{"handler", "ad " + action}, {"reason", "no advert on screen"}});
 }
 
-bool App::GameCovered() const {
-    return adNetwork_ && adNetwork_->Overlay().showing;
+void App::AdvertPressed(const std::string& what) {
+    AdAction(what, true);
 }
 
-void App::BeforeStep(float unscaledDt) {
+void App::ApplicationPaused(bool paused) {
+    if (!recorder_) return;
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Pause;
+    e.value = paused ? 1 : 0;
+    recorder_->Pre(std::move(e));
+}
+
+void App::StartDemo() {
+    if (demoStore_) return;
+    if (recorder_) {
+        ReplayEvent e;
+        e.kind = ReplayEvent::Kind::Demo;
+        e.value = 1;
+        recorder_->Post(std::move(e));
+    }
+    RestartDemo();
+}
+
+void App::RestartDemo() {
+    if (demoStore_ && recorder_) {
+        ReplayEvent e;
+        e.kind = ReplayEvent::Kind::Demo;
+        e.value = 2;
+        recorder_->Post(std::move(e));
+    }
+    // The last demo's finger lifts (a replay has the lift in its input).
+    if (autopilot_ && !replay_) world_->System<platform::Input>().ReleaseAll();
+    retiredDemoStore_ = std::move(demoStore_);
+    demoStore_ = std::make_unique<platform::MemoryPrefsStore>();
+    demoStore_->SetWriteObserver([world = world_.get()](std::string_view key, platform::PrefsValue value) {
+        world->TraceEvent("saved_value_written",
+                          {{"key", std::string(key)}, {"value", ValueJson(value)}, {"demo", true}});
+    });
+    // Nor are its analytics events: they go nowhere.
+    platform::LocalAnalyticsBackend::Options analyticsOptions;
+    analyticsOptions.eventsPath = "/dev/null";
+    analyticsOptions.clock = [world = world_.get()] { return world->time().unscaledTimeAsDouble; };
+    if (!demoAnalytics_) demoAnalytics_ = std::make_unique<platform::LocalAnalyticsBackend>(analyticsOptions);
+    world_->System<StoreSwitch>().AtNextScene(*demoStore_, [this] {
+        platform::ServiceOf<platform::AnalyticsSdk>(*world_).Attach(*demoAnalytics_);
+        retiredDemoStore_.reset();
+    });
+    AutopilotPlan plan;
+    plan.levels = 3;
+    plan.outcomeDelay = 1.5;
+    autopilot_ = std::make_unique<Autopilot>(*world_, adNetwork_.get(), plan, [this] {
+        AdAction("close", false);
+        return true;
+    });
+    world_->scenes().LoadScene(content::kGameScene);
+}
+
+void App::EndDemo() {
+    if (!demoStore_) return;
+    if (recorder_) {
+        ReplayEvent e;
+        e.kind = ReplayEvent::Kind::Demo;
+        e.value = 0;
+        recorder_->Post(std::move(e));
+    }
+    autopilot_.reset();
+    if (!replay_) world_->System<platform::Input>().ReleaseAll();
+    // The demo's store goes once the real one is back, after the demo's last scene is gone.
+    world_->System<StoreSwitch>().AtNextScene(*store_, [this] {
+        platform::ServiceOf<platform::AnalyticsSdk>(*world_).Attach(*analytics_);
+        demoStore_.reset();
+    });
+    world_->scenes().LoadScene(content::kGameScene);
+}
+
+void App::ApplyReplayed(const ReplayEvent& e) {
+    using Kind = ReplayEvent::Kind;
+    switch (e.kind) {
+        case Kind::Pause:
+            world_->SetApplicationPaused(e.value != 0);
+            break;
+        case Kind::Advert:
+            AdAction(e.text, e.pre);
+            break;
+        case Kind::Note: {
+            nlohmann::json fields = nlohmann::json::parse(e.text);
+            const std::string name = fields.value("event", "note");
+            fields.erase("event");
+            world_->TraceEvent(name, fields);
+            break;
+        }
+        case Kind::Demo:
+            if (e.value == 1)
+                StartDemo();
+            else if (e.value == 2)
+                RestartDemo();
+            else
+                EndDemo();
+            // The demo's own hands were recorded with the rest of the input.
+            autopilot_.reset();
+            break;
+        case Kind::Dt:
+            break;
+        default:
+            ApplyInput(e, world_->System<platform::Input>());
+            break;
+    }
+}
+
+float App::BeforeStep(float unscaledDt) {
+    ++frame_;
+    auto& input = world_->System<platform::Input>();
+    if (replay_) {
+        unscaledDt = replay_->DtFor(frame_);
+        replay_->ForEach(frame_, true, [&](const ReplayEvent& e) { ApplyReplayed(e); });
+    } else if (recorder_) {
+        recorder_->BeginFrame(unscaledDt, input);
+    }
     if (pressRelease_) {
-        world_->System<platform::Input>().PointerUp(*pressRelease_);
+        input.PointerUp(*pressRelease_);
         pressRelease_.reset();
     }
     // Adverts play in real time, also while the game's time scale is 0.
     adNetwork_->Tick(unscaledDt);
     dispatcher_.Drain();
-    if (inputScript_) inputScript_->Advance(runSeconds_, world_->System<platform::Input>());
-    runSeconds_ += unscaledDt;
+    if (replay_) {
+        replay_->ForEach(frame_, false, [&](const ReplayEvent& e) { ApplyReplayed(e); });
+        return unscaledDt;
+    }
+    if (inputScript_) inputScript_->Advance(world_->time().unscaledTimeAsDouble, input);
+    if (autopilot_) autopilot_->BeforeFrame();
+    return unscaledDt;
+}
+
+void App::Finish() {
+    if (recorder_) recorder_->Finish(world_->System<platform::Input>());
+}
+
+int App::RunFrames(int frames, const std::function<bool()>& until) {
+    int run = 0;
+    while (frames < 0 || run < frames) {
+        if (replay_ && replay_->Finished(frame_ + 1)) break;
+        const float dt = BeforeStep(options_.fixedDt);
+        world_->Step(dt);
+        ++run;
+        if (until && until()) break;
+    }
+    return run;
+}
+
+Replay App::RecordedReplay(double lastSeconds) const {
+    return recorder_ ? recorder_->Snapshot(world_->System<platform::Input>(), lastSeconds) : Replay{};
+}
+
+std::string App::WriteRecording(const std::string& path, double lastSeconds) const {
+    std::error_code ignored;
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+    errno = 0;
+    std::ofstream out(path, std::ios::binary);
+    out << WriteReplay(RecordedReplay(lastSeconds));
+    out.close();
+    if (!out) return errno ? std::strerror(errno) : "cannot write it";
+    return {};
 }
 
 }  // namespace desktop

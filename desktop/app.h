@@ -3,11 +3,15 @@
 // be built and torn down. The window and the headless loop both drive it one frame at a time.
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "desktop/autopilot.h"
 #include "desktop/options.h"
+#include "desktop/replay.h"
 #include "platform/ads/main_thread_dispatcher.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/analytics/local_analytics_backend.h"
@@ -16,14 +20,29 @@
 #include "platform/device/build_settings.h"
 #include "platform/device/device.h"
 #include "platform/input/input_script.h"
+#include "platform/prefs/memory_prefs_store.h"
 #include "platform/prefs/sqlite_prefs_store.h"
 #include "platform/scene/world.h"
 
 namespace desktop {
 
+// How a run is set up beyond its command line.
+struct AppSetup {
+    // The saved values live in memory only: nothing of the run is saved, and no data folder is made.
+    bool memoryStore = false;
+    // Written into the store before the game starts, without a trace line (a proof's tram).
+    std::map<std::string, platform::PrefsValue> prefs;
+    bool autopilot = false;
+    AutopilotPlan plan;
+    // Plays this replay instead of any other input; its settings replace the command line's.
+    const Replay* replay = nullptr;
+    // Keeps the run's input for a replay (--record, and F9 in a window).
+    bool record = false;
+};
+
 class App final {
 public:
-    explicit App(Options options);
+    explicit App(Options options, AppSetup setup = {});
     ~App();
 
     // Opens the saved state and the services and loads the first scene. On failure prints a message
@@ -31,46 +50,85 @@ public:
     int Start();
 
     // What comes before the world's frame: the ad network's clock, the callbacks it queued, the input
-    // script's events that fall due.
-    void BeforeStep(float unscaledDt);
+    // of the frame (the script's, the autopilot's or a replay's). Returns the frame's time step: the
+    // one given, or the one recorded when replaying.
+    float BeforeStep(float unscaledDt);
+    // After the last frame: closes the recording.
+    void Finish();
+    // Runs headless frames until `until` says stop (asked after each frame), a replay ends or
+    // `frames` have run (negative: no limit). Returns the frames run.
+    int RunFrames(int frames, const std::function<bool()>& until = {});
 
-    // A full-screen advert covers the game: the game stands still behind it.
-    bool GameCovered() const;
+    // Things that reach the game besides its input, as the window sees them (recorded for replays).
+    void AdvertPressed(const std::string& what);  // close | click | banner UNIT
+    void ApplicationPaused(bool paused);
+
+    // The demo: the autopilot plays the first levels on a fresh store of its own; ending it brings
+    // the real store and the main menu back. Nothing the demo does is saved.
+    void StartDemo();
+    void EndDemo();
+    // From its first level again, on fresh progress.
+    void RestartDemo();
+    bool inDemo() const { return demoStore_ != nullptr; }
 
     platform::World& world() { return *world_; }
     platform::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
     platform::Device& device() { return device_; }
     platform::android::DesktopActivity& activity() { return *activity_; }
+    platform::PrefsStore& store() { return *store_; }
     const Options& options() const { return options_; }
     const std::filesystem::path& assetsDir() const { return assetsDir_; }
     // Where the saved progress lives (known once Start has run).
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    Autopilot* autopilot() { return autopilot_.get(); }
+    Recorder* recorder() { return recorder_.get(); }
+    int framesBegun() const { return frame_ + 1; }
+    // The replay of the run so far (see Recorder::Snapshot).
+    Replay RecordedReplay(double lastSeconds = 0) const;
+    // Writes it; on failure returns the reason.
+    std::string WriteRecording(const std::string& path, double lastSeconds = 0) const;
 
     static std::filesystem::path DefaultAssetsDir();
 
 private:
     // A script's `press HANDLER`: a tap on the shown button wired to it, released in the next frame.
     void Press(const std::string& handler);
-    void AdAction(const std::string& action);
+    void AdAction(const std::string& action, bool pre);
+    // A trace line of the program's own (recorded, so a replay writes it too).
+    void Note(const std::string& name, nlohmann::json fields);
+    void ApplyReplayed(const ReplayEvent& event);
+    ReplaySettings Settings() const;
 
     Options options_;
+    AppSetup setup_;
     std::filesystem::path assetsDir_;
     std::filesystem::path dataDir_;
     platform::Device device_;
     platform::BuildSettings settings_;
     std::unique_ptr<platform::SqlitePrefsStore> prefs_;
+    std::unique_ptr<platform::MemoryPrefsStore> memoryPrefs_;
+    std::unique_ptr<platform::MemoryPrefsStore> demoStore_;
+    std::unique_ptr<platform::MemoryPrefsStore> retiredDemoStore_;  // until the scene that used it is gone
+    platform::PrefsStore* store_ = nullptr;
+    std::map<std::string, platform::PrefsValue> startPrefs_;
     platform::MainThreadDispatcher dispatcher_;
     std::unique_ptr<platform::SimulatedAdNetwork> adNetwork_;
+    platform::SimulatedAdNetwork::Options adOptions_;
     std::unique_ptr<platform::LocalAnalyticsBackend> analytics_;
+    std::unique_ptr<platform::LocalAnalyticsBackend> demoAnalytics_;  // keeps the demo's events nowhere
     platform::android::ClassBridge bridge_;
     std::unique_ptr<platform::android::DesktopActivity> activity_;
     std::unique_ptr<platform::InputScriptPlayer> inputScript_;
     std::optional<platform::Vec2> pressRelease_;  // where the last press lifts in the next frame
-    // The run's own clock: input scripts count in it, since the world's clocks stand still while an
-    // advert covers the game (and a script must be able to close the advert).
-    double runSeconds_ = 0.0;
+    std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<ReplayCursor> replay_;
+    int frame_ = -1;
     // Last: its components may still call the services above while it is torn down.
     std::unique_ptr<platform::World> world_;
 };
+
+// The saved values the game knows, as they stand in a store.
+std::map<std::string, platform::PrefsValue> SavedValues(const platform::PrefsStore& store);
 
 }  // namespace desktop

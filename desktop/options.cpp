@@ -85,6 +85,36 @@ std::string Usage() {
            "  --at SECONDS         when to take the screenshot (default: the first drawn frame)\n"
            "  --bench SECONDS      measure frames drawn per second for SECONDS, then exit\n"
            "\n"
+           "the autopilot (a player made of code; it sees and acts only as a player does):\n"
+           "  --autopilot          let the autopilot play: it drives clear of cars and trains,\n"
+           "                       resumes after the tutorial, goes on after a win, tries again\n"
+           "                       after a loss and closes adverts (window, --offscreen or --headless)\n"
+           "  --autopilot-plan FILE  what else it does, one setting a line: garage (buy the next\n"
+           "                       tram it can afford and select it), second-chance, skip, double,\n"
+           "                       free-coins, crash (on purpose), start-delay S, outcome-delay S,\n"
+           "                       levels N (stop after N levels); implies --autopilot\n"
+           "  --prove-levels [A[-B]]  play levels A to B (default all) headless with the autopilot on\n"
+           "                       fresh progress and print a table; exits 0 only when every level\n"
+           "                       is won on every seed\n"
+           "  --tram K             the tram a proof drives, 0 for the first (default 0)\n"
+           "  --seeds N            traffic seeds per level of a proof, 1 to 1000 (default 5)\n"
+           "  --jobs N             levels a proof plays at once (default: one per core)\n"
+           "  --prove-one N        one level of a proof, as one JSON line (used by --prove-levels)\n"
+           "  --soak N             N autopilot levels under random advert faults and network\n"
+           "                       changes, checking the wallet, the saved values and the rewards\n"
+           "                       after each; --seed chooses the run\n"
+           "  --attract            the demo a machine without a display plays: the autopilot through\n"
+           "                       the first three levels offscreen, a screenshot of each\n"
+           "  --demo-after S       the main menu left untouched this long plays a demo of the first\n"
+           "                       levels on progress of its own until a touch (default 30 in a\n"
+           "                       window; offscreen only when given)\n"
+           "\n"
+           "replays:\n"
+           "  --record FILE        write the run's input and settings to FILE as a replay\n"
+           "  --replay FILE        play a replay back (in a window, or with --headless); with\n"
+           "                       --trace its trace equals the recorded run's; in a window F9\n"
+           "                       saves the last two minutes of play as a replay in the data folder\n"
+           "\n"
            "the device and the ad network, as a test poses them:\n"
            "  --device-memory MB   pretend the device has MB of memory\n"
            "  --network KIND       pretend the network is none, carrier or local\n"
@@ -176,11 +206,71 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 o.adLatency = r.Number(flag, 0.0f, 60.0f);
             else if (flag == "--ad-seed")
                 o.adSeed = r.Integer(flag, 0, INT64_MAX);
+            else if (flag == "--autopilot")
+                o.autopilot = true;
+            else if (flag == "--autopilot-plan") {
+                o.autopilotPlan = r.Value(flag);
+                o.autopilot = true;
+            } else if (flag == "--prove-levels") {
+                o.proveLevels = true;
+                // An optional range: the next word, when it is not an option.
+                if (r.i + 1 < args.size() && !args[r.i + 1].empty() && args[r.i + 1][0] != '-') {
+                    const std::string text = args[++r.i];
+                    int from = 0, to = 0;
+                    char dash = 0, extra = 0;
+                    const int read = std::sscanf(text.c_str(), "%d%c%d%c", &from, &dash, &to, &extra);
+                    if (read == 1)
+                        to = from;
+                    else if (read != 3 || dash != '-')
+                        from = to = -1;
+                    if (from < 1 || to < from)
+                        throw std::invalid_argument(flag +
+                                                    ": expected a level N or a range A-B of levels from 1 "
+                                                    "on, got \"" +
+                                                    text + "\"");
+                    o.proveFrom = from;
+                    o.proveTo = to;
+                }
+            } else if (flag == "--prove-one")
+                o.proveOne = static_cast<int>(r.Integer(flag, 1, 100000));
+            else if (flag == "--tram")
+                o.tram = static_cast<int>(r.Integer(flag, 0, 1000));
+            else if (flag == "--seeds")
+                o.seeds = static_cast<int>(r.Integer(flag, 1, 1000));
+            else if (flag == "--jobs")
+                o.jobs = static_cast<int>(r.Integer(flag, 1, 256));
+            else if (flag == "--soak")
+                o.soak = static_cast<int>(r.Integer(flag, 1, 10'000'000));
+            else if (flag == "--record")
+                o.recordFile = r.Value(flag);
+            else if (flag == "--replay") {
+                o.replayFile = r.Value(flag);
+                std::error_code ignored;
+                if (!std::filesystem::is_regular_file(o.replayFile, ignored))
+                    throw std::invalid_argument("--replay: " + o.replayFile + ": no such replay file");
+            } else if (flag == "--demo-after")
+                o.demoAfter = r.Number(flag, 1.0f, 3600.0f);
+            else if (flag == "--attract")
+                o.attract = true;
             else
                 throw std::invalid_argument("unknown option \"" + flag + "\"");
         }
         // Options that would be ignored are refused, so a run never silently does less than asked.
-        if (o.headless && o.frames < 0) throw std::invalid_argument("--headless needs --frames N");
+        const int tools = int(o.proveLevels) + int(o.proveOne > 0) + int(o.soak > 0) +
+                          int(!o.replayFile.empty()) + int(o.attract) + int(o.viewer);
+        if (tools > 1)
+            throw std::invalid_argument(
+                "--prove-levels, --prove-one, --soak, --replay, --attract and --viewer each make a run of "
+                "their own: give one");
+        if (!o.replayFile.empty() && (o.autopilot || !o.inputFile.empty() || !o.recordFile.empty()))
+            throw std::invalid_argument(
+                "--replay plays the recorded input: it takes no --autopilot, --input "
+                "or --record");
+        if (o.autopilot && !o.inputFile.empty())
+            throw std::invalid_argument("--autopilot and --input both play: give one");
+        const bool ownLoop = o.proveLevels || o.proveOne > 0 || o.soak > 0 || !o.replayFile.empty();
+        if (o.headless && o.frames < 0 && !ownLoop)
+            throw std::invalid_argument("--headless needs --frames N");
         if (o.screenshotAtGiven && o.screenshotFile.empty())
             throw std::invalid_argument("--at needs --screenshot FILE");
         if (o.headless && !o.screenshotFile.empty())

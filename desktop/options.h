@@ -42,6 +42,21 @@ struct Options {
     float adFillRate = -1.0f;  // -1: from the settings
     float adLatency = -1.0f;
     long long adSeed = -1;
+
+    // The autopilot and the tools built on it.
+    bool autopilot = false;
+    std::string autopilotPlan;  // a plan file (implies autopilot)
+    bool proveLevels = false;
+    int proveFrom = 1, proveTo = 0;  // the levels to prove; 0: to the last shipped
+    int proveOne = 0;                // one level of a proof, reported as a JSON line
+    int tram = 0;                    // the tram a proof drives
+    int seeds = 5;                   // traffic seeds per level of a proof
+    int jobs = 0;                    // processes a proof runs at once; 0: one per available core
+    int soak = 0;                    // levels of a soak
+    std::string recordFile;
+    std::string replayFile;
+    bool attract = false;     // the demo a machine without a display plays
+    float demoAfter = -1.0f;  // seconds the main menu waits untouched before its demo; -1: 30 in a window
 };
 
 struct ParseResult {

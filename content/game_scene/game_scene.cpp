@@ -53,9 +53,8 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
         settings_panel::Build(parts, settings_panel::kGame, settings_panel::Place::InGame);
     const settings_panel::Built menuSettings =
         settings_panel::Build(parts, settings_panel::kMenu, settings_panel::Place::MainMenu);
-    const rate_us_panel::Built rating = rate_us_panel::Build(parts);
-    rate_us_panel::AddSettingsButtons(parts, rating, menuSettings.panel, *menuSettings.card);
-    gamePlay.rateUs = rating.panel;
+    // In the main menu's place, so after it and the garage.
+    const Ref<GameObject> rateUs = rate_us_panel::Build(parts, menuPanel.AsRef());
     outcome_panels::Build(parts, view.mainCamera->transform());
     notices::Build(parts);
     loading_screen::Build(parts);
@@ -68,6 +67,8 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
     SetActiveOnClick(*pause.settingsButton, pause.panel, false);
     SetActiveOnClick(*gameSettings.close, pause.panel, true);
     SetActiveOnClick(*menu.settingsButton, menuSettings.panel, true);
+    SetActiveOnClick(*menuSettings.rateUs, rateUs, true);
+    SetActiveOnClick(*menuSettings.rateUs, menuPanel.AsRef(), false);
 
     for (size_t i = 0; i < trams.size(); ++i) {
         selection.Trams.push_back(world.resources().Load(TramTemplateName(int(i))));

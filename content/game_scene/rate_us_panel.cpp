@@ -1,93 +1,85 @@
 #include "content/game_scene/rate_us_panel.h"
 
-#include <string>
+#include "game/settings/rate_us.h"
 
 namespace content::game_scene::rate_us_panel {
 namespace {
 
-constexpr Vec2 kCardSize{1060.0f, 640.0f};
-constexpr float kStarSide = 150.0f;
-constexpr float kStarGap = 24.0f;
-constexpr platform::Color kGold{1.0f, 0.78f, 0.20f, 1.0f};
+using platform::TextAnchor;
+
+constexpr float kStar = 150.0f, kGap = 16.0f;
+
+// A star as a button: the star's picture is the button's own face.
+platform::Button& StarButton(UiKit& kit, Transform& card, const std::string& name, int star,
+                             platform::Color color) {
+    const float x = (float(star) - (kStars + 1) * 0.5f) * (kStar + kGap);
+    auto& image = kit.MakeIcon(card, name, Icon::Star, {{0.5f, 1.0f}, {x, -300.0f}, Vec2(kStar)}, color);
+    image.raycastTarget = true;
+    image.gameObject().GetComponent<platform::RectTransform>()->pivot = {0.5f, 0.5f};
+    auto& button = image.gameObject().AddComponent<platform::Button>();
+    button.colors.pressedColor = platform::Color{0.85f, 0.85f, 0.85f, 1.0f};
+    return button;
+}
 
 }  // namespace
 
-Built Build(const SceneParts& parts) {
+std::string StarName(int star) {
+    return "RateUsStar" + std::to_string(star);
+}
+
+std::string MarkerName(int star) {
+    return "RateUsStarOn" + std::to_string(star);
+}
+
+Ref<GameObject> Build(const SceneParts& parts, Ref<GameObject> mainMenu) {
     UiKit& kit = parts.kit;
-    Built built;
-    GameObject& panel = MakeScreen(kit, parts.canvas, kPanel, false);
-    TracePanel(panel, "rateUs");
-    built.panel = panel.AsRef();
-    platform::Image& card = MakeModalCard(kit, panel, std::string(kPanel) + " Card", kCardSize);
+    GameObject& screen = MakeScreen(kit, parts.canvas, kPanel, false);
+    TracePanel(screen, "rateUs");
+    parts.gamePlay->rateUs = screen.AsRef();
+    auto& rate = screen.AddComponent<game::RateUs>();
+    platform::Image& card = MakeModalCard(kit, screen, "RateUsCard", {1160.0f, 660.0f});
     Transform& at = card.transform();
 
-    kit.MakeText(at, std::string(kPanel) + " Heading", "ENJOYING IT?",
-                 {{0.5f, 1.0f}, {0.0f, -48.0f}, {800.0f, 96.0f}}, type_size::kHeading, palette::kInk);
-    kit.MakeText(at, std::string(kPanel) + " Body", "Tap the stars to rate the game",
-                 {{0.5f, 1.0f}, {0.0f, -150.0f}, {860.0f, 56.0f}}, type_size::kBody, palette::kMuted,
-                 platform::TextAnchor::MiddleCenter, false);
+    kit.MakeText(at, "RateUsHeading", "ENJOYING TRAM?", {{0.5f, 1.0f}, {0.0f, -44.0f}, {760.0f, 96.0f}},
+                 type_size::kHeading, palette::kInk);
+    kit.MakeText(at, "RateUsBody", "Tap the stars to rate the game",
+                 {{0.5f, 1.0f}, {0.0f, -148.0f}, {800.0f, 56.0f}}, type_size::kBody, palette::kMuted,
+                 TextAnchor::MiddleCenter, false);
     platform::Button& close = kit.MakeIconButton(
         at, kClose, Icon::Close, {{1.0f, 1.0f}, {-36.0f, -36.0f}, Vec2(control_size::kIconButton)},
         palette::kDanger);
     ClickSound(close, parts);
-    SetActiveOnClick(close, panel.AsRef(), false);
+    SetActiveOnClick(close, screen.AsRef(), false);
+    SetActiveOnClick(close, mainMenu, true);
 
-    auto& rateUs = panel.AddComponent<game::RateUs>();
-    built.rateUs = rateUs.Self();
-    // Each place holds a grey star to tap and, over it, the gold marker the rating shows (also a
-    // button, so tapping a lit star picks it again).
-    const float rowWidth = kStars * kStarSide + (kStars - 1) * kStarGap;
-    for (int n = 1; n <= kStars; ++n) {
-        const float x = -rowWidth * 0.5f + kStarSide * 0.5f + (n - 1) * (kStarSide + kStarGap);
-        const std::string name = kStar + std::to_string(n);
-        const auto pick = [rate = built.rateUs, n] { rate->stars(n); };
-        platform::Button& slot = kit.MakeIconButton(
-            at, name, Icon::Star, {{0.5f, 0.5f}, {x, 10.0f}, Vec2(kStarSide)}, palette::kTrack);
-        ClickSound(slot, parts);
-        slot.AddHandler("RateUs.stars", pick);
-        platform::Button& marker = kit.MakeIconButton(slot.transform(), name + " Lit", Icon::Star,
-                                                      {{0.5f, 0.5f}, {0.0f, 0.0f}, Vec2(kStarSide)}, kGold);
-        ClickSound(marker, parts);
-        marker.AddHandler("RateUs.stars", pick);
+    // Each star twice in one place: dim to tap, lit over it once chosen; both choose that rating.
+    const auto choose = [&](platform::Button& button, int star) {
+        ClickSound(button, parts);
+        button.AddHandler("RateUs.stars",
+                          [rate = Ref<game::RateUs>(rate.Self()), star] { rate->stars(star); });
+    };
+    for (int star = 1; star <= kStars; ++star)
+        choose(StarButton(kit, at, StarName(star), star, platform::Color{0.76f, 0.80f, 0.87f, 1.0f}), star);
+    for (int star = 1; star <= kStars; ++star) {
+        platform::Button& marker = StarButton(kit, at, MarkerName(star), star, palette::kAccent);
+        choose(marker, star);
         marker.gameObject().SetActive(false);
-        rateUs.starsBtn.push_back(marker.Self());
+        rate.starsBtn.push_back(marker.Self());
     }
 
     platform::Button& submit = kit.MakePillButton(
-        at, kSubmit, "RATE", {{0.5f, 0.0f}, {0.0f, 56.0f}, {420.0f, control_size::kMainButtonHeight}},
-        palette::kAccent);
-    ClickSound(submit, parts);
-    submit.AddHandler("RateUs.submit", [rate = built.rateUs] { rate->submit(); });
-
-    platform::Text& thanks =
-        kit.MakePlateLabel(at, kThanks, "THANK YOU!", {{0.5f, 0.5f}, {0.0f, 10.0f}, {700.0f, 160.0f}},
-                           type_size::kHeading, palette::kSuccess);
-    thanks.gameObject().SetActive(false);
-    rateUs.Thanks = thanks.Self();
-
-    auto& share = panel.AddComponent<game::ShareAppLink>();
-    share.subject = "A tram to drive through a little town";
-    share.body =
-        "I'm driving trams through a little town, dodging cars and trains. Come and race me in Tram!";
-    built.share = share.Self();
-    return built;
-}
-
-void AddSettingsButtons(const SceneParts& parts, const Built& built, Ref<GameObject> settings,
-                        Transform& card) {
-    UiKit& kit = parts.kit;
-    // The dialog replaces the settings card, as the menu's other cards do.
-    platform::Button& rate = kit.MakePillButton(
-        card, kOpenButton, "RATE US", {{0.5f, 0.0f}, {-230.0f, 56.0f}, {420.0f, control_size::kButtonHeight}},
-        palette::kSuccess);
-    ClickSound(rate, parts);
-    SetActiveOnClick(rate, settings, false);
-    SetActiveOnClick(rate, built.panel, true);
-    platform::Button& share = kit.MakePillButton(
-        card, kShareButton, "SHARE", {{0.5f, 0.0f}, {230.0f, 56.0f}, {420.0f, control_size::kButtonHeight}},
+        at, kSubmit, "SUBMIT", {{0.5f, 0.0f}, {0.0f, 48.0f}, {480.0f, control_size::kMainButtonHeight}},
         palette::kPrimary);
-    ClickSound(share, parts);
-    share.AddHandler("ShareAppLink.shareText", [link = built.share] { link->shareText(); });
+    ClickSound(submit, parts);
+    submit.AddHandler("RateUs.submit", [rate = Ref<game::RateUs>(rate.Self())] { rate->submit(); });
+
+    // Over the line that asks, for the moment it is shown.
+    platform::Text& thanks =
+        kit.MakePlateLabel(at, kThanks, "THANK YOU!", {{0.5f, 1.0f}, {0.0f, -136.0f}, {560.0f, 84.0f}},
+                           type_size::kHud, palette::kSuccess);
+    thanks.gameObject().SetActive(false);
+    rate.Thanks = thanks.Self();
+    return screen.AsRef();
 }
 
 }  // namespace content::game_scene::rate_us_panel

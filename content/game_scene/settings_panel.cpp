@@ -1,5 +1,7 @@
 #include "content/game_scene/settings_panel.h"
 
+#include "game/settings/rate_us.h"
+
 namespace content::game_scene::settings_panel {
 namespace {
 
@@ -59,7 +61,6 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     platform::Image& card = MakeModalCard(kit, panel, std::string(names.panel) + " Card",
                                           kCardSize + Vec2(0.0f, inMenu ? kRateShareRow : 0.0f));
     Transform& at = card.transform();
-    built.card = card.gameObject().TransformRef();
 
     kit.MakeText(at, std::string(names.panel) + " Heading", "SETTINGS",
                  {{0.5f, 1.0f}, {0.0f, -48.0f}, {700.0f, 96.0f}}, type_size::kHeading, palette::kInk);
@@ -127,6 +128,23 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     built.vibrationOff = turnOn.gameObject().GetComponent<platform::Image>();
     built.vibrationOff->SetEnabled(false);
 
+    if (inMenu) {
+        const Vec2 pill{420.0f, control_size::kButtonHeight};
+        platform::Button& rate = kit.MakePillButton(at, kRateUsButton, "\u2605  RATE US",
+                                                    {{0.5f, 0.0f}, {-230.0f, 56.0f}, pill}, palette::kAccent);
+        ClickSound(rate, parts);
+        SetActiveOnClick(rate, panel.AsRef(), false);
+        built.rateUs = rate.Self();
+        platform::Button& share = kit.MakePillButton(
+            at, kShareButton, "SHARE", {{0.5f, 0.0f}, {230.0f, 56.0f}, pill}, palette::kPrimary);
+        auto& link = share.gameObject().AddComponent<game::ShareAppLink>();
+        link.subject = "Try Tram!";
+        link.body =
+            "I'm driving a tram through a little town, dodging cars and trains. Come along for the ride!";
+        ClickSound(share, parts);
+        share.AddHandler("ShareAppLink.shareText",
+                         [link = Ref<game::ShareAppLink>(link.Self())] { link->shareText(); });
+    }
     return built;
 }
 

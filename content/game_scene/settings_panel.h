@@ -25,17 +25,21 @@ inline constexpr Names kMenu{"MenuSettings",    "MenuSettingsClose", "MenuMusicB
 inline constexpr Names kGame{"GameSettings",    "GameSettingsClose", "GameMusicButton", "GameMusicSlider",
                              "GameSoundButton", "GameSoundSlider",   "GameVibrationOn", "GameVibrationOff"};
 
+// The main menu's card alone also offers rating and sharing the game.
+inline constexpr const char* kRateUsButton = "RateUsButton";
+inline constexpr const char* kShareButton = "ShareButton";
+
 // Which of the paired entries a place fills.
 enum class Place { MainMenu = 0, InGame = 1 };
 
 struct Built {
     Ref<GameObject> panel;
-    Ref<platform::Transform> card;  // the main menu's has room at its bottom for rating and sharing
     Ref<platform::Button> close;
     Ref<platform::Slider> musicSlider, soundSlider;
     Ref<platform::Image> musicOn, musicOff, musicDimmed;
     Ref<platform::Image> soundOn, soundOff, soundDimmed;
     Ref<platform::Image> vibrationOn, vibrationOff;
+    Ref<platform::Button> rateUs;  // the main menu's only; opens the rate-us card, wired by the entry point
 };
 
 Built Build(const SceneParts& parts, const Names& names, Place place);

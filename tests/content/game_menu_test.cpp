@@ -5,7 +5,6 @@
 #include <string>
 
 #include "content/game_scene/main_menu.h"
-#include "content/game_scene/rate_us_panel.h"
 #include "content/game_scene/settings_panel.h"
 #include "game/flow/game_play.h"
 #include "game/flow/prefs_keys.h"
@@ -18,7 +17,7 @@ using game::GamePlay;
 using platform::testing::GameHarness;
 namespace main_menu = game_scene::main_menu;
 
-constexpr const char* kRateUsButton = game_scene::rate_us_panel::kOpenButton;
+constexpr const char* kRateUsButton = game_scene::settings_panel::kRateUsButton;
 
 void OpenTheMenusSettings(GameHarness& game) {
     ASSERT_TRUE(game.RunToMainMenu());
@@ -47,7 +46,7 @@ TEST(MenuSettings, FourOrFiveStarsOpenTheStorePageAndFewerAreThanked) {
         EXPECT_EQ(game.HasEvent("open_url", {{"url", storePage}}), c.storePage) << c.stars;
         // A thanked player is back on the main menu; one sent to the store finds the dialog still open.
         EXPECT_EQ(GamePlay::instance->rateUs->activeInHierarchy(), c.storePage) << c.stars;
-        EXPECT_TRUE(GamePlay::instance->mainMenu->activeInHierarchy()) << c.stars;
+        EXPECT_EQ(GamePlay::instance->mainMenu->activeInHierarchy(), !c.storePage) << c.stars;
     }
 }
 

@@ -272,9 +272,10 @@ TEST(GameScene, EveryNameTheBuildersPromiseIsBuiltOnce) {
         add(std::vector<const char*>{place.panel, place.close, place.musicButton, place.musicSlider,
                                      place.soundButton, place.soundSlider, place.vibrationOnButton,
                                      place.vibrationOffButton});
+    promised.insert(promised.end(), {settings_panel::kRateUsButton, settings_panel::kShareButton});
     for (int star = 1; star <= rate_us_panel::kStars; ++star) {
-        promised.push_back(rate_us_panel::kStar + std::to_string(star));
-        promised.push_back(rate_us_panel::kStar + std::to_string(star) + " Lit");
+        promised.push_back(rate_us_panel::StarName(star));
+        promised.push_back(rate_us_panel::MarkerName(star));
     }
     const size_t trams = LoadTrams(TramsPath(kAssets)).size();
     for (size_t i = 0; i < trams; ++i) {

@@ -283,7 +283,7 @@ std::vector<Crossing> MakeCrossings(Random& random, const TrackGeometry& track, 
     const int count = static_cast<int>(distances.size());
 
     // Trains take a growing share, never the first crossing: a level opens with a street.
-    const int trains = std::clamp(static_cast<int>(std::lround(count * (0.25f + 0.2f * progress))), 2,
+    const int trains = std::clamp(static_cast<int>(std::lround(count * (0.3f + 0.3f * progress))), 2,
                                   std::max(2, count - 1));
     std::vector<int> order;
     for (int i = 1; i < count; ++i)
@@ -308,9 +308,11 @@ std::vector<Crossing> MakeCrossings(Random& random, const TrackGeometry& track, 
             c.startAt = Snap(random.Range(0.0f, 0.8f), 0.1f);
             c.color = Pick(random, kTrainColors);
         } else {
+            // The traffic's ten cars share the lanes one by one, so fewer and shorter lanes bring each
+            // car back to the crossing sooner: later streets are busier.
             c.speed = Snap(7.5f + 4.5f * progress + random.Range(-0.75f, 0.75f), 0.5f);
-            c.lanes = random.Value() < 0.2f ? 1 : 2;
-            longest = 150.0f + 10.0f * static_cast<float>(random.Range(0, 3));
+            c.lanes = random.Value() < 0.2f + 0.3f * progress ? 1 : 2;
+            longest = Snap(165.0f - 50.0f * progress, 10.0f) + 10.0f * static_cast<float>(random.Range(0, 2));
         }
         // Steeper angles and then shorter runs until it keeps clear of the rest; a crossing that
         // fits nowhere is left out.
