@@ -32,7 +32,7 @@ void Build(const SceneParts& parts) {
     TracePanel(screen, "loadingScreen");
     screen.AddComponent<platform::Image>().color = palette::kSky;  // catches every press while it shows
     kit.MakeIcon(screen.transform(), "LoadingScreen Icon", Icon::Tram,
-                 {{0.5f, 0.5f}, {0.0f, 170.0f}, Vec2(200.0f)}, palette::kPrimary);
+                 {{0.5f, 0.5f}, {0.0f, 160.0f}, Vec2(160.0f)}, palette::kPrimary);
     kit.MakeText(screen.transform(), "LoadingScreen Text", "LOADING",
                  {{0.5f, 0.5f}, {0.0f, 20.0f}, {800.0f, 110.0f}}, type_size::kTitle, palette::kInk);
     platform::Slider& slider = MakeProgressSlider(kit, screen.transform(), kSlider,
