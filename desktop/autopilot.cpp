@@ -315,11 +315,9 @@ void Autopilot::GatherMovers() {
     }
 }
 
-void Autopilot::AddStretches(const Mover& m, const game::SplineFollower& tram) {
+void Autopilot::AddStretches(const Mover& m, double tramHalfWidth) {
     const Crossing& c = *m.crossing;
     if (!c.found) return;
-    const auto tramBox = BoxOf(tram.gameObject());
-    const double tramHalfWidth = tramBox ? tramBox->WorldBox().halfExtents.x : 1.5;
     // While the mover's centre is within `reach` of the crossing along its path, its body may touch
     // the tram's; meanwhile it covers the track within `halfStretch` of the crossing.
     const double reach =
@@ -459,7 +457,6 @@ void Autopilot::BeforeFrame() {
         return;
     }
     game::GamePlay& g = *game;
-    const double now = world_.time().unscaledTimeAsDouble;
     auto shownFor = [&](const platform::Ref<platform::GameObject>& panel, double seconds) {
         if (!Shown(panel)) {
             shownSince_.erase(panel.get());
@@ -468,7 +465,6 @@ void Autopilot::BeforeFrame() {
         return After(panel.get(), seconds);
     };
     auto once = [&](const std::string& what) { return done_.insert(what).second; };
-    (void)now;
 
     if (Shown(g._rewardedVideoPanel)) {
         if (shownFor(g._rewardedVideoPanel, 0.3))
@@ -595,16 +591,17 @@ void Autopilot::Drive() {
         Hold(false);
         return;
     }
+    const auto box = BoxOf(tram.gameObject());
+    const platform::OrientedBox body = box ? box->WorldBox() : platform::OrientedBox{};
     blocked_.clear();
     for (const Mover& m : movers_)
-        AddStretches(m, tram);
-    const auto box = BoxOf(tram.gameObject());
+        AddStretches(m, body.halfExtents.x);
     TramMotion motion;
     motion.distance = tram.distance();
     motion.speed = tram.tempSpeed;
     motion.acceleration = tram.acceleration;
     motion.topSpeed = tram.followSpeed;
-    motion.halfLength = box ? box->WorldBox().halfExtents.z : 5.5;
+    motion.halfLength = body.halfExtents.z;
     const bool hold =
         plan_.crash || Decide(motion, blocked_, static_cast<double>(world_.time().unscaledDeltaTime)).hold;
     if (hold && !report_.started) {

@@ -19,6 +19,7 @@
 #include "desktop/drive_planner.h"
 #include "game/drive/spline_follower.h"
 #include "game/drive/train_move.h"
+#include "game/flow/game_play.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/scene/world.h"
 #include "platform/traffic/traffic_spawner.h"
@@ -115,7 +116,7 @@ private:
     void SampleTrack();
     Crossing FindCrossing(platform::Vec3 from, platform::Vec3 to) const;
     void GatherMovers();
-    void AddStretches(const Mover& mover, const game::SplineFollower& tram);
+    void AddStretches(const Mover& mover, double tramHalfWidth);
     void Measure(const game::SplineFollower& tram);
 
     // ---- acting

@@ -137,6 +137,17 @@ std::string Fixed(double value, int decimals) {
 }  // namespace
 
 int ProveOneLevel(const Options& options) {
+    const std::filesystem::path assets =
+        options.assetsDir.empty() ? App::DefaultAssetsDir() : std::filesystem::path(options.assetsDir);
+    if (const int shipped = ShippedLevels(assets); options.proveOne > shipped) {
+        std::cerr << "tram: --prove-one " << options.proveOne << ": the shipped levels are 1 to " << shipped
+                  << "\n";
+        return 2;
+    }
+    if (const int trams = TramCount(assets); options.tram >= trams) {
+        std::cerr << "tram: --tram " << options.tram << ": the trams are 0 to " << trams - 1 << "\n";
+        return 2;
+    }
     Options run = options;
     run.headless = true;
     run.level = options.proveOne;

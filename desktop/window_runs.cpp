@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -37,22 +38,27 @@ constexpr double kIdleDemoSeconds = 30.0;
 constexpr double kBugReportSeconds = 120.0;
 constexpr int kAttractLevels = 3;
 
-// The window's own keys, which the game never sees: read from the window's keyboard after it has
-// pumped its events.
+// The window's own keys, which the game never sees: heard as the window pumps its events, so that a
+// tap shorter than a frame still counts.
 class WindowKey {
 public:
-    explicit WindowKey(SDL_Scancode code) : code_(code) {}
-    bool Pressed() {
-        const Uint8* keys = SDL_GetKeyboardState(nullptr);
-        const bool down = keys && keys[code_];
-        const bool pressed = down && !down_;
-        down_ = down;
-        return pressed;
-    }
+    explicit WindowKey(SDL_Scancode code) : code_(code) { SDL_AddEventWatch(&WindowKey::Watch, this); }
+    ~WindowKey() { SDL_DelEventWatch(&WindowKey::Watch, this); }
+    WindowKey(const WindowKey&) = delete;
+    WindowKey& operator=(const WindowKey&) = delete;
+
+    bool Pressed() { return pressed_.exchange(false); }
 
 private:
+    static int Watch(void* self, SDL_Event* event) {
+        auto& key = *static_cast<WindowKey*>(self);
+        if (event->type == SDL_KEYDOWN && !event->key.repeat && event->key.keysym.scancode == key.code_)
+            key.pressed_ = true;
+        return 0;
+    }
+
     SDL_Scancode code_;
-    bool down_ = false;
+    std::atomic<bool> pressed_{false};
 };
 
 // Draws the advert over the game and gives it the presses that land on it, as the window host would,
