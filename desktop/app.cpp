@@ -426,6 +426,11 @@ void App::ApplyReplayed(const ReplayEvent& e) {
     }
 }
 
+bool App::GameCovered() const {
+    return adNetwork_ && adNetwork_->Overlay().showing;
+}
+
+// Returns the time the world's frame is to advance by: none while an advert covers the game.
 float App::BeforeStep(float unscaledDt) {
     ++frame_;
     auto& input = world_->System<platform::Input>();
@@ -444,11 +449,12 @@ float App::BeforeStep(float unscaledDt) {
     dispatcher_.Drain();
     if (replay_) {
         replay_->ForEach(frame_, false, [&](const ReplayEvent& e) { ApplyReplayed(e); });
-        return unscaledDt;
+        return GameCovered() ? 0.0f : unscaledDt;
     }
-    if (inputScript_) inputScript_->Advance(world_->time().unscaledTimeAsDouble, input);
+    if (inputScript_) inputScript_->Advance(runSeconds_, input);
+    runSeconds_ += unscaledDt;
     if (autopilot_) autopilot_->BeforeFrame();
-    return unscaledDt;
+    return GameCovered() ? 0.0f : unscaledDt;
 }
 
 void App::Finish() {

@@ -83,6 +83,8 @@ public:
     Autopilot* autopilot() { return autopilot_.get(); }
     Recorder* recorder() { return recorder_.get(); }
     int framesBegun() const { return frame_ + 1; }
+    // A full-screen advert covers the game: the game stands still behind it, as on a phone.
+    bool GameCovered() const;
     // The replay of the run so far (see Recorder::Snapshot).
     Replay RecordedReplay(double lastSeconds = 0) const;
     // Writes it; on failure returns the reason.
@@ -124,6 +126,9 @@ private:
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<ReplayCursor> replay_;
     int frame_ = -1;
+    // The run's own clock: input scripts count in it, since the world's clocks stand still while an
+    // advert covers the game (and a script must be able to close the advert).
+    double runSeconds_ = 0.0;
     // Last: its components may still call the services above while it is torn down.
     std::unique_ptr<platform::World> world_;
 };

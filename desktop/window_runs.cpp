@@ -207,6 +207,8 @@ int RunWindowGame(const Options& options) {
     run.screenshotPath = screenshot;
     run.screenshotAt = options.screenshotAt;
     if (options.benchSeconds > 0) run.wallSeconds = options.benchSeconds;
+    // The game stands still while an advert covers it, as on a phone.
+    run.frozen = [&app](const platform::World&) { return app.GameCovered(); };
     run.beforeStep = [&](platform::World& world, float dt) {
         auto& input = world.System<platform::Input>();
         if (interactive && f9.Pressed()) {
