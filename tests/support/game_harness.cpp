@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -37,7 +38,8 @@
 #define TRAM_HARNESS_SANITIZER_HEAP 1
 #endif
 #ifdef TRAM_HARNESS_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer's runtime; declared here, as its header is not on every machine.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace platform::testing {
