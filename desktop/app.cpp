@@ -313,7 +313,8 @@ void App::AdAction(const std::string& action, bool pre) {
         adNetwork_->FinishAdvert();  // watched to its end; it closes as any advert does
         done = true;
     }
-    if (!done && !pre && !setup_.autopilot)
+    // A replay writes the recorded note itself.
+    if (!done && !pre && !setup_.autopilot && !replay_)
         Note("press_ignored", {{"handler", "ad " + action}, {"reason", "no advert on screen"}});
 }
 

@@ -53,7 +53,7 @@ private:
 };
 
 struct Tally {
-    int levels = 0, won = 0, lost = 0, crashes = 0, onPurpose = 0;
+    int levels = 0, won = 0, lost = 0, crashes = 0, onPurpose = 0, carefulCrashes = 0;
     int revived = 0, secondChances = 0, skips = 0, doubles = 0, freeCoins = 0, tramsBought = 0,
         grantsToNobody = 0;
     int advertsShown = 0, advertsFailed = 0, rewardedWatched = 0, rewardedCut = 0, noticesShown = 0;
@@ -172,6 +172,7 @@ int Soak(const Options& options) {
     pilot.onLevelEnd = [&](const LevelReport& report) {
         ++tally.levels;
         tally.revived += report.revived;
+        if (!pilot.plan().crash && report.crashes > 0) ++tally.carefulCrashes;
         ++(report.won ? tally.won : tally.lost);
     };
 
@@ -202,7 +203,8 @@ int Soak(const Options& options) {
 
     std::cout << "soak of " << options.soak << " levels, seed " << seed << ": " << tally.levels << " played ("
               << tally.won << " won, " << tally.lost << " lost), " << tally.crashes << " crashes ("
-              << tally.onPurpose << " levels driven to crash), " << tally.secondChances
+              << tally.onPurpose << " levels driven to crash, " << tally.carefulCrashes
+              << " levels driven with care that crashed), " << tally.secondChances
               << " second-chance rewards (" << tally.revived << " revived the tram), " << tally.skips
               << " skips, " << tally.doubles << " doubled rewards, " << tally.freeCoins
               << " free-coin videos, " << tally.tramsBought << " trams bought; " << tally.advertsShown

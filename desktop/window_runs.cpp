@@ -14,6 +14,7 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "content/boot_scene.h"
 #include "desktop/app.h"
@@ -375,7 +376,10 @@ int PlayReplay(const Options& options) {
     const Replay& replay = read.replay;
     AppSetup setup;
     setup.replay = &replay;
-    if (options.headless) {
+    const bool headless = options.headless || (platform::SdlWindow::NoDisplay() && !options.offscreen);
+    if (headless && !options.headless)
+        std::cout << "tram: there is no display to show the replay on; it plays headless" << std::endl;
+    if (headless) {
         App app(options, setup);
         if (int failed = app.Start()) return failed;
         const auto start = std::chrono::steady_clock::now();
@@ -410,12 +414,18 @@ int PlayReplay(const Options& options) {
     DrawAdverts(app);
     // The player's own presses and keys stay out of the replayed run.
     platform::World elsewhere;
+    // At the pace it was played: the recorded frame times, waited out where drawing is quicker.
+    const auto start = std::chrono::steady_clock::now();
+    const double startTime = app.world().time().unscaledTimeAsDouble;
     while (!window->quitRequested() && app.framesBegun() < replay.frames) {
         window->PumpEvents(elsewhere);
         const float dt = app.BeforeStep(options.fixedDt);
         app.world().Step(dt);
         window->Swap();
         if (options.frames >= 0 && app.framesBegun() >= options.frames) break;
+        const auto due =
+            start + std::chrono::duration<double>(app.world().time().unscaledTimeAsDouble - startTime);
+        if (!window->offscreen()) std::this_thread::sleep_until(due);
     }
     return 0;
 }

@@ -101,6 +101,24 @@ TEST_F(Replays, ARecordedCrashReplaysToTheSameCrashOnTheSameFrame) {
     EXPECT_TRUE(played == recorded) << "the replay's trace differs from the recording's";
 }
 
+TEST(Replay, AScriptedRunReplaysWithThePressesThatMetNothing) {
+    TempFolder folder;
+    // Two lines that reach nothing: the program's own trace lines, which the replay writes again.
+    std::ofstream(folder / "script.txt") << "4.0 press Nope\n4.2 hold\n9.5 release\n9.6 press ResumeTUT\n"
+                                            "9.8 hold\n12 ad close\n";
+    const auto recorded = RunTram("--headless --frames 700 --input " + folder / "script.txt" +
+                                  " --data-dir " + folder / "data2" + " --trace " + folder / "script.jsonl" +
+                                  " --record " + folder / "script.tramreplay");
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const auto played = RunTram("--replay " + folder / "script.tramreplay" + " --headless --trace " +
+                                folder / "script-played.jsonl");
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    const std::string trace = ReadFile(folder / "script.jsonl");
+    EXPECT_NE(trace.find(R"("handler":"ad close")"), std::string::npos) << trace;
+    EXPECT_TRUE(ReadFile(folder / "script-played.jsonl") == trace)
+        << "the replay's trace differs from the recording's";
+}
+
 TEST_F(Replays, AReplayCutShortChangedByHandOrOfAnotherBuildIsRefusedSayingWhich) {
     const std::string text = ReadFile(folder / "crash.tramreplay");
     ReplayRead read = ParseReplay(text, "crash.tramreplay");
