@@ -132,4 +132,22 @@ AdHit HitAdverts(Vec2 pixel, int width, int height, const AdOverlay& overlay,
     return AdHit::None;
 }
 
+bool PressAdverts(SimulatedAdNetwork& ads, Vec2 pixel, int width, int height) {
+    std::string unit;
+    switch (HitAdverts(pixel, width, height, ads.Overlay(), ads.Banners(), &unit)) {
+        case AdHit::Close:
+            ads.PressClose();
+            return true;
+        case AdHit::Advert:
+            ads.ClickAdvert();
+            return true;
+        case AdHit::Banner:
+            ads.ClickBanner(unit);
+            return true;
+        case AdHit::None:
+            return false;
+    }
+    return false;
+}
+
 }  // namespace platform

@@ -21,4 +21,8 @@ enum class AdHit { None, Close, Advert, Banner };
 AdHit HitAdverts(Vec2 pixel, int width, int height, const AdOverlay& overlay,
                  const std::vector<BannerView>& banners, std::string* bannerUnit = nullptr);
 
+// Hands a press to the advert or banner it lands on; false when it lands on neither, so the game
+// takes it.
+bool PressAdverts(SimulatedAdNetwork& ads, Vec2 pixel, int width, int height);
+
 }  // namespace platform

@@ -20,22 +20,7 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
         renderer.SetOverlayHook(
             [ads](OverlayPainter& painter) { DrawAdverts(painter, ads->Overlay(), ads->Banners()); });
         window.SetPressFilter([ads, &window](Vec2 position) {
-            std::string unit;
-            switch (HitAdverts(position, window.width(), window.height(), ads->Overlay(), ads->Banners(),
-                               &unit)) {
-                case AdHit::Close:
-                    ads->PressClose();
-                    return true;
-                case AdHit::Advert:
-                    ads->ClickAdvert();
-                    return true;
-                case AdHit::Banner:
-                    ads->ClickBanner(unit);
-                    return true;
-                case AdHit::None:
-                    return false;
-            }
-            return false;
+            return PressAdverts(*ads, position, window.width(), window.height());
         });
     }
 

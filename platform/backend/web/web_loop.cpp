@@ -64,22 +64,7 @@ void RunWebLoop(WebCanvas& canvas, World& world, WebRunOptions options) {
         loop.renderer->SetOverlayHook(
             [ads](OverlayPainter& painter) { DrawAdverts(painter, ads->Overlay(), ads->Banners()); });
         canvas.SetPressFilter([ads, &canvas](Vec2 position) {
-            std::string unit;
-            switch (HitAdverts(position, canvas.width(), canvas.height(), ads->Overlay(), ads->Banners(),
-                               &unit)) {
-                case AdHit::Close:
-                    ads->PressClose();
-                    return true;
-                case AdHit::Advert:
-                    ads->ClickAdvert();
-                    return true;
-                case AdHit::Banner:
-                    ads->ClickBanner(unit);
-                    return true;
-                case AdHit::None:
-                    return false;
-            }
-            return false;
+            return PressAdverts(*ads, position, canvas.width(), canvas.height());
         });
     }
     // A tab shown again resumes with a short frame, not the time it was away.
