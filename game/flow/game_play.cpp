@@ -255,6 +255,7 @@ void GamePlay::_SaveMeAfterWatchVideo() {
         saveMeParticles =
             _MainTram->transform().GetChild(2).gameObject().GetComponent<platform::ParticleSystem>();
     auto& fail = *LevelFail::instance;
+    fail.CrashAnswered();
     if (fail.stoppedTrain) {
         fail.stoppedTrain->SetEnabled(true);
         fail.stoppedTrain.Reset();

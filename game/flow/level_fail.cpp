@@ -59,6 +59,7 @@ void LevelFail::OnTriggerEnter(platform::Collider& other) {
 void LevelFail::CarCrash() {
     auto& game = *GamePlay::instance;
     world().TraceEvent("crash", {{"tag", platform::TrafficSpawner::kCarTag}});
+    ++crashes_;
     game.TramSpawnDelay = false;
     game.pauseBtn->interactable = false;
     game.Vibrate();
@@ -82,6 +83,7 @@ void LevelFail::HarmlessTouch() {
 void LevelFail::TrainCrash(platform::GameObject& train) {
     auto& game = *GamePlay::instance;
     world().TraceEvent("crash", {{"tag", train.tag()}});
+    ++crashes_;
     game.TramSpawnDelay = false;
     game.pauseBtn->interactable = false;
     StartCoroutine(TramCollisionOff());
@@ -117,7 +119,11 @@ platform::TimedSequence LevelFail::TramCollisionOff() {
 platform::TimedSequence LevelFail::CallTramHit() {
     auto& game = *GamePlay::instance;
     if (auto found = world().Find(platform::TrafficSpawner::kContainerName)) game.carsContainer = found;
+    const int crash = crashes_;
     co_await platform::WaitSeconds(1.0f);
+    // A second chance taken within the second (the game stands still under its video) has already
+    // put the tram back.
+    if (answeredCrash_ >= crash) co_return;
     // Hidden, not destroyed: a second chance shows them again.
     game._MainTram->SetActive(false);
     game._CurrentLevel->SetActive(false);

@@ -22,6 +22,9 @@ public:
     // have several trains.
     platform::Ref<TrainMove> stoppedTrain;
 
+    // A second chance answers the crash: what the crash still had pending then leaves the tram be.
+    void CrashAnswered() { answeredCrash_ = crashes_; }
+
     void SaveMePanel();  // called by name 0.5 s after a crash
     void HideTXT();      // called by name 2.5 s after a harmless car contact
     platform::TimedSequence CallTramHit();
@@ -40,6 +43,9 @@ private:
     void CarCrash();
     void HarmlessTouch();
     void TrainCrash(platform::GameObject& train);
+
+    int crashes_ = 0;
+    int answeredCrash_ = 0;
 };
 
 }  // namespace game

@@ -144,6 +144,11 @@ TEST(RewardedVideo, ASecondChanceWatchedToItsEndRevivesTheCrashedTram) {
     EXPECT_TRUE(flow.GamePanel->activeInHierarchy());
     EXPECT_FALSE(flow.saveMePabel->activeInHierarchy());
     EXPECT_FALSE(flow.LevelFailPanel->activeInHierarchy());
+    // The video was asked for within a second of the crash, before the crash had hidden the tram;
+    // once time runs again that step must not hide the revived tram.
+    game.Run(1.5f);
+    EXPECT_TRUE(flow._MainTram->activeInHierarchy());
+    EXPECT_TRUE(flow._CurrentLevel->activeInHierarchy());
 }
 
 TEST(RewardedVideo, ASkipWatchedFromTheLosePanelOpensTheNextLevel) {
