@@ -55,6 +55,13 @@ void BuildBoot(platform::World& world, const BootSceneOptions& options) {
     accept.AddHandler("LoadingBar.AcceptPolicy",
                       [bar = platform::Ref<game::LoadingBar>(bar.Self())] { bar->AcceptPolicy(); });
     bar.privacyPolicy = card.gameObject().AsRef();
+    // Upright, the card is narrower and taller: the words above the button.
+    constexpr Vec2 kUprightCard{1000.0f, 420.0f};
+    platform::UiPlacement upright = platform::UiPlacement::At({0.5f, 0.0f}, {0.0f, 40.0f}, kUprightCard);
+    upright.sprite = kit.RoundedSprite(kUprightCard, control_size::kCardRadius);
+    kit.UprightPlacement(card.gameObject(), upright);
+    kit.Upright(text.gameObject(), {{0.5f, 1.0f}, {0.0f, -32.0f}, {900.0f, 220.0f}});
+    kit.Upright(accept.gameObject(), {{0.5f, 0.0f}, {0.0f, 40.0f}, {320.0f, control_size::kButtonHeight}});
 
     // The ad facade lives from here on for the whole run; the copy a later boot would bring removes
     // itself. Its debug console starts hidden.

@@ -429,7 +429,23 @@ platform::Canvas& UiKit::MakeCanvas(std::string name, int sortOrder) {
     GameObject& object = world_.CreateObject(std::move(name));
     auto& canvas = object.AddComponent<platform::Canvas>();
     canvas.sortOrder = sortOrder;
+    canvas.portraitReferenceWidth = kPortraitWidth;
     return canvas;
+}
+
+platform::OrientationLayout& UiKit::Upright(GameObject& element, UiBox portrait, float scale) {
+    platform::UiPlacement placement =
+        platform::UiPlacement::At(portrait.anchor, portrait.position, portrait.size);
+    placement.scale = scale;
+    return UprightPlacement(element, placement);
+}
+
+platform::OrientationLayout& UiKit::UprightPlacement(GameObject& element, platform::UiPlacement portrait) {
+    const platform::UiPlacement landscape =
+        platform::UiPlacement::Of(*element.GetComponent<platform::RectTransform>());
+    auto& layout = element.AddComponent<platform::OrientationLayout>();
+    layout.Set(landscape, portrait);
+    return layout;
 }
 
 platform::Image& UiKit::MakePanel(Transform& parent, std::string name, UiBox box, Color color) {

@@ -17,6 +17,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/font.h"
+#include "platform/ui/orientation_layout.h"
 #include "platform/ui/text.h"
 
 namespace content {
@@ -51,6 +52,9 @@ inline constexpr float kSmallest = 32.0f;
 }  // namespace type_size
 
 // Control sizes, in canvas units.
+// Units across an upright screen's canvas.
+inline constexpr float kPortraitWidth = 1080.0f;
+
 namespace control_size {
 inline constexpr float kMainButtonHeight = 180.0f;  // pill-shaped main buttons
 inline constexpr float kButtonHeight = 140.0f;      // secondary buttons: still a full touch target
@@ -126,8 +130,14 @@ public:
     platform::World& world() const { return world_; }
     const std::shared_ptr<platform::Font>& font(bool bold = false) const { return bold ? bold_ : regular_; }
 
-    // A root canvas (1920×1080 reference, matching height); the world's EventSystem is made if needed.
+    // A root canvas (1920×1080 reference, matching height; 1080 units wide on an upright screen); the
+    // world's EventSystem is made if needed.
     platform::Canvas& MakeCanvas(std::string name, int sortOrder = 0);
+    // On an upright screen the element takes `portrait` (scaled by `scale`) instead of the placement
+    // it has now.
+    platform::OrientationLayout& Upright(platform::GameObject& element, UiBox portrait, float scale = 1.0f);
+    platform::OrientationLayout& UprightPlacement(platform::GameObject& element,
+                                                  platform::UiPlacement portrait);
     // A plain rectangle that catches presses (so a press on it does not reach the game beneath).
     platform::Image& MakePanel(platform::Transform& parent, std::string name, UiBox box,
                                platform::Color color = ui_colors::kPanel);

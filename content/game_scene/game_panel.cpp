@@ -13,6 +13,7 @@ void ProgressBar(UiKit& kit, Transform& parent) {
     constexpr float kWidth = 760.0f, kCircle = 92.0f;
     GameObject& bar = kit.world().CreateObject(kProgressBar, &parent);
     bar.AddComponent<platform::RectTransform>().Place({0.5f, 1.0f}, {0.0f, -150.0f}, {kWidth, kCircle});
+    kit.Upright(bar, {{0.5f, 1.0f}, {0.0f, -290.0f}, {kWidth, kCircle}});
     // A dark band behind the track, so the bar reads over the sky and the street alike.
     kit.MakePlate(bar.transform(), "LevelProgressBar Plate",
                   {{0.5f, 0.5f}, {0.0f, 0.0f}, {kWidth - kCircle, 44.0f}});
@@ -74,6 +75,8 @@ Built Build(const SceneParts& parts) {
     platform::Text& level =
         kit.MakePlateLabel(at, kLevelLabel, "LEVEL 1", {{0.5f, 1.0f}, {0.0f, -kEdge}, {380.0f, 88.0f}},
                            type_size::kHud, palette::kPlate);
+    // Upright, the label and the bar go beneath the pause button and the balance.
+    kit.Upright(level.gameObject(), {{0.5f, 1.0f}, {0.0f, -kEdge - 132.0f}, {380.0f, 88.0f}});
     parts.selection->levelNo = level.Self();
     ProgressBar(kit, at);
     built.balance = MakeBalance(kit, at, kBalance, {{1.0f, 1.0f}, {-kEdge, -kEdge}, {320.0f, 100.0f}}).Self();

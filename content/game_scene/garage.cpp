@@ -17,6 +17,7 @@ using platform::Vec3;
 constexpr float kEdge = 48.0f;
 constexpr Vec2 kCardSize{1140.0f, 300.0f};
 constexpr float kCardBottom = 252.0f;  // above the buttons
+constexpr float kUprightScale = 0.9f;  // the wide cards, on an upright screen
 constexpr Vec2 kButtonSize{560.0f, control_size::kMainButtonHeight};
 
 // The turntable the preview stands on, with a darker rim.
@@ -86,6 +87,7 @@ GameObject& TramCard(UiKit& kit, Transform& parent, int index, const TramData& t
     const std::string name = TramInfoName(index);
     platform::Image& card = kit.MakeCard(parent, name, {{0.5f, 0.0f}, {0.0f, kCardBottom}, kCardSize});
     card.raycastTarget = false;
+    kit.Upright(card.gameObject(), {{0.5f, 0.0f}, {0.0f, kCardBottom}, kCardSize}, kUprightScale);
     Transform& at = card.transform();
     kit.MakeText(at, name + " Name", tram.name, {{0.0f, 1.0f}, {48.0f, -44.0f}, {400.0f, 90.0f}},
                  type_size::kHeading, palette::kInk, TextAnchor::MiddleLeft);
@@ -161,6 +163,7 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     Transform& at = panel.transform();
 
     platform::Image& heading = kit.MakePlate(at, kHeading, {{0.5f, 1.0f}, {0.0f, -kEdge}, {440.0f, 110.0f}});
+    kit.Upright(heading.gameObject(), {{0.5f, 1.0f}, {0.0f, -kEdge - 132.0f}, {440.0f, 110.0f}});
     kit.MakeText(heading.transform(), "GarageHeading Text", "GARAGE",
                  {{0.5f, 0.5f}, {0.0f, 0.0f}, {420.0f, 110.0f}}, type_size::kHeading, palette::kWhite);
     built.balance = MakeBalance(kit, at, kBalance, {{1.0f, 1.0f}, {-kEdge, -kEdge}, {320.0f, 100.0f}}).Self();
@@ -244,6 +247,7 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     selection.TramUnlockPanel = unlock.AsRef();
     platform::Image& card =
         kit.MakeCard(unlock.transform(), "TramUnlockCard", {{0.5f, 0.0f}, {0.0f, kEdge}, {1100.0f, 440.0f}});
+    kit.Upright(card.gameObject(), {{0.5f, 0.0f}, {0.0f, kEdge}, {1100.0f, 440.0f}}, kUprightScale);
     kit.MakeText(card.transform(), "TramUnlockHeading", "NEW TRAM UNLOCKED!",
                  {{0.5f, 1.0f}, {0.0f, -32.0f}, {1020.0f, 84.0f}}, type_size::kHeading, palette::kInk);
     kit.MakeText(card.transform(), "TramUnlockBody", "Select it in the garage to take it for a ride.",

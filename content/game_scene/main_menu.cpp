@@ -7,16 +7,40 @@ namespace content::game_scene::main_menu {
 namespace {
 
 constexpr float kEdge = 48.0f;            // margin to the screen's edges
-constexpr float kSlideDistance = 420.0f;  // how far off-screen the side buttons start
+constexpr float kSlideDistance = 760.0f;  // how far off-screen the side buttons start, either way up
 
-// A column of buttons at one side of the screen, its rest position centred on that edge.
-GameObject& SideColumn(UiKit& kit, Transform& parent, const char* name, float side) {
-    GameObject& column = kit.world().CreateObject(name, &parent);
+// Upright, the side columns close in above the hint, two buttons a row: the columns' centres.
+constexpr Vec2 kUprightLeft{-200.0f, 760.0f};
+constexpr Vec2 kUprightRight{200.0f, 760.0f};
+constexpr float kUprightStep = 260.0f;  // between the rows
+
+// A column of buttons at one side of the screen, its rest position centred on that edge; upright, at
+// `upright` (its centre) from the bottom's middle. The column slides inside a dock that carries the
+// placement, so the slide's positions hold in either layout.
+GameObject& SideColumn(UiKit& kit, Transform& parent, const char* name, float side, float y, float height,
+                       Vec2 upright) {
+    GameObject& dock = kit.world().CreateObject(std::string(name) + " Dock", &parent);
     const float x =
         side < 0.5f ? kEdge + control_size::kIconButton * 0.5f : -kEdge - control_size::kIconButton * 0.5f;
-    column.AddComponent<platform::RectTransform>().Place({side, 0.5f}, {x, 0.0f},
-                                                         {control_size::kIconButton, 520.0f});
+    dock.AddComponent<platform::RectTransform>().Place({side, 0.5f}, {x, y},
+                                                       {control_size::kIconButton, height});
+    platform::UiPlacement row =
+        platform::UiPlacement::At({0.5f, 0.0f}, upright, {control_size::kIconButton, height});
+    row.pivot = {0.5f, 0.5f};
+    kit.UprightPlacement(dock, row);
+    GameObject& column = kit.world().CreateObject(name, &dock.transform());
+    column.AddComponent<platform::RectTransform>().Stretch();
     return column;
+}
+
+// A captioned button of a column, at `position` in it, `upright` on an upright screen.
+platform::Button& ColumnButton(const SceneParts& parts, GameObject& column, const char* name, Icon icon,
+                               const char* caption, Vec2 position, Vec2 upright, platform::Color color) {
+    platform::Button& button = MakeCaptionedButton(parts.kit, column.transform(), name, icon, caption,
+                                                   position, {0.5f, 0.5f}, color);
+    parts.kit.Upright(button.gameObject(), {{0.5f, 0.5f}, upright, Vec2(control_size::kIconButton)});
+    ClickSound(button, parts);
+    return button;
 }
 
 // The hint breathes: a little larger and back, once every 1.2 s.
@@ -36,6 +60,8 @@ void LevelProgress(const SceneParts& parts, Transform& parent) {
     platform::Image& card =
         kit.MakeCard(parent, kLevelProgress, {{0.5f, 1.0f}, {0.0f, -kEdge}, {600.0f, 236.0f}});
     card.raycastTarget = false;
+    // Upright, beneath the balance.
+    kit.Upright(card.gameObject(), {{0.5f, 1.0f}, {0.0f, -kEdge - 124.0f}, {600.0f, 236.0f}});
     platform::Text& label =
         kit.MakeText(card.transform(), kLevelLabel, "LEVEL 1",
                      {{0.5f, 1.0f}, {0.0f, -22.0f}, {540.0f, 72.0f}}, type_size::kButton, palette::kInk);
@@ -76,6 +102,8 @@ GameObject& MakePanel(const SceneParts& parts) {
     band.anchorMax = {1.0f, 1.0f};
     band.pivot = {0.5f, 1.0f};
     band.sizeDelta = {0.0f, 340.0f};
+    kit.UprightPlacement(shade,
+                         {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.5f, 1.0f}, {0.0f, 0.0f}, {0.0f, 480.0f}, 1.0f});
     auto& image = shade.AddComponent<platform::Image>();
     image.sprite = kit.ShadeSprite();
     image.color = platform::Color{0.0f, 0.0f, 0.0f, 0.30f};
@@ -108,11 +136,9 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> garage) 
 
     // Left: the garage and the free coins; right: settings and more games. Each column slides in
     // from its edge when the menu opens and out when the run starts.
-    GameObject& trams = SideColumn(kit, at, kTramsSlide, 0.0f);
-    platform::Button& garageButton =
-        MakeCaptionedButton(kit, trams.transform(), kGarageButton, Icon::Tram, "GARAGE", {0.0f, 100.0f},
-                            {0.5f, 0.5f}, palette::kPrimary);
-    ClickSound(garageButton, parts);
+    GameObject& trams = SideColumn(kit, at, kTramsSlide, 0.0f, 0.0f, 520.0f, kUprightLeft);
+    platform::Button& garageButton = ColumnButton(parts, trams, kGarageButton, Icon::Tram, "GARAGE",
+                                                  {0.0f, 100.0f}, {0.0f, 0.0f}, palette::kPrimary);
     // The garage panel first: with it showing, opening the garage keeps the level and the tram,
     // hidden, for the way back.
     SetActiveOnClick(garageButton, garage, true);
@@ -122,27 +148,22 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> garage) 
     SetActiveOnClick(garageButton, panel.AsRef(), false);
     game.tramsBtnSlide = SlideIn(trams, {-kSlideDistance, 0.0f}, 0.0f);
 
-    GameObject& store = kit.world().CreateObject(kStoreSlide, &at);
-    store.AddComponent<platform::RectTransform>().Place({0.0f, 0.5f},
-                                                        {kEdge + control_size::kIconButton * 0.5f, -180.0f},
-                                                        {control_size::kIconButton, 260.0f});
-    platform::Button& freeCoins =
-        MakeCaptionedButton(kit, store.transform(), kFreeCoinsButton, Icon::Video, "FREE COINS",
-                            {0.0f, 20.0f}, {0.5f, 0.5f}, palette::kAccent);
-    ClickSound(freeCoins, parts);
+    GameObject& store =
+        SideColumn(kit, at, kStoreSlide, 0.0f, -180.0f, 260.0f, kUprightLeft - Vec2(0.0f, kUprightStep));
+    platform::Button& freeCoins = ColumnButton(parts, store, kFreeCoinsButton, Icon::Video, "FREE COINS",
+                                               {0.0f, 20.0f}, {0.0f, 0.0f}, palette::kAccent);
     freeCoins.AddHandler("StoreManager.RewardedAdCoins", [store = parts.store] { store->RewardedAdCoins(); });
     game.storeSlide = SlideIn(store, {-kSlideDistance, 0.0f}, 0.06f);
 
-    GameObject& settings = SideColumn(kit, at, kSettingsSlide, 1.0f);
+    GameObject& settings = SideColumn(kit, at, kSettingsSlide, 1.0f, 0.0f, 520.0f,
+                                      kUprightRight - Vec2(0.0f, kUprightStep * 0.5f));
     platform::Button& settingsButton =
-        MakeCaptionedButton(kit, settings.transform(), kSettingsButton, Icon::Gear, "SETTINGS",
-                            {0.0f, 100.0f}, {0.5f, 0.5f}, palette::kPrimary);
-    ClickSound(settingsButton, parts);
+        ColumnButton(parts, settings, kSettingsButton, Icon::Gear, "SETTINGS", {0.0f, 100.0f},
+                     {0.0f, kUprightStep * 0.5f}, palette::kPrimary);
     built.settingsButton = settingsButton.Self();
     platform::Button& moreGames =
-        MakeCaptionedButton(kit, settings.transform(), kMoreGamesButton, Icon::Star, "MORE GAMES",
-                            {0.0f, -160.0f}, {0.5f, 0.5f}, palette::kSuccess);
-    ClickSound(moreGames, parts);
+        ColumnButton(parts, settings, kMoreGamesButton, Icon::Star, "MORE GAMES", {0.0f, -160.0f},
+                     {0.0f, -kUprightStep * 0.5f}, palette::kSuccess);
     moreGames.AddHandler("GamePlay.MoreGames", [game = parts.gamePlay] { game->MoreGames(); });
     game.setingsSlide = SlideIn(settings, {kSlideDistance, 0.0f}, 0.03f);
     return built;

@@ -19,12 +19,17 @@ Rect UiFrame::ScreenRect() const {
 
 float Canvas::ScaleFactor(Vec2 screen) const {
     if (!(screen.x > 0.0f && screen.y > 0.0f)) return 0.0f;
+    if (Portrait(screen)) return screen.x / portraitReferenceWidth;
     const Vec2 reference = glm::max(referenceResolution, Vec2(1.0f));
     const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     if (match >= 1.0f) return screen.y / reference.y;
     if (match <= 0.0f) return screen.x / reference.x;
     const float logWidth = std::log2(screen.x / reference.x), logHeight = std::log2(screen.y / reference.y);
     return std::exp2(logWidth + (logHeight - logWidth) * match);
+}
+
+bool Canvas::Portrait(Vec2 screen) const {
+    return portraitReferenceWidth > 0.0f && screen.y > screen.x;
 }
 
 UiFrame Canvas::RootFrame(Vec2 screen) const {

@@ -4,7 +4,7 @@
 //
 // Units: a canvas measures 1080 reference units high whatever the screen (match height), so a
 // layout made for 1920×1080 keeps its proportions on any window; its width follows the screen's
-// aspect. Screen positions are pixels with the origin at the bottom-left corner, y up, as Input's.
+// aspect. A canvas with a portrait width measures that many units across an upright screen instead. Screen positions are pixels with the origin at the bottom-left corner, y up, as Input's.
 //
 // The hierarchy is the objects' Transform hierarchy. A RectTransform's parent rectangle is that of
 // the nearest ancestor with a RectTransform, or the canvas; objects without one pass their parent's
@@ -52,9 +52,14 @@ public:
     Vec2 referenceResolution{1920.0f, 1080.0f};
     // 1 matches the height (the game's choice), 0 the width, between the two blends logarithmically.
     float matchWidthOrHeight = 1.0f;
+    // Above 0: on a screen taller than it is wide the canvas is this many units wide instead, so a
+    // phone held upright keeps the cards at their size rather than squeezing the landscape layout.
+    float portraitReferenceWidth = 0.0f;
 
     // Screen pixels per reference unit; 0 for a screen with no area.
     float ScaleFactor(Vec2 screenPixels) const;
+    // The screen is laid out upright: taller than wide, with a portrait width set.
+    bool Portrait(Vec2 screenPixels) const;
     // The canvas' own frame: its whole area, origin at the bottom-left.
     UiFrame RootFrame(Vec2 screenPixels) const;
 

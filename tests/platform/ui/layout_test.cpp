@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/ui/orientation_layout.h"
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace platform {
@@ -137,6 +138,50 @@ TEST(UiLayout, AnchorsPivotAndSizeDeltaPlaceTheRectangleInItsParent) {
     // An object without a RectTransform passes its parent's rectangle on.
     GameObject& plain = ui.world.CreateObject("Plain", &child.transform());
     EXPECT_EQ(FrameOf(plain, {1920.0f, 1080.0f}).ScreenRect(), child.ScreenRect({1920.0f, 1080.0f}));
+}
+
+// A phone held upright: the canvas matches its width, and an element with an orientation layout moves
+// to its upright place (with its own picture and scale) and back when the phone turns again.
+TEST(UiLayout, AnUprightScreenMatchesThePortraitWidthAndTakesTheUprightPlacements) {
+    UiFixture ui({2400.0f, 1080.0f});
+    ui.canvas.portraitReferenceWidth = 1080.0f;
+    struct Scale {
+        Vec2 screen;
+        float expected;
+    };
+    for (const Scale s : {Scale{{2400, 1080}, 1.0f}, Scale{{1080, 2400}, 1.0f}, Scale{{2160, 4800}, 2.0f},
+                          Scale{{1000, 1000}, 1000.0f / 1080.0f}})
+        EXPECT_FLOAT_EQ(ui.canvas.ScaleFactor(s.screen), s.expected) << s.screen.x << "x" << s.screen.y;
+
+    // At the right edge lying down; upright, in the bottom's middle, smaller and drawn for that size.
+    Button& button = ui.ButtonBox("Settings", {0.0f, 0.0f});
+    auto& rect = *button.gameObject().GetComponent<RectTransform>();
+    rect.Place({1.0f, 0.5f}, {-40.0f, 0.0f}, {200.0f, 100.0f});
+    const auto lying = std::make_shared<Texture>(2, 1, "lying");
+    const auto upright = std::make_shared<Texture>(1, 2, "upright");
+    auto& image = *button.gameObject().GetComponent<Image>();
+    image.sprite = lying;
+    UiPlacement portrait = UiPlacement::At({0.5f, 0.0f}, {0.0f, 300.0f}, {200.0f, 100.0f});
+    portrait.scale = 0.5f;
+    portrait.sprite = upright;
+    button.gameObject().AddComponent<OrientationLayout>().Set(UiPlacement::Of(rect), portrait);
+    int clicks = 0;
+    button.onClick.AddListener([&] { ++clicks; });
+
+    const auto check = [&](Vec2 screen, Rect expected, const std::shared_ptr<Texture>& sprite) {
+        ui.input.SetScreenSize(screen);
+        ui.Step();
+        EXPECT_EQ(rect.ScreenRect(screen), expected) << screen.x << "x" << screen.y;
+        EXPECT_EQ(image.sprite, sprite) << screen.x << "x" << screen.y;
+        const int before = clicks;
+        ui.Tap(expected.center());
+        EXPECT_EQ(clicks, before + 1) << screen.x << "x" << screen.y;
+    };
+    check({2400, 1080}, Rect{{2160, 490}, {2360, 590}}, lying);
+    // Scaled about its pivot, the middle of its bottom edge.
+    check({1080, 2400}, Rect{{490, 300}, {590, 350}}, upright);
+    check({2400, 1080}, Rect{{2160, 490}, {2360, 590}}, lying);
+    EXPECT_EQ(button.transform().localScale.x, 1.0f);
 }
 
 }  // namespace
