@@ -76,9 +76,11 @@ async function openToMainMenu(page, sink, load) {
   sink.audioBeforeTouch = await page.evaluate(() => Module.tramAudio && Module.tramAudio.context.state);
   const shown = findEvent(sink, (e) => e.event === "ad_shown");
   if (shown) {
-    // The close box of the simulated advert: top right of its 1920×1080 reference screen.
-    const x = ((1920 - 40 - 48) / 1920) * kPhone.width;
-    const y = ((40 + 48) / 1080) * kPhone.height;
+    // The close box of the simulated advert: 96 units square, 40 from the top right corner, of a
+    // 1920×1080 reference scaled evenly into the page.
+    const unit = Math.min(kPhone.width / 1920, kPhone.height / 1080);
+    const x = kPhone.width - (40 + 48) * unit;
+    const y = (40 + 48) * unit;
     await waitFor(async () => {
       if (findEvent(sink, (e) => e.event === "ad_closed")) return true;
       await page.touchscreen.tap(x, y);
@@ -195,6 +197,26 @@ async function main() {
     const again = await savedValues(page);
     const lost = Object.keys(saved).filter((key) => !rewritten.has(key) && again[key] !== saved[key]);
     check(lost.length === 0, "every saved value came back", lost.map((k) => `${k}: ${saved[k]} -> ${again[k]}`).join(", "));
+    // Upright, the menu's buttons stand in two rows above the hint: a tap on the garage's opens it,
+    // and the back button in the top left corner brings the menu back. The canvas is 1080 units across.
+    const unit = kPhone.width / 1080;
+    const panelShown = (name, after) => (e) =>
+      e.event === "panel" && e.name === name && e.active === true && e.arrivedMs >= after;
+    const tappedAt = Date.now();
+    await page.touchscreen.tap((540 - 200) * unit, kPhone.height - 760 * unit);
+    const garage = await waitFor(() => findEvent(second, panelShown("tramSelectionPanel", tappedAt)), 10,
+      "the garage to open").catch(() => null);
+    if (garage) {
+      await page.waitForTimeout(800);
+      await page.screenshot({ path: join(outDir, "garage.png") });
+      const backAt = Date.now();
+      await page.touchscreen.tap(128 * unit, 128 * unit);
+      await waitFor(() => findEvent(second, panelShown("mainMenu", backAt)), 10, "the menu to come back")
+        .catch(() => null);
+    }
+    check(Boolean(garage) && Boolean(findEvent(second, panelShown("mainMenu", tappedAt))),
+      "upright, the garage button opens the garage and its back button the menu");
+
     // The same phone turned on its side: the canvas follows the page.
     await page.setViewportSize({ width: kPhone.height, height: kPhone.width });
     const turned = await waitFor(() => page.evaluate((want) => {

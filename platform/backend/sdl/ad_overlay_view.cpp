@@ -11,19 +11,33 @@ namespace {
 constexpr float kReferenceWidth = 1920.0f;
 constexpr float kReferenceHeight = 1080.0f;
 
-// A reference rectangle (top-left origin) in window pixels (bottom-left origin).
-struct PixelRect {
-    float x, y, w, h;
-};
-PixelRect ToPixels(const ScreenRect& r, int width, int height) {
-    const float sx = static_cast<float>(width) / kReferenceWidth;
-    const float sy = static_cast<float>(height) / kReferenceHeight;
-    return {r.x * sx, static_cast<float>(height) - (r.y + r.height) * sy, r.width * sx, r.height * sy};
+// One reference unit in window pixels, the same across and down, so nothing is stretched.
+float Unit(int width, int height) {
+    return std::min(static_cast<float>(width) / kReferenceWidth,
+                    static_cast<float>(height) / kReferenceHeight);
 }
 
-Vec2 ToReference(Vec2 pixel, int width, int height) {
-    return {pixel.x * kReferenceWidth / static_cast<float>(width),
-            (static_cast<float>(height) - pixel.y) * kReferenceHeight / static_cast<float>(height)};
+// Where a reference span lands along one side of the window: it keeps its distance to the edge it is
+// nearest, or to the middle.
+float Place(float start, float size, float reference, float pixels, float unit) {
+    const float centre = start + size * 0.5f;
+    if (centre < reference / 3.0f) return start * unit;
+    if (centre > reference * 2.0f / 3.0f) return pixels - (reference - start) * unit;
+    return pixels * 0.5f + (start - reference * 0.5f) * unit;
+}
+
+// A reference rectangle (top-left origin) in window pixels (bottom-left origin). On a window of the
+// reference's shape this is a plain scaling; on any other (a phone held upright) the close box stays
+// in its corner and a banner in the middle of its edge, at their size.
+struct PixelRect {
+    float x, y, w, h;
+    bool Contains(Vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
+};
+PixelRect ToPixels(const ScreenRect& r, int width, int height) {
+    const float unit = Unit(width, height);
+    const float x = Place(r.x, r.width, kReferenceWidth, static_cast<float>(width), unit);
+    const float top = Place(r.y, r.height, kReferenceHeight, static_cast<float>(height), unit);
+    return {x, static_cast<float>(height) - top - r.height * unit, r.width * unit, r.height * unit};
 }
 
 const char* FormatTitle(AdFormat format) {
@@ -60,7 +74,7 @@ void CenteredText(OverlayPainter& p, float centerX, float top, const std::string
 
 void DrawAdverts(OverlayPainter& p, const AdOverlay& overlay, const std::vector<BannerView>& banners) {
     const float w = static_cast<float>(p.width()), h = static_cast<float>(p.height());
-    const float unit = std::min(w / kReferenceWidth, h / kReferenceHeight);  // keeps text undistorted
+    const float unit = Unit(p.width(), p.height());
 
     for (const BannerView& banner : banners) {
         if (!banner.visible || !banner.loaded) continue;
@@ -121,11 +135,13 @@ void DrawAdverts(OverlayPainter& p, const AdOverlay& overlay, const std::vector<
 AdHit HitAdverts(Vec2 pixel, int width, int height, const AdOverlay& overlay,
                  const std::vector<BannerView>& banners, std::string* bannerUnit) {
     if (width <= 0 || height <= 0) return AdHit::None;
-    const Vec2 point = ToReference(pixel, width, height);
     if (overlay.showing)
-        return overlay.closeVisible && overlay.closeRect.Contains(point) ? AdHit::Close : AdHit::Advert;
+        return overlay.closeVisible && ToPixels(overlay.closeRect, width, height).Contains(pixel)
+                   ? AdHit::Close
+                   : AdHit::Advert;
     for (const BannerView& banner : banners) {
-        if (!banner.visible || !banner.loaded || !banner.rect.Contains(point)) continue;
+        if (!banner.visible || !banner.loaded || !ToPixels(banner.rect, width, height).Contains(pixel))
+            continue;
         if (bannerUnit) *bannerUnit = banner.adUnitId;
         return AdHit::Banner;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // How the simulated advert looks on the desktop: a full-screen card over the game (format, placement,
 // seconds left, a close box once it may be closed) and the banner strip. Layout is in the ad
-// network's reference units, a 1920×1080 screen with the origin at the top left, stretched to the
-// window.
+// network's reference units, a 1920×1080 screen with the origin at the top left, scaled evenly to the
+// window: on a window of another shape each rectangle keeps to the edge or the middle it is nearest.
 
 #include <string>
 #include <vector>

@@ -413,7 +413,7 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
                           !(full && std::string(full) == "1");
     if (softwareRasteriser_)
         LogInfo("renderer: ", rasteriserName,
-                " draws on the CPU: no MSAA and no shadows (TRAM_FULL_QUALITY=1 keeps them)");
+                " draws on the CPU: no MSAA and no shadows (--full-quality keeps them)");
     // Game code's captures read the frame this renderer drew last (the back buffer, before the swap).
     world.System<ScreenCapture>().SetReader([this](Texture& into) {
         ReadFrame(captureBuffer_);

@@ -28,6 +28,7 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
     float fixedDt = options.fixedDt;
     if (fixedDt <= 0 && (window.offscreen() || wantsShot)) fixedDt = kDefaultFixedDt;
     bool shotRequested = false;
+    double runSeconds = 0.0;
     bool stop = false;
     long long drawCallSum = 0;
 
@@ -52,10 +53,11 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
         last = now;
 
         // The frame that reaches the screenshot's time is read back at its end (float steps summed
-        // in double fall a hair short of round times, hence the tolerance).
+        // in double fall a hair short of round times, hence the tolerance). Times count in the run's
+        // own clock, which goes on while the world stands still under an advert.
         // A frame before the first scene is active draws nothing but the clear colour: the earliest
         // picture is the first scene's first frame (a world without scenes draws what it holds).
-        const double frameEnd = world.time().unscaledTimeAsDouble + dt;
+        const double frameEnd = runSeconds + dt;
         const bool sceneShown =
             world.scenes().activeSceneIndex() >= 0 || world.scenes().sceneCountInBuildSettings() == 0;
         if (wantsShot && !shotRequested && sceneShown && frameEnd + 1e-6 >= options.screenshotAt) {
@@ -69,6 +71,7 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
         if (options.beforeStep) options.beforeStep(world, dt);
         world.Step(options.frozen && options.frozen(world) ? 0.0f : dt);
         window.Swap();
+        runSeconds = frameEnd;
 
         ++result.frames;
         const int calls = renderer.lastFrame().drawCalls;
@@ -77,7 +80,7 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
 
         if (shotRequested && options.quitAfterScreenshot) stop = true;
         if (options.frames >= 0 && result.frames >= options.frames) stop = true;
-        if (options.seconds >= 0 && world.time().unscaledTimeAsDouble + 1e-6 >= options.seconds) stop = true;
+        if (options.seconds >= 0 && runSeconds + 1e-6 >= options.seconds) stop = true;
         if (options.wallSeconds >= 0 && elapsed(start, SDL_GetPerformanceCounter()) >= options.wallSeconds)
             stop = true;
     }

@@ -29,10 +29,10 @@ struct RunOptions {
     float maxDt = 0.1f;  // real-time frames longer than this (a stall, a breakpoint) count as this
     // Stop conditions; the first one met ends the run (a closed window always does).
     int frames = -1;
-    double seconds = -1.0;      // of the world's unscaled time
+    double seconds = -1.0;      // of the run's time: the frames' steps, frozen ones included
     double wallSeconds = -1.0;  // of real time (benchmarks)
 
-    // A PNG of the first frame drawn at or after this much unscaled world time.
+    // A PNG of the first frame drawn at or after this much of the run's time.
     std::string screenshotPath;
     double screenshotAt = 0.0;
     bool quitAfterScreenshot = true;

@@ -93,10 +93,13 @@ TEST_F(Render, TheAdvertCoversTheGameWithItsCloseBox) {
     EXPECT_GT(At(frame, kWidth - 21, 14).r, 180) << "the close box at the top right";
 
     // Presses land on what they cover, in window pixels from the bottom.
-    EXPECT_EQ(HitAdverts({kWidth - 15, kHeight - 30}, kWidth, kHeight, overlay, {}), AdHit::Close);
+    EXPECT_EQ(HitAdverts({kWidth - 15, kHeight - 15}, kWidth, kHeight, overlay, {}), AdHit::Close);
     EXPECT_EQ(HitAdverts({30, 30}, kWidth, kHeight, overlay, {}), AdHit::Advert);
+    // A phone held upright: the box keeps its corner and its square shape, 0.5625 pixels a unit.
+    EXPECT_EQ(HitAdverts({1030, 2350}, 1080, 2400, overlay, {}), AdHit::Close);
+    EXPECT_EQ(HitAdverts({1030, 2200}, 1080, 2400, overlay, {}), AdHit::Advert) << "stretched down";
     overlay.closeVisible = false;
-    EXPECT_EQ(HitAdverts({kWidth - 15, kHeight - 30}, kWidth, kHeight, overlay, {}), AdHit::Advert);
+    EXPECT_EQ(HitAdverts({kWidth - 15, kHeight - 15}, kWidth, kHeight, overlay, {}), AdHit::Advert);
     overlay.showing = false;
     BannerView banner;
     banner.adUnitId = "banner-unit";
