@@ -131,9 +131,12 @@ public:
     Raster(Vec2 size, float scale)
         : size_(size),
           scale_(scale),
-          width_(std::max(1, int(std::ceil(size.x * scale)))),
-          height_(std::max(1, int(std::ceil(size.y * scale)))),
+          width_(Texels(size.x, scale)),
+          height_(Texels(size.y, scale)),
           pixels_(size_t(width_) * size_t(height_), Vec4(0.0f)) {}
+
+    // Texels along a side of `units` at `scale` texels a unit.
+    static int Texels(float units, float scale) { return std::max(1, int(std::ceil(units * scale))); }
 
     Vec2 size() const { return size_; }
 
@@ -172,8 +175,7 @@ public:
         stbtt_FreeBitmap(bitmap, nullptr);
     }
 
-    std::shared_ptr<platform::Texture> ToTexture(std::string name) const {
-        auto texture = std::make_shared<platform::Texture>(width_, height_, std::move(name));
+    std::vector<std::uint8_t> ToRgba() const {
         std::vector<std::uint8_t> rgba(pixels_.size() * 4);
         for (size_t i = 0; i < pixels_.size(); ++i) {
             const Vec4& c = pixels_[i];
@@ -182,8 +184,7 @@ public:
             for (int k = 0; k < 4; ++k)
                 rgba[i * 4 + size_t(k)] = std::uint8_t(Clamp01(straight[k]) * 255.0f + 0.5f);
         }
-        texture->SetPixels(width_, height_, std::move(rgba));
-        return texture;
+        return rgba;
     }
 
 private:
@@ -247,39 +248,51 @@ constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 // The darker bottom edge is drawn in grey, so the image's colour gives it the button's own hue.
 constexpr Color kLipGrey{0.72f, 0.72f, 0.72f, 1.0f};
 
-// The pictures one World has drawn, by what they show: each is drawn once and shared.
+// The bold font the glyph icons are drawn from; shared with the pictures still to be painted.
+struct GlyphFont {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+};
+
+// The pictures one World has made, by what they show: each is made once and shared, and painted
+// only when first drawn.
 class UiSprites final : public platform::WorldSystem {
 public:
     explicit UiSprites(platform::World&) {}
 
-    std::shared_ptr<platform::Texture> Get(const std::string& key, const std::function<Raster()>& draw) {
+    // `draw` paints a Raster of `size` units at `scale` texels a unit; it runs later, so it holds
+    // what it needs by value.
+    std::shared_ptr<platform::Texture> Get(const std::string& key, Vec2 size, float scale,
+                                           std::function<Raster()> draw) {
         auto [it, inserted] = sprites_.try_emplace(key);
-        if (inserted) it->second = draw().ToTexture(key);
+        if (inserted)
+            it->second =
+                platform::Texture::Painted(Raster::Texels(size.x, scale), Raster::Texels(size.y, scale), key,
+                                           [draw = std::move(draw)] { return draw().ToRgba(); });
         return it->second;
     }
 
     // The bold font for glyph icons; null (reported once) when it cannot be read.
-    const stbtt_fontinfo* GlyphFont(const std::string& assetsDir) {
+    std::shared_ptr<const GlyphFont> Glyphs(const std::string& assetsDir) {
         if (!fontTried_) {
             fontTried_ = true;
             const std::string path = (std::filesystem::path(assetsDir) / kBoldFontFile).string();
             std::ifstream file(path, std::ios::binary);
-            fontData_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-            if (fontData_.empty() ||
-                !stbtt_InitFont(&font_, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0)))
+            auto font = std::make_shared<GlyphFont>();
+            font->data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            if (font->data.empty() || !stbtt_InitFont(&font->info, font->data.data(),
+                                                      stbtt_GetFontOffsetForIndex(font->data.data(), 0)))
                 platform::LogError("ui: cannot read ", path, " for the icons; glyph icons stay empty");
             else
-                fontOk_ = true;
+                font_ = std::move(font);
         }
-        return fontOk_ ? &font_ : nullptr;
+        return font_;
     }
 
 private:
     std::map<std::string, std::shared_ptr<platform::Texture>> sprites_;
-    std::vector<unsigned char> fontData_;
-    stbtt_fontinfo font_{};
+    std::shared_ptr<const GlyphFont> font_;
     bool fontTried_ = false;
-    bool fontOk_ = false;
 };
 
 std::string SizeKey(const char* what, Vec2 size, float radius, float lip) {
@@ -554,8 +567,9 @@ platform::Toggle& UiKit::MakeToggle(Transform& parent, std::string name, std::st
 // ---- the game's look
 
 std::shared_ptr<platform::Texture> UiKit::RoundedSprite(Vec2 size, float radius, float lip) {
-    return world_.System<UiSprites>().Get(SizeKey("rounded", size, radius, lip), [&] {
-        Raster r(size, ScaleFor(size));
+    const float scale = ScaleFor(size);
+    return world_.System<UiSprites>().Get(SizeKey("rounded", size, radius, lip), size, scale, [=] {
+        Raster r(size, scale);
         const float rad = std::min(radius, std::min(size.x, size.y) * 0.5f);
         if (lip > 0.0f) {
             // The edge first, the full shape; the face over it, lifted by the lip.
@@ -573,8 +587,9 @@ std::shared_ptr<platform::Texture> UiKit::RoundedSprite(Vec2 size, float radius,
 
 std::shared_ptr<platform::Texture> UiKit::IconSprite(Icon icon) {
     UiSprites& sprites = world_.System<UiSprites>();
-    const stbtt_fontinfo* font = sprites.GlyphFont(assetsDir_);
-    return sprites.Get("icon " + std::to_string(int(icon)), [&] { return DrawIcon(icon, font); });
+    return sprites.Get(
+        "icon " + std::to_string(int(icon)), Vec2(kIconSize), kIconTexels,
+        [icon, font = sprites.Glyphs(assetsDir_)] { return DrawIcon(icon, font ? &font->info : nullptr); });
 }
 
 platform::Image& UiKit::MakeRounded(Transform& parent, std::string name, UiBox box, Color color,
@@ -632,7 +647,7 @@ platform::Text& UiKit::MakePlateLabel(Transform& parent, std::string name, std::
 }
 
 std::shared_ptr<platform::Texture> UiKit::ShadeSprite() {
-    return world_.System<UiSprites>().Get("shade", [] {
+    return world_.System<UiSprites>().Get("shade", Vec2(4.0f, 64.0f), 1.0f, [] {
         Raster r(Vec2(4.0f, 64.0f), 1.0f);
         r.PaintVertical([](float y) {
             // Eased, so the shade has no visible lower edge.
@@ -701,7 +716,7 @@ platform::Image& UiKit::MakeIcon(Transform& parent, std::string name, Icon icon,
 
 platform::Image& UiKit::MakeCoin(Transform& parent, std::string name, UiBox box) {
     auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
-    image.sprite = world_.System<UiSprites>().Get("coin", [] {
+    image.sprite = world_.System<UiSprites>().Get("coin", Vec2(kIconSize), kIconTexels, [] {
         Raster r(Vec2(kIconSize), kIconTexels);
         const Vec2 c(kIconSize * 0.5f);
         r.Paint(Disc(c, 62.0f), Rgb(0xD9782D));
@@ -786,7 +801,7 @@ platform::Slider& UiKit::MakeVolumeSlider(Transform& parent, std::string name, U
     knobRect.anchorMax = {0.0f, 1.0f};
     knobRect.sizeDelta = {handle, 0.0f};
     auto& knobImage = knob.AddComponent<platform::Image>();
-    knobImage.sprite = world_.System<UiSprites>().Get("slider handle", [] {
+    knobImage.sprite = world_.System<UiSprites>().Get("slider handle", Vec2(kIconSize), kIconTexels, [] {
         Raster r(Vec2(kIconSize), kIconTexels);
         const Vec2 c(kIconSize * 0.5f);
         r.Paint(Disc(c + Vec2(0.0f, -3.0f), 60.0f), Color{0.0f, 0.0f, 0.0f, 0.18f});  // a soft drop
@@ -806,8 +821,9 @@ platform::Slider& UiKit::MakeVolumeSlider(Transform& parent, std::string name, U
 
 platform::Image& UiKit::MakeSwitch(Transform& parent, std::string name, UiBox box, bool on) {
     auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
-    image.sprite = world_.System<UiSprites>().Get(on ? "switch on" : "switch off", [on] {
-        const Vec2 size(240.0f, 140.0f);
+    static constexpr Vec2 kSwitch{240.0f, 140.0f};
+    image.sprite = world_.System<UiSprites>().Get(on ? "switch on" : "switch off", kSwitch, 1.0f, [on] {
+        const Vec2 size = kSwitch;
         Raster r(size, 1.0f);
         const float radius = size.y * 0.5f;
         r.Paint(RoundedBox(size * 0.5f, size * 0.5f, radius), on ? palette::kPrimary : Rgb(0xB8C0CC));
@@ -824,8 +840,8 @@ platform::Image& UiKit::MakeSwitch(Transform& parent, std::string name, UiBox bo
 platform::Image& UiKit::MakeRing(Transform& parent, std::string name, UiBox box, float thickness,
                                  Color color) {
     auto& image = MakeRect(parent, std::move(name), box).AddComponent<platform::Image>();
-    image.sprite =
-        world_.System<UiSprites>().Get("ring " + std::to_string(int(thickness * 100.0f)), [thickness] {
+    image.sprite = world_.System<UiSprites>().Get(
+        "ring " + std::to_string(int(thickness * 100.0f)), Vec2(256.0f), 1.0f, [thickness] {
             constexpr float kSide = 256.0f;
             Raster r(Vec2(kSide), 1.0f);
             const float half = kSide * 0.5f * thickness * 0.5f;

@@ -125,6 +125,8 @@ App::~App() {
 }
 
 int App::Start() {
+    // The game's sounds take a while to make; they are made beside the start, not in front of it.
+    clipsAhead_.emplace();
     platform::World& world = *world_;
     world.random().Seed(options_.seed);
     platform::Log::SetDebugEnabled(options_.debugBuild);

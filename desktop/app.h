@@ -17,6 +17,7 @@
 #include "platform/analytics/local_analytics_backend.h"
 #include "platform/android/class_bridge.h"
 #include "platform/android/desktop_activity.h"
+#include "platform/audio/synth.h"
 #include "platform/device/build_settings.h"
 #include "platform/device/device.h"
 #include "platform/input/input_script.h"
@@ -101,6 +102,7 @@ private:
     void ApplyReplayed(const ReplayEvent& event);
     ReplaySettings Settings() const;
 
+    std::optional<platform::SynthClipsAhead> clipsAhead_;
     Options options_;
     AppSetup setup_;
     std::filesystem::path assetsDir_;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/audio/audio_mixer.h"
 
@@ -102,22 +102,30 @@ public:
     std::vector<float>& samples() { return samples_; }
 
     // Plays a note of `instrument` starting at `start` seconds, held for `length`, then released.
+    // The decay and the vibrato's sine advance by a fixed factor and rotation per frame.
     void Note(const Instrument& instrument, double start, double length, double frequency, float level) {
         const long first = Frames(start);
         const long count = Frames(length + instrument.release);
         const double fade = Decay(instrument.decay);
-        double decaying = 1.0;
-        double phase = 0.0;
+        const double step = frequency / kRate;
+        const bool vibrato = instrument.vibratoDepth > 0.0;
+        const double turnCos = std::cos(kTau * instrument.vibratoRate / kRate),
+                     turnSin = std::sin(kTau * instrument.vibratoRate / kRate);
+        double decaying = 1.0, phase = 0.0, sine = 0.0, cosine = 1.0;
         for (long i = 0; i < count; ++i, decaying *= fade) {
             const double t = static_cast<double>(i) / kRate;
             const double rise = t < instrument.attack ? t / instrument.attack : 1.0;
             const double body = instrument.sustain + (1.0 - instrument.sustain) * decaying;
             const double fall = t <= length ? 1.0 : std::max(0.0, 1.0 - (t - length) / instrument.release);
-            const double vibrato = instrument.vibratoDepth > 0.0 && t > instrument.vibratoDelay
-                                       ? instrument.vibratoDepth * std::sin(kTau * instrument.vibratoRate * t)
-                                       : 0.0;
-            phase += frequency * (1.0 + vibrato) / kRate;
-            phase -= std::floor(phase);
+            double bend = 1.0;
+            if (vibrato) {
+                if (t > instrument.vibratoDelay) bend += instrument.vibratoDepth * sine;
+                const double nextSine = sine * turnCos + cosine * turnSin;
+                cosine = cosine * turnCos - sine * turnSin;
+                sine = nextSine;
+            }
+            phase += step * bend;  // under a cycle a frame: one wrap at most
+            if (phase >= 1.0) phase -= 1.0;
             Add(first + i, static_cast<float>((*instrument.wave)(phase)*rise * body * fall) * level);
         }
     }
@@ -328,6 +336,7 @@ AudioClipPtr MakeMusic() {
     Track track(bars * bar, true);
     Noise noise(79);
 
+    static const Wavetable sine{1.0f};
     static const Wavetable leadWave{1.0f, 0.25f, 0.35f, 0.08f, 0.15f, 0.04f, 0.08f};
     static const Wavetable pluckWave{1.0f, 0.5f, 0.3f, 0.2f, 0.12f, 0.08f};
     static const Wavetable bassWave{1.0f, 0.6f, 0.35f, 0.2f, 0.1f};  // overtones carry it on small speakers
@@ -371,12 +380,13 @@ AudioClipPtr MakeMusic() {
         for (int q = 0; q < 4; ++q) {
             const double at = start + q * beat;
             if (q % 2 == 0) {
-                double phase = 0.0;
-                for (long i = 0; i < Frames(0.3); ++i) {
-                    const double t = static_cast<double>(i) / kRate;
-                    phase += (55.0 + 95.0 * std::exp(-t / 0.03)) / kRate;
-                    track.Add(Frames(at) + i,
-                              static_cast<float>(0.3 * std::sin(kTau * phase) * std::exp(-t / 0.09)));
+                // A kick: a sine that falls from 150 Hz to 55 Hz as it fades.
+                double phase = 0.0, sweep = 1.0, body = 1.0;
+                const double sweepFade = Decay(0.03), bodyFade = Decay(0.09);
+                for (long i = 0; i < Frames(0.3); ++i, sweep *= sweepFade, body *= bodyFade) {
+                    phase += (55.0 + 95.0 * sweep) / kRate;
+                    if (phase >= 1.0) phase -= 1.0;
+                    track.Add(Frames(at) + i, static_cast<float>(0.3 * sine(phase) * body));
                 }
             } else {
                 track.NoiseBurst(noise, at, 0.2, 0.22f, 0.06, 5000.0);
@@ -387,11 +397,12 @@ AudioClipPtr MakeMusic() {
             // A hat: the noise left after taking out its lows.
             const long first = Frames(start + e * eighth);
             float low = 0.0f;
-            for (long i = 0; i < Frames(0.06); ++i) {
+            double envelope = 0.06;
+            const double fade = Decay(0.02);
+            for (long i = 0; i < Frames(0.06); ++i, envelope *= fade) {
                 const float x = noise.Next();
                 low += 0.3f * (x - low);
-                track.Add(first + i,
-                          (x - low) * static_cast<float>(0.06 * std::exp(-(i / double(kRate)) / 0.02)));
+                track.Add(first + i, (x - low) * static_cast<float>(envelope));
             }
         }
     }
@@ -429,20 +440,42 @@ const std::vector<std::string>& SynthClipNames() {
     return names;
 }
 
+namespace {
+
+// Each clip is made once, by whichever thread asks first; one asking for another clip meanwhile does
+// not wait for it.
+struct Made {
+    std::once_flag once;
+    AudioClipPtr clip;
+};
+std::array<Made, std::size(kClips)>& MadeClips() {
+    static std::array<Made, std::size(kClips)> made;
+    return made;
+}
+
+}  // namespace
+
 AudioClipPtr SynthClip(std::string_view name) {
-    static std::mutex mutex;
-    static std::map<std::string, AudioClipPtr, std::less<>> made;
-    for (const Entry& e : kClips) {
-        if (name != e.name) continue;
-        std::lock_guard<std::mutex> lock(mutex);
-        auto& clip = made[e.name];
-        if (!clip) clip = e.make();
-        return clip;
+    for (size_t i = 0; i < std::size(kClips); ++i) {
+        if (name != kClips[i].name) continue;
+        Made& made = MadeClips()[i];
+        std::call_once(made.once, [&] { made.clip = kClips[i].make(); });
+        return made.clip;
     }
     std::string known;
     for (const Entry& e : kClips)
         known += std::string(known.empty() ? "" : ", ") + e.name;
     throw std::invalid_argument("no built-in sound named '" + std::string(name) + "' (known: " + known + ")");
+}
+
+SynthClipsAhead::SynthClipsAhead()
+    : thread_([] {
+          for (const Entry& e : kClips)
+              SynthClip(e.name);
+      }) {}
+
+SynthClipsAhead::~SynthClipsAhead() {
+    thread_.join();
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
@@ -21,5 +22,18 @@ namespace platform {
 AudioClipPtr SynthClip(std::string_view name);
 
 const std::vector<std::string>& SynthClipNames();
+
+// Makes every clip on a thread of its own while a program starts; a scene that asks for a clip
+// first makes it itself, or waits for that one clip alone. Joins its thread when destroyed.
+class SynthClipsAhead final {
+public:
+    SynthClipsAhead();
+    ~SynthClipsAhead();
+    SynthClipsAhead(const SynthClipsAhead&) = delete;
+    SynthClipsAhead& operator=(const SynthClipsAhead&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 }  // namespace platform

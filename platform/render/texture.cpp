@@ -30,8 +30,33 @@ Texture::~Texture() {
     ReleaseGpu();
 }
 
+std::shared_ptr<Texture> Texture::Painted(int width, int height, std::string name, Painter paint) {
+    CheckSize(name, width, height);
+    auto texture = std::make_shared<Texture>();
+    texture->name = std::move(name);
+    texture->width_ = width;
+    texture->height_ = height;
+    texture->paint_ = std::move(paint);
+    return texture;
+}
+
+void Texture::PaintNow() const {
+    Painter paint = std::move(paint_);
+    paint_ = nullptr;
+    const size_t expected = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+    // A painter that fails leaves the texture transparent, never short of its size.
+    pixels_.assign(expected, 0);
+    std::vector<std::uint8_t> rgba = paint();
+    if (rgba.size() != expected)
+        throw std::invalid_argument("texture '" + name + "': painted " + std::to_string(rgba.size()) +
+                                    " bytes for " + std::to_string(width_) + "x" + std::to_string(height_) +
+                                    " RGBA pixels, expected " + std::to_string(expected));
+    pixels_ = std::move(rgba);
+}
+
 void Texture::Resize(int width, int height) {
     CheckSize(name, width, height);
+    paint_ = nullptr;
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
@@ -47,6 +72,7 @@ void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> rgba) {
                                     " RGBA pixels, expected " + std::to_string(expected));
     width_ = width;
     height_ = height;
+    paint_ = nullptr;
     pixels_ = std::move(rgba);
     Touch();
 }
@@ -60,12 +86,14 @@ size_t Texture::Offset(int x, int y) const {
 }
 
 Color Texture::GetPixel(int x, int y) const {
+    Paint();
     const size_t at = Offset(x, y);
     return {pixels_[at] / 255.0f, pixels_[at + 1] / 255.0f, pixels_[at + 2] / 255.0f,
             pixels_[at + 3] / 255.0f};
 }
 
 void Texture::SetPixel(int x, int y, Color color) {
+    Paint();
     const size_t at = Offset(x, y);
     pixels_[at] = ToByte(color.r);
     pixels_[at + 1] = ToByte(color.g);
@@ -76,6 +104,7 @@ void Texture::SetPixel(int x, int y, Color color) {
 
 void Texture::Fill(Color color) {
     const std::uint8_t rgba[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+    Paint();
     for (size_t i = 0; i < pixels_.size(); i += 4)
         std::copy(rgba, rgba + 4, pixels_.begin() + static_cast<long>(i));
     Touch();
@@ -86,7 +115,7 @@ std::shared_ptr<Texture> Texture::Clone() const {
     copy->name = name;
     copy->width_ = width_;
     copy->height_ = height_;
-    copy->pixels_ = pixels_;
+    copy->pixels_ = pixels();
     return copy;
 }
 

@@ -29,6 +29,14 @@ public:
     Texture(const Texture&) = delete;  // a copy would share the GPU handle
     Texture& operator=(const Texture&) = delete;
 
+    // A picture painted when its pixels are first needed (an upload, a read, an edit), so a screen
+    // that is built but never drawn (a headless run) costs no painting. `paint` returns width ×
+    // height × 4 bytes; it throws, or returns another size, as SetPixels would. Throws as the
+    // constructor does for the size.
+    using Painter = std::function<std::vector<std::uint8_t>()>;
+    static std::shared_ptr<Texture> Painted(int width, int height, std::string name, Painter paint);
+    bool painted() const { return !paint_; }
+
     std::string name;
 
     int width() const { return width_; }
@@ -40,9 +48,15 @@ public:
     void Resize(int width, int height);
     // Takes width × height × 4 bytes; throws std::invalid_argument when the size does not match.
     void SetPixels(int width, int height, std::vector<std::uint8_t> rgba);
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    const std::vector<std::uint8_t>& pixels() const {
+        Paint();
+        return pixels_;
+    }
     // For bulk edits in place; call Touch() afterwards.
-    std::vector<std::uint8_t>& EditPixels() { return pixels_; }
+    std::vector<std::uint8_t>& EditPixels() {
+        Paint();
+        return pixels_;
+    }
 
     // Throw std::out_of_range naming the texture outside 0..width-1, 0..height-1.
     Color GetPixel(int x, int y) const;
@@ -68,10 +82,16 @@ public:
 
 private:
     size_t Offset(int x, int y) const;
+    // Runs a pending painter (once; a reader of a const texture may be the first to need it).
+    void Paint() const {
+        if (paint_) PaintNow();
+    }
+    void PaintNow() const;
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    mutable std::vector<std::uint8_t> pixels_;
+    mutable Painter paint_;
     std::uint64_t version_ = 1;
     std::uint64_t gpuHandle_ = 0;
     std::uint64_t uploadedVersion_ = 0;

@@ -77,8 +77,14 @@ constexpr int kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x20
 std::shared_ptr<Font> Font::Load(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw FontError(path + ": cannot open font file (" + std::strerror(errno) + ")");
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw FontError(path + ": cannot read font file");
+    // Read at once at the size the file has, not byte by byte.
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || !file) throw FontError(path + ": cannot read font file");
+    std::vector<std::uint8_t> data(static_cast<size_t>(size));
+    file.read(reinterpret_cast<char*>(data.data()), size);
+    if (file.gcount() != size) throw FontError(path + ": cannot read font file");
     return FromMemory(std::move(data), path);
 }
 

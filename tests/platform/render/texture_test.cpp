@@ -41,5 +41,28 @@ TEST(Texture, EditsAskForAnUploadAndTheGpuHandleIsReleasedOnce) {
     EXPECT_EQ(released, (std::vector<std::uint64_t>{7, 8}));
 }
 
+// A painted texture knows its size at once and paints on the first look at its pixels, once; a
+// painter that fails leaves it clear at its size, so an upload never reads past its pixels.
+TEST(Texture, APaintedTexturePaintsOnceWhenItsPixelsAreFirstNeeded) {
+    int paints = 0;
+    auto texture = Texture::Painted(2, 1, "Card", [&] {
+        ++paints;
+        return std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255};
+    });
+    EXPECT_EQ(texture->width(), 2);
+    EXPECT_FALSE(texture->painted());
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(texture->GetPixel(1, 0).b, 1.0f);
+    EXPECT_EQ(texture->pixels().size(), 8u);
+    EXPECT_EQ(texture->Clone()->GetPixel(0, 0).r, 1.0f);
+    EXPECT_EQ(paints, 1);
+
+    auto wrong = Texture::Painted(2, 2, "Short", [] { return std::vector<std::uint8_t>(3); });
+    EXPECT_THROW(wrong->pixels(), std::invalid_argument);
+    EXPECT_EQ(wrong->pixels(), std::vector<std::uint8_t>(16, 0));
+    EXPECT_THROW(Texture::Painted(-1, 2, "Bad", [] { return std::vector<std::uint8_t>(); }),
+                 std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace platform
