@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/core/log.h"
 
@@ -152,7 +153,7 @@ void World::Unschedule(Component& c, bool lateUpdate) {
         lateUpdateList_[c.lateUpdateSlot_] = nullptr;
     else
         updateList_[c.updateSlot_] = nullptr;
-    needsCompaction_ = true;
+    compaction_.updates = true;
 }
 
 size_t World::ObjectCount() const {
@@ -386,7 +387,7 @@ void World::StartSequence(Component& host, TimedSequence sequence) {
 void World::StopSequences(Component& host) {
     // The host's sequences see the count move and end at their next turn, or at the end of the frame.
     ++host.sequenceStops_;
-    if (!sequences_.empty()) needsCompaction_ = true;
+    if (!sequences_.empty()) compaction_.sequences = true;
 }
 
 bool World::Stopped(const SequenceSlot& slot) {
@@ -396,7 +397,7 @@ bool World::Stopped(const SequenceSlot& slot) {
 void World::EndSequence(SequenceSlot& slot) {
     slot.handle.destroy();
     slot.handle = {};
-    needsCompaction_ = true;
+    compaction_.sequences = true;
 }
 
 void World::Resume(size_t index) {
@@ -497,7 +498,7 @@ void World::DestroyComponentNow(Component& c) {
     ClearSlot(startQueue_, c.startSlot_, &c);
     ClearSlot(componentDestroyQueue_, c.destroySlot_, &c);
     ClearSlot(components_, c.registrySlot_, &c);
-    needsCompaction_ = true;
+    compaction_.components = compaction_.sequences = true;
 }
 
 void World::DestroyNow(GameObject& object) {
@@ -516,7 +517,7 @@ void World::DestroyNow(GameObject& object) {
     object.transform_.DetachAll();
     ClearSlot(destroyQueue_, object.destroySlot_, &object);
     ClearSlot(building_, object.buildSlot_, &object);
-    needsCompaction_ = true;
+    compaction_.objects = true;
     objects_[object.slot_].reset();
 }
 
@@ -531,27 +532,35 @@ void World::FlushDestroys() {
 }
 
 void World::Compact() {
-    if (!needsCompaction_) return;
-    needsCompaction_ = false;
-    std::erase(objects_, nullptr);
-    for (size_t i = 0; i < objects_.size(); ++i)
-        objects_[i]->slot_ = static_cast<std::uint32_t>(i);
-    std::erase(components_, nullptr);
-    for (size_t i = 0; i < components_.size(); ++i)
-        components_[i]->registrySlot_ = static_cast<std::uint32_t>(i);
-    std::erase(updateList_, nullptr);
-    for (size_t i = 0; i < updateList_.size(); ++i)
-        updateList_[i]->updateSlot_ = static_cast<std::uint32_t>(i);
-    std::erase(lateUpdateList_, nullptr);
-    for (size_t i = 0; i < lateUpdateList_.size(); ++i)
-        lateUpdateList_[i]->lateUpdateSlot_ = static_cast<std::uint32_t>(i);
-    for (auto& slot : sequences_)
-        if (slot.handle && Stopped(slot)) {
-            slot.handle.destroy();
-            slot.handle = {};
-        }
-    std::erase_if(sequences_, [](const SequenceSlot& slot) { return !slot.handle; });
-    std::erase_if(delayedCalls_, [](const DelayedCall& call) { return !call.cell->alive; });
+    const Compaction due = std::exchange(compaction_, {});
+    if (due.objects) {
+        std::erase(objects_, nullptr);
+        for (size_t i = 0; i < objects_.size(); ++i)
+            objects_[i]->slot_ = static_cast<std::uint32_t>(i);
+    }
+    if (due.components) {
+        std::erase(components_, nullptr);
+        for (size_t i = 0; i < components_.size(); ++i)
+            components_[i]->registrySlot_ = static_cast<std::uint32_t>(i);
+    }
+    if (due.updates || due.components) {
+        std::erase(updateList_, nullptr);
+        for (size_t i = 0; i < updateList_.size(); ++i)
+            updateList_[i]->updateSlot_ = static_cast<std::uint32_t>(i);
+        std::erase(lateUpdateList_, nullptr);
+        for (size_t i = 0; i < lateUpdateList_.size(); ++i)
+            lateUpdateList_[i]->lateUpdateSlot_ = static_cast<std::uint32_t>(i);
+    }
+    if (due.sequences) {
+        for (auto& slot : sequences_)
+            if (slot.handle && Stopped(slot)) {
+                slot.handle.destroy();
+                slot.handle = {};
+            }
+        std::erase_if(sequences_, [](const SequenceSlot& slot) { return !slot.handle; });
+    }
+    if (due.components)
+        std::erase_if(delayedCalls_, [](const DelayedCall& call) { return !call.cell->alive; });
 }
 
 // ---------------------------------------------------------------------------------------------------

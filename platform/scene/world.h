@@ -260,7 +260,10 @@ private:
     std::vector<GameObject*> building_;
     int buildDepth_ = 0;
     unsigned long long callOrder_ = 0;
-    bool needsCompaction_ = false;
+    // What the end of the frame must compact: each list only when something left it.
+    struct Compaction {
+        bool objects = false, components = false, updates = false, sequences = false;
+    } compaction_;
     bool tearingDown_ = false;
     bool inFrame_ = false;
 };
