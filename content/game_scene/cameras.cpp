@@ -11,6 +11,9 @@ namespace {
 
 using platform::Vec3;
 
+// Upright, the view across stays wide enough to see the cars coming from the sides, degrees.
+constexpr float kMinAcross = 46.0f;
+
 platform::VirtualCamera& Virtual(platform::World& world, const char* name, bool active) {
     GameObject& object = world.CreateObject(name);
     auto& camera = object.AddComponent<platform::VirtualCamera>();
@@ -31,6 +34,7 @@ Built Build(const SceneParts& parts) {
     main.SetTag("MainCamera");
     auto& lens = main.AddComponent<platform::Camera>();
     lens.fieldOfView = 55.0f;
+    lens.minHorizontalFieldOfView = kMinAcross;
     lens.farClipPlane = 400.0f;
     lens.backgroundColor = palette::kSky;
     main.AddComponent<platform::CameraBrain>().defaultBlend = 0.9f;

@@ -1,6 +1,8 @@
 #include "platform/render/render_components.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace platform {
 
@@ -35,6 +37,16 @@ void Light::OnEnable() {
 }
 void Light::OnDisable() {
     if (RenderRegistry* registry = Registry(*this)) registry->lights.Remove(*this);
+}
+
+float Camera::VerticalFieldOfView(float aspect) const {
+    float vertical = std::clamp(fieldOfView, 1.0f, 179.0f);
+    if (minHorizontalFieldOfView > 0.0f && aspect > 0.0f) {
+        const float across = glm::radians(std::clamp(minHorizontalFieldOfView, 1.0f, 179.0f));
+        const float needed = glm::degrees(2.0f * std::atan(std::tan(across * 0.5f) / aspect));
+        vertical = std::clamp(std::max(vertical, needed), 1.0f, 179.0f);
+    }
+    return vertical;
 }
 
 Ref<Camera> Camera::Main(World& world) {

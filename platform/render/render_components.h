@@ -87,6 +87,9 @@ protected:
 class Camera final : public Component, public RenderListed {
 public:
     float fieldOfView = 60.0f;  // vertical, degrees
+    // Above 0: on a screen so narrow that the view across would be smaller than this (degrees), the
+    // vertical angle widens to keep it, so an upright phone still sees what comes from the sides.
+    float minHorizontalFieldOfView = 0.0f;
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
@@ -94,6 +97,8 @@ public:
 
     // The first camera tagged "MainCamera" that is enabled on an active object, else empty.
     static Ref<Camera> Main(World& world);
+    // The vertical angle drawn on a screen of this width over height, degrees (1 to 179).
+    float VerticalFieldOfView(float aspect) const;
 
 protected:
     void OnEnable() override;

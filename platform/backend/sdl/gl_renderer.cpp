@@ -1233,8 +1233,8 @@ void GlRenderer::DrawFrame() {
         const float aspect = static_cast<float>(sceneWidth_) / static_cast<float>(sceneHeight_);
         const float nearPlane = std::max(camera->nearClipPlane, 0.01f);
         const float farPlane = std::max(camera->farClipPlane, nearPlane + 0.01f);
-        const Mat4 projection = glm::perspective(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)),
-                                                 aspect, nearPlane, farPlane);
+        const Mat4 projection =
+            glm::perspective(glm::radians(camera->VerticalFieldOfView(aspect)), aspect, nearPlane, farPlane);
         const Mat4 viewProj = projection * view;
 
         GatherLights(pipeline, device ? device->Quality().pixelLightCount : 4, position);

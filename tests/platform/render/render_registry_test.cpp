@@ -72,5 +72,23 @@ TEST(RenderRegistry, TheMainCameraIsTheFirstEnabledOneTaggedSo) {
     EXPECT_FALSE(Camera::Main(world));
 }
 
+// A camera with a smallest view across widens its vertical angle only on a screen too narrow for it.
+TEST(CameraLens, ANarrowScreenWidensTheVerticalAngleToKeepTheViewAcross) {
+    World world;
+    Camera& lens = world.CreateObject("Lens").AddComponent<Camera>();
+    lens.fieldOfView = 55.0f;
+    struct Case {
+        float minAcross, aspect, expected;
+    };
+    for (const Case c :
+         {Case{0.0f, 0.45f, 55.0f}, Case{46.0f, 16.0f / 9.0f, 55.0f},
+          // 2·atan(tan(23°) / 0.45) and 2·atan(tan(23°) / 0.75)
+          Case{46.0f, 0.45f, 86.66f}, Case{46.0f, 0.75f, 59.02f}, Case{179.0f, 0.01f, 179.0f}}) {
+        lens.minHorizontalFieldOfView = c.minAcross;
+        EXPECT_NEAR(lens.VerticalFieldOfView(c.aspect), c.expected, 0.1f)
+            << c.minAcross << " at " << c.aspect;
+    }
+}
+
 }  // namespace
 }  // namespace platform
