@@ -36,13 +36,18 @@ void OrientationLayout::Set(const UiPlacement& landscape, const UiPlacement& por
     if (gameObject().activeInHierarchy()) Apply();
 }
 
+void OrientationLayout::Update() {
+    // Most frames the screen is the one the placement was chosen for.
+    if (world().System<Input>().screenSize() != screen_) Apply();
+}
+
 void OrientationLayout::Apply() {
     if (!set_) return;
+    const Vec2 screen = world().System<Input>().screenSize();
     const auto rect = gameObject().GetComponent<RectTransform>();
     const Ref<Canvas> canvas = rect ? rect->canvas() : Ref<Canvas>();
-    if (!canvas) return;
-    const Vec2 screen = world().System<Input>().screenSize();
-    if (!(screen.x > 0.0f && screen.y > 0.0f)) return;
+    if (!canvas || !(screen.x > 0.0f && screen.y > 0.0f)) return;
+    screen_ = screen;
     const Applied wanted = canvas->Portrait(screen) ? Applied::Portrait : Applied::Landscape;
     if (wanted == applied_) return;
     applied_ = wanted;

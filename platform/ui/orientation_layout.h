@@ -40,7 +40,7 @@ public:
 
 protected:
     void OnEnable() override { Apply(); }
-    void Update() override { Apply(); }
+    void Update() override;
 
 private:
     void Apply();
@@ -48,6 +48,7 @@ private:
     bool Scales() const { return landscape_.scale != portrait_.scale; }
 
     UiPlacement landscape_, portrait_;
+    Vec2 screen_{0.0f};  // the screen the placement was chosen for
     enum class Applied { None, Landscape, Portrait } applied_ = Applied::None;
     bool set_ = false;
 };
