@@ -67,8 +67,13 @@ GameObject& MakeScreen(UiKit& kit, Transform& parent, const std::string& name, b
 }
 
 platform::Image& MakeModalCard(UiKit& kit, GameObject& screen, const std::string& name, Vec2 size) {
+    // Upright, a wide card shrinks to keep a margin on either side.
+    constexpr float kUprightWidest = 1000.0f;
     kit.MakeVeil(screen.transform(), name + " Veil");
-    return kit.MakeCard(screen.transform(), name, {{0.5f, 0.5f}, {0.0f, 0.0f}, size});
+    platform::Image& card = kit.MakeCard(screen.transform(), name, {{0.5f, 0.5f}, {0.0f, 0.0f}, size});
+    if (size.x > kUprightWidest)
+        kit.Upright(card.gameObject(), {{0.5f, 0.5f}, {0.0f, 0.0f}, size}, kUprightWidest / size.x);
+    return card;
 }
 
 }  // namespace content::game_scene

@@ -65,7 +65,7 @@ platform::Button& MakeCaptionedButton(UiKit& kit, Transform& parent, const std::
 Ref<platform::PositionTween> SlideIn(GameObject& object, Vec2 offset, float delay);
 // A full-screen panel (stretched over its parent); inactive when `shown` is false.
 GameObject& MakeScreen(UiKit& kit, Transform& parent, const std::string& name, bool shown);
-// A modal card on the veil, centred: returns the card.
+// A modal card on the veil, centred (upright, narrowed to fit): returns the card.
 platform::Image& MakeModalCard(UiKit& kit, GameObject& screen, const std::string& name, Vec2 size);
 
 // The placement of the click among SoundManager's Sounds.

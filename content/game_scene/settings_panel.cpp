@@ -60,11 +60,6 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     const bool inMenu = place == Place::MainMenu;
     platform::Image& card = MakeModalCard(kit, panel, std::string(names.panel) + " Card",
                                           kCardSize + Vec2(0.0f, inMenu ? kRateShareRow : 0.0f));
-    // Upright, a little smaller, to keep a margin on either side.
-    kit.Upright(
-        card.gameObject(),
-        {{0.5f, 0.5f}, {0.0f, 0.0f}, card.gameObject().GetComponent<platform::RectTransform>()->sizeDelta},
-        0.92f);
     Transform& at = card.transform();
 
     kit.MakeText(at, std::string(names.panel) + " Heading", "SETTINGS",
