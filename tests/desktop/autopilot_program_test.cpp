@@ -54,6 +54,16 @@ TEST(Autopilot, TheProofFailsNamingALevelThatAWallOfTrainsMakesUnwinnable) {
     EXPECT_NE(run.output.find("the proof fails: level 5 was not won"), std::string::npos) << run.output;
 }
 
+// Twelve levels under advert faults and network changes, among them a crash whose second chance is
+// taken at once: every rule holds after each level, and the paid second chance puts the tram back.
+TEST(Autopilot, AShortSoakKeepsEveryRuleAndEverySecondChanceRevivesTheTram) {
+    const auto run = RunTram("--soak 12 --seed 1");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("12 played"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("1 second-chance rewards (1 revived the tram)"), std::string::npos)
+        << run.output;
+}
+
 TEST(Autopilot, BadValuesForItsToolsExitTwoNamingTheValue) {
     TempFolder folder;
     struct Case {
