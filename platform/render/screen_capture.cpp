@@ -8,8 +8,12 @@ namespace platform {
 
 TexturePtr ScreenCapture::CaptureScreenshotAsTexture() {
     const Vec2 screen = world_.System<Input>().screenSize();
-    auto texture = std::make_shared<Texture>(std::max(1, static_cast<int>(screen.x)),
-                                             std::max(1, static_cast<int>(screen.y)), "Screen capture");
+    // Transparent until a drawn frame fills it; a run that draws nothing never makes its pixels.
+    const int width = std::max(1, static_cast<int>(screen.x)),
+              height = std::max(1, static_cast<int>(screen.y));
+    auto texture = Texture::Painted(width, height, "Screen capture", [width, height] {
+        return std::vector<std::uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    });
     if (DrawnThisFrame())
         reader_(*texture);
     else if (reader_)
