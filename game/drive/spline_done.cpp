@@ -201,10 +201,10 @@ void SplineDone::UpdatePointList() {
 
 size_t SplineDone::PreviousIndex(float t, const char* operation) const {
     RequirePoints(operation);
-    size_t i = 0;
-    while (i + 1 < pointList.size() && pointList[i + 1].t <= t)
-        ++i;
-    return i;
+    // The last sample at or before t (the first when t comes before them all): the samples ascend in t.
+    const auto after = std::upper_bound(pointList.begin() + 1, pointList.end(), t,
+                                        [](float at, const Point& point) { return at < point.t; });
+    return static_cast<size_t>(after - pointList.begin()) - 1;
 }
 
 Point SplineDone::GetPreviousPoint(float t) const {

@@ -60,7 +60,7 @@ public:
     std::vector<std::shared_ptr<Anchor>> anchorList;
     float pointAmountInCurve = 0.0f;  // samples for the whole path, despite the name; computed
     float pointAmountPerUnitInCurve = 2.0f;
-    std::vector<Point> pointList;
+    std::vector<Point> pointList;  // in t order: a list edited by hand keeps it so
     float splineLength = 0.0f;
 
     // Throw std::out_of_range naming the anchor or sample they would read when it does not exist: a
