@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -248,9 +247,9 @@ constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 // The darker bottom edge is drawn in grey, so the image's colour gives it the button's own hue.
 constexpr Color kLipGrey{0.72f, 0.72f, 0.72f, 1.0f};
 
-// The bold font the glyph icons are drawn from; shared with the pictures still to be painted.
+// The bold font the glyph icons are drawn from: the UI's own, held by the pictures still to be painted.
 struct GlyphFont {
-    std::vector<unsigned char> data;
+    std::shared_ptr<const platform::Font> source;
     stbtt_fontinfo info{};
 };
 
@@ -272,19 +271,17 @@ public:
         return it->second;
     }
 
-    // The bold font for glyph icons; null (reported once) when it cannot be read.
-    std::shared_ptr<const GlyphFont> Glyphs(const std::string& assetsDir) {
+    // The glyphs of `bold` for the icons; null (reported once) without it.
+    std::shared_ptr<const GlyphFont> Glyphs(const std::shared_ptr<platform::Font>& bold) {
         if (!fontTried_) {
             fontTried_ = true;
-            const std::string path = (std::filesystem::path(assetsDir) / kBoldFontFile).string();
-            std::ifstream file(path, std::ios::binary);
             auto font = std::make_shared<GlyphFont>();
-            font->data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-            if (font->data.empty() || !stbtt_InitFont(&font->info, font->data.data(),
-                                                      stbtt_GetFontOffsetForIndex(font->data.data(), 0)))
-                platform::LogError("ui: cannot read ", path, " for the icons; glyph icons stay empty");
-            else
+            font->source = bold;
+            const unsigned char* bytes = bold ? bold->data().data() : nullptr;
+            if (bytes && stbtt_InitFont(&font->info, bytes, stbtt_GetFontOffsetForIndex(bytes, 0)))
                 font_ = std::move(font);
+            else
+                platform::LogError("ui: no bold font for the icons; glyph icons stay empty");
         }
         return font_;
     }
@@ -426,10 +423,7 @@ std::shared_ptr<platform::Font> UiFont(platform::World& world, const std::string
 }
 
 UiKit::UiKit(platform::World& world, const std::string& assetsDir)
-    : world_(world),
-      assetsDir_(assetsDir),
-      regular_(UiFont(world, assetsDir, false)),
-      bold_(UiFont(world, assetsDir, true)) {}
+    : world_(world), regular_(UiFont(world, assetsDir, false)), bold_(UiFont(world, assetsDir, true)) {}
 
 GameObject& UiKit::MakeRect(Transform& parent, std::string name, UiBox box) {
     GameObject& object = world_.CreateObject(std::move(name), &parent);
@@ -589,7 +583,7 @@ std::shared_ptr<platform::Texture> UiKit::IconSprite(Icon icon) {
     UiSprites& sprites = world_.System<UiSprites>();
     return sprites.Get(
         "icon " + std::to_string(int(icon)), Vec2(kIconSize), kIconTexels,
-        [icon, font = sprites.Glyphs(assetsDir_)] { return DrawIcon(icon, font ? &font->info : nullptr); });
+        [icon, font = sprites.Glyphs(bold_)] { return DrawIcon(icon, font ? &font->info : nullptr); });
 }
 
 platform::Image& UiKit::MakeRounded(Transform& parent, std::string name, UiBox box, Color color,
@@ -623,6 +617,15 @@ platform::Text& UiKit::MakeText(Transform& parent, std::string name, std::string
     return MakeLabel(parent, std::move(name), std::move(text), box, {size, alignment, color, bold});
 }
 
+float UiKit::FitBetweenRoundEnds(const std::string& text, float size, Vec2 box) const {
+    const float room = box.x - box.y * 0.6f;
+    if (font(true)) {
+        const float width = font(true)->MeasureWidth(text, size);
+        if (width > room) size = std::max(type_size::kSmallest, size * room / width);
+    }
+    return size;
+}
+
 platform::Text& UiKit::MakePlateLabel(Transform& parent, std::string name, std::string text, UiBox box,
                                       float size, Color plate, Color ink) {
     GameObject& object = MakeRect(parent, std::move(name), box);
@@ -630,12 +633,7 @@ platform::Text& UiKit::MakePlateLabel(Transform& parent, std::string name, std::
     image.sprite = RoundedSprite(box.size, box.size.y * 0.5f);
     image.color = plate;
     image.raycastTarget = false;
-    // Narrows to fit between the plate's round ends, never below the smallest type.
-    const float room = box.size.x - box.size.y * 0.6f;
-    if (font(true)) {
-        const float width = font(true)->MeasureWidth(text, size);
-        if (width > room) size = std::max(type_size::kSmallest, size * room / width);
-    }
+    size = FitBetweenRoundEnds(text, size, box.size);
     auto& label = object.AddComponent<platform::Text>();
     label.text = std::move(text);
     label.font = font(true);
@@ -679,14 +677,8 @@ platform::Button& UiKit::MakePillButton(Transform& parent, std::string name, std
     face.color = color;
     auto& button = object.AddComponent<platform::Button>();
     LookOfGameButton(button);
-    // The label sits on the face, above the lip, and narrows to fit between the round ends (never
-    // below the smallest type).
-    const float room = box.size.x - box.size.y * 0.6f;
-    float size = std::min(type_size::kButton, box.size.y * 0.4f);
-    if (font(true)) {
-        const float width = font(true)->MeasureWidth(label, size);
-        if (width > room) size = std::max(type_size::kSmallest, size * room / width);
-    }
+    // The label sits on the face, above the lip.
+    const float size = FitBetweenRoundEnds(label, std::min(type_size::kButton, box.size.y * 0.4f), box.size);
     MakeText(object.transform(), name + " Label", std::move(label),
              {{0.5f, 0.5f}, {0.0f, control_size::kLip * 0.5f}, {box.size.x, box.size.y}}, size,
              palette::kWhite);

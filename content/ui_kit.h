@@ -210,9 +210,11 @@ public:
 
 private:
     platform::GameObject& MakeRect(platform::Transform& parent, std::string name, UiBox box);
+    // The type size at most `size` at which bold `text` fits between the round ends of a pill of
+    // `box` (never below the smallest type).
+    float FitBetweenRoundEnds(const std::string& text, float size, platform::Vec2 box) const;
 
     platform::World& world_;
-    std::string assetsDir_;
     std::shared_ptr<platform::Font> regular_;
     std::shared_ptr<platform::Font> bold_;
 };

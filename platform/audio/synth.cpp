@@ -83,6 +83,23 @@ struct Instrument {
     double vibratoDepth = 0.0, vibratoRate = 5.5, vibratoDelay = 0.15;
 };
 
+// A sine of a fixed frequency, turned by a fixed rotation per frame rather than by calling sin for each.
+class Rotor {
+public:
+    explicit Rotor(double frequency)
+        : turnCos_(std::cos(kTau * frequency / kRate)), turnSin_(std::sin(kTau * frequency / kRate)) {}
+    double sine() const { return sine_; }
+    void Turn() {
+        const double next = sine_ * turnCos_ + cosine_ * turnSin_;
+        cosine_ = cosine_ * turnCos_ - sine_ * turnSin_;
+        sine_ = next;
+    }
+
+private:
+    double turnCos_, turnSin_;
+    double sine_ = 0.0, cosine_ = 1.0;
+};
+
 // A mono buffer; a looped one folds writes past its end onto its start.
 class Track {
 public:
@@ -109,9 +126,8 @@ public:
         const double fade = Decay(instrument.decay);
         const double step = frequency / kRate;
         const bool vibrato = instrument.vibratoDepth > 0.0;
-        const double turnCos = std::cos(kTau * instrument.vibratoRate / kRate),
-                     turnSin = std::sin(kTau * instrument.vibratoRate / kRate);
-        double decaying = 1.0, phase = 0.0, sine = 0.0, cosine = 1.0;
+        Rotor wobble(instrument.vibratoRate);
+        double decaying = 1.0, phase = 0.0;
         for (long i = 0; i < count; ++i, decaying *= fade) {
             const double t = static_cast<double>(i) / kRate;
             const double rise = t < instrument.attack ? t / instrument.attack : 1.0;
@@ -119,10 +135,8 @@ public:
             const double fall = t <= length ? 1.0 : std::max(0.0, 1.0 - (t - length) / instrument.release);
             double bend = 1.0;
             if (vibrato) {
-                if (t > instrument.vibratoDelay) bend += instrument.vibratoDepth * sine;
-                const double nextSine = sine * turnCos + cosine * turnSin;
-                cosine = cosine * turnCos - sine * turnSin;
-                sine = nextSine;
+                if (t > instrument.vibratoDelay) bend += instrument.vibratoDepth * wobble.sine();
+                wobble.Turn();
             }
             phase += step * bend;  // under a cycle a frame: one wrap at most
             if (phase >= 1.0) phase -= 1.0;
@@ -130,25 +144,21 @@ public:
         }
     }
 
-    // A decaying sine partial: the building block of bells, clangs and ticks. The sine turns by a fixed
-    // rotation per frame rather than calling sin for each one.
+    // A decaying sine partial: the building block of bells, clangs and ticks.
     void Partial(double start, double seconds, double frequency, float level, double decay,
                  double attack = 0.001) {
         const long first = Frames(start);
         const long count = Frames(seconds);
-        const double turnCos = std::cos(kTau * frequency / kRate),
-                     turnSin = std::sin(kTau * frequency / kRate);
+        Rotor tone(frequency);
         const double fade = Decay(decay);
-        double sine = 0.0, cosine = 1.0, envelope = 1.0;
+        double envelope = 1.0;
         for (long i = 0; i < count; ++i) {
             const double t = static_cast<double>(i) / kRate;
             const double rise = t < attack ? t / attack : 1.0;
             const double tail =
                 std::min(1.0, static_cast<double>(count - i) / kTailFrames);  // no cut-off click
-            Add(first + i, static_cast<float>(sine * rise * tail * envelope) * level);
-            const double nextSine = sine * turnCos + cosine * turnSin;
-            cosine = cosine * turnCos - sine * turnSin;
-            sine = nextSine;
+            Add(first + i, static_cast<float>(tone.sine() * rise * tail * envelope) * level);
+            tone.Turn();
             envelope *= fade;
         }
     }

@@ -111,6 +111,10 @@ Font::Font(std::vector<std::uint8_t> data, std::string name)
 
 Font::~Font() = default;
 
+const std::vector<std::uint8_t>& Font::data() const {
+    return impl_->data;
+}
+
 void Font::Bake() {
     std::vector<int> extras(std::begin(kExtraCodepoints), std::end(kExtraCodepoints));
     stbtt_packedchar ascii[95], latin[96];

@@ -52,6 +52,8 @@ public:
 
     const std::string& name() const { return name_; }
     const GlyphAtlas& atlas() const { return atlas_; }
+    // The font file's bytes, for code that draws glyphs of its own.
+    const std::vector<std::uint8_t>& data() const;
 
     // Per em (multiply by the font size): above the baseline, below it (negative), line to line.
     float ascent() const { return ascent_; }
