@@ -1,6 +1,7 @@
 #include "content/game_scene/notices.h"
 
 #include "game/ads/rewarded_video_time_check.h"
+#include "game/flow/save_points.h"
 
 namespace content::game_scene::notices {
 namespace {
@@ -64,6 +65,25 @@ void Instructions(const SceneParts& parts) {
     resume.AddHandler("GamePlay.ResumeTUT", [game = parts.gamePlay] { game->ResumeTUT(); });
 }
 
+// Over the game and every panel, under the top bar; a plate that lets every touch through, so the
+// game goes on beneath it.
+void SaveFailed(const SceneParts& parts) {
+    UiKit& kit = parts.kit;
+    const UiBox box{{0.5f, 1.0f}, {0.0f, -236.0f}, {1000.0f, 150.0f}};
+    platform::Image& plate = kit.MakePlate(parts.canvas, kSaveFailed, box, palette::kDanger);
+    kit.Upright(plate.gameObject(), {{0.5f, 1.0f}, {0.0f, -380.0f}, box.size});
+    Transform& at = plate.transform();
+    kit.MakeText(at, "SaveFailedHeading", kSaveFailedHeading, {{0.5f, 1.0f}, {0.0f, -18.0f}, {920.0f, 56.0f}},
+                 type_size::kBody, palette::kWhite);
+    kit.MakeText(at, "SaveFailedHint", kSaveFailedHint, {{0.5f, 0.0f}, {0.0f, 18.0f}, {920.0f, 56.0f}},
+                 type_size::kBody, palette::kWhite, TextAnchor::MiddleCenter, false);
+    plate.gameObject().SetActive(false);
+
+    GameObject& manager = parts.gamePlay->gameObject();
+    manager.AddComponent<game::SaveFailedNotice>().notice = plate.gameObject().AsRef();
+    manager.AddComponent<game::SaveOnLeave>();
+}
+
 }  // namespace
 
 std::vector<std::string> WarningMessages() {
@@ -75,6 +95,7 @@ void Build(const SceneParts& parts) {
     CollisionWarning(parts);
     Instructions(parts);
     RewardedNotice(parts);
+    SaveFailed(parts);
 }
 
 }  // namespace content::game_scene::notices

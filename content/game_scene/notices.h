@@ -1,6 +1,7 @@
 #pragma once
 // The notices: the rewarded-video notice (no connection, no video) with its close button, the warning
-// after a harmless touch of a car, and the tutorial's instructions with the button that drives on.
+// after a harmless touch of a car, the tutorial's instructions with the button that drives on, and
+// the word that progress cannot be saved.
 
 #include <string>
 #include <vector>
@@ -15,9 +16,15 @@ inline constexpr const char* kRewardedClose = "RewardedVideoClose";
 inline constexpr const char* kCollisionWarning = "CollisionWarning";
 inline constexpr const char* kInstructions = "InstructionPanel";
 inline constexpr const char* kInstructionsResume = "InstructionResume";
+inline constexpr const char* kSaveFailed = "SaveFailedNotice";
 
 inline constexpr const char* kNames[] = {kRewardedNotice,   kRewardedText, kRewardedClose,
-                                         kCollisionWarning, kInstructions, kInstructionsResume};
+                                         kCollisionWarning, kInstructions, kInstructionsResume,
+                                         kSaveFailed};
+
+// What the saving notice says.
+inline constexpr const char* kSaveFailedHeading = "Progress can't be saved";
+inline constexpr const char* kSaveFailedHint = "Free up some storage space on this device";
 
 // The notice's texts, by the reason a video cannot be asked for.
 inline constexpr int kNoConnection = 0;

@@ -244,6 +244,7 @@ void SelectionManager::TramBuy(int buyAmount) {
     prefs.SetInt(key::coinsIndex, AddCoins(ReadCoins(prefs), -static_cast<std::int64_t>(buyAmount)));
     prefs.SetInt(key::TramBuy(tramSelectionIndex), 1);
     world().TraceEvent("tram_bought", {{"index", tramSelectionIndex}, {"price", buyAmount}});
+    prefs.MakeDurable();
     tramBuyBtnValues();  // a purchase does not select: the select button shows
     TramUnlockPanel->SetActive(true);
     GamePlay::instance->tramSelectionPanel->SetActive(false);

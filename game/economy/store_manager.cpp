@@ -46,6 +46,7 @@ void PayCoins(platform::World& world, std::int64_t amount) {
     const std::int32_t balance = AddCoins(ReadCoins(prefs), amount);
     prefs.SetInt(key::coinsIndex, balance);
     world.TraceEvent("coins_paid", {{"amount", amount}, {"balance", balance}});
+    prefs.MakeDurable();  // coins earned survive a power cut from here on
 }
 
 // Without a connection no video can play: the notice says so and nothing is pending.

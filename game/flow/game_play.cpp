@@ -120,6 +120,7 @@ void GamePlay::Pause() {
     Time().timeScale = 0.0f;
     TramFollowEnableDisable(false);
     hitCheck = false;
+    Prefs(world()).MakeDurable();
 }
 
 void GamePlay::Resume() {
@@ -297,6 +298,7 @@ void GamePlay::LoseSequence() {
     lifeBtn1->interactable = false;
     lifeBtn2->interactable = false;
     world().TraceEvent("level_failed", {{"LevelIndex", levelIndex}});
+    Prefs(world()).MakeDurable();
 }
 
 void GamePlay::SkipLevel() {
@@ -308,6 +310,7 @@ void GamePlay::_SkipLevelAfterWatchVideo() {
     auto& prefs = Prefs(world());
     prefs.SetInt(key::LevelIndex, Advanced(SavedLevelIndex(prefs)));
     prefs.SetInt(key::LevelCompleteFailNo, Advanced(prefs.GetInt(key::LevelCompleteFailNo)));
+    prefs.MakeDurable();
     LevelLoader::instance->LoadLevel(1);
 }
 

@@ -62,6 +62,7 @@ void LevelComplete::Finish() {
     prefs.SetInt(key::LevelCompleteFailNo, Advanced(prefs.GetInt(key::LevelCompleteFailNo)));
     world().TraceEvent("level_complete", {{"LevelIndex", prefs.GetInt(key::LevelIndex)},
                                           {"LevelCompleteFailNo", prefs.GetInt(key::LevelCompleteFailNo)}});
+    prefs.MakeDurable();
 }
 
 void LevelComplete::levelCompletePanel() {

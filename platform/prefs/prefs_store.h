@@ -27,6 +27,12 @@ public:
     void SetFloat(std::string_view key, float value);
     bool HasKey(std::string_view key) const;
 
+    // Makes every write so far survive a power cut, at the moments a player expects the game to have
+    // saved (a level's end, a pause, leaving the game). False when something could not be saved.
+    virtual bool MakeDurable() { return true; }
+    // True while the store cannot save what the game writes (a full disk): the game tells the player.
+    virtual bool SaveFailing() const { return false; }
+
     // Called after each write with the value the game wrote (the program traces it).
     void SetWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
 

@@ -328,6 +328,8 @@ struct SqlitePrefsStore::Db {
     // Written by the game but not on disk yet, in the order of their last write, one per key.
     std::vector<std::pair<std::string, PrefsValue>> pending;
     bool writeFailing = false;  // so a full disk is reported once, not on every write
+    bool unsynced = false;      // commits since the log was last made durable
+    int failedErrno = 0;        // the system's error behind the last failed commit
     std::function<int()> commitFault;
 
     Attempt Open();
@@ -335,7 +337,9 @@ struct SqlitePrefsStore::Db {
     Attempt LoadValues();
     int Upsert(std::string_view key, const PrefsValue& value);
     int Commit(const Change* latest);
+    int CommitMakingRoom(const Change* latest);
     bool Save(const Change* latest);
+    bool SyncLog();
 };
 
 Attempt SqlitePrefsStore::Db::Open() {
@@ -468,9 +472,30 @@ int SqlitePrefsStore::Db::Commit(const Change* latest) {
     if (rc == SQLITE_OK && latest) rc = Upsert(latest->key, latest->value);
     if (rc == SQLITE_OK && commitFault) rc = commitFault();
     if (rc == SQLITE_OK) rc = run(commit.get());
+    failedErrno = rc == SQLITE_OK ? 0 : sqlite3_system_errno(db.get());
+    if (rc == SQLITE_OK) unsynced = true;
     // SQLite ends the transaction by itself after some errors (a full disk among them).
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(db.get())) run(rollback.get());
     return rc;
+}
+
+// SQLite says SQLITE_FULL when a write meets a full disk, and a write error when the disk refuses in
+// another way (a quota, a file size limit); a failed commit does not always carry the system's error.
+bool IsDiskFull(int rc, int systemErrno) {
+    if ((rc & 0xff) == SQLITE_FULL || rc == SQLITE_IOERR_WRITE) return true;
+    return (rc & 0xff) == SQLITE_IOERR &&
+           (systemErrno == ENOSPC || systemErrno == EDQUOT || systemErrno == EFBIG);
+}
+
+// The log only grows until a checkpoint has copied it into the store; the write after a complete
+// checkpoint starts the log again from its beginning, over space the disk gave it before. So a disk
+// that stays full still takes the saves, as long as the store itself needs no new page.
+int SqlitePrefsStore::Db::CommitMakingRoom(const Change* latest) {
+    int rc = Commit(latest);
+    if (rc == SQLITE_OK || !IsDiskFull(rc, failedErrno)) return rc;
+    if (sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
+        return rc;
+    return Commit(latest);
 }
 
 bool SqlitePrefsStore::Db::Save(const Change* latest) {
@@ -487,7 +512,7 @@ bool SqlitePrefsStore::Db::Save(const Change* latest) {
     } else if (pending.empty()) {
         return true;
     }
-    int rc = Commit(latest);
+    int rc = CommitMakingRoom(latest);
     if (rc != SQLITE_OK) {
         std::string_view key = latest ? latest->key : std::string_view(pending.back().first);
         if (!writeFailing) {
@@ -504,6 +529,25 @@ bool SqlitePrefsStore::Db::Save(const Change* latest) {
                 backlog == 1 ? " value" : " values", " that could not be saved before");
     }
     pending.clear();
+    return true;
+}
+
+// A commit is durable once its frames of the log are on the disk: synchronous=NORMAL leaves that to
+// checkpoints, FULL would pay it at every commit. Syncing the log file itself at a durable point is
+// what FULL would have done at the last commit, once for all commits before it, and nothing more: a
+// checkpoint would also copy every page into the store and sync that file too, and a commit needs a
+// change to commit. The log's header is synced by SQLite whenever the log starts again.
+bool SqlitePrefsStore::Db::SyncLog() {
+    if (!unsynced) return true;
+    sqlite3_file* log = nullptr;
+    int rc = sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    if (rc == SQLITE_OK && log && log->pMethods) rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK) {
+        LogError("prefs: cannot make the saves in ", path.string(), " durable (", sqlite3_errstr(rc),
+                 "); a power cut may lose them");
+        return false;
+    }
+    unsynced = false;
     return true;
 }
 
@@ -557,7 +601,9 @@ SqlitePrefsStore::SqlitePrefsStore(std::unique_ptr<Db> db) : db_(std::move(db)) 
 
 SqlitePrefsStore::~SqlitePrefsStore() {
     // Closing is the last chance for values a full disk refused earlier.
-    if (!db_->Save(nullptr)) {
+    const bool saved = db_->Save(nullptr);
+    db_->SyncLog();
+    if (!saved) {
         LogError("prefs: closing ", db_->path.string(), " with ", db_->pending.size(),
                  db_->pending.size() == 1 ? " value" : " values", " that could not be saved; they are lost");
     }
@@ -565,6 +611,16 @@ SqlitePrefsStore::~SqlitePrefsStore() {
 
 bool SqlitePrefsStore::Flush() {
     return db_->Save(nullptr);
+}
+
+bool SqlitePrefsStore::MakeDurable() {
+    // What a full disk refused before gets its chance first, so it is made durable too.
+    const bool saved = db_->Save(nullptr);
+    return db_->SyncLog() && saved;
+}
+
+bool SqlitePrefsStore::SaveFailing() const {
+    return db_->writeFailing;
 }
 
 std::size_t SqlitePrefsStore::PendingCount() const {

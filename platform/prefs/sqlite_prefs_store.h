@@ -1,12 +1,15 @@
 #pragma once
 // The saved state on disk: one SQLite row per key. Every write is its own transaction, committed
 // before SetInt/SetFloat return (WAL, synchronous=NORMAL): a crash of the process loses nothing that
-// was written, a power cut may lose the last writes but never corrupts the file.
+// was written, a power cut loses at most the writes since the last MakeDurable (or close) and never
+// corrupts the file.
 //
 // Reads come from an in-memory copy loaded at open and updated by every write, so a failed write
-// (disk full) still leaves the running game consistent. A value that could not be written stays
-// pending and goes into the next transaction that is tried: the next write, Flush, or closing the
-// store. The log says once when saving stops working and once when it works again.
+// (disk full) still leaves the running game consistent. A write refused by a full disk is tried once
+// more after a checkpoint lets the log start again in the space it already has. A value that could
+// not be written stays pending and goes into the next transaction that is tried: the next write,
+// Flush, MakeDurable, or closing the store. The log says once when saving stops working and once
+// when it works again; SaveFailing tells the game in between.
 // A lock file beside the store is held for as long as the store is open: a second running copy of
 // the game is refused instead of silently overwriting the first one's progress.
 
@@ -38,6 +41,8 @@ public:
     // Writes what could not be saved yet; closing does the same. True when nothing is left pending.
     bool Flush();
     std::size_t PendingCount() const;
+    bool MakeDurable() override;
+    bool SaveFailing() const override;
 
     // Asked before each commit; a result other than 0 (SQLITE_OK) fails that commit the way a full
     // disk would, so tests can make saving fail and work again at will.

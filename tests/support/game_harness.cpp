@@ -85,12 +85,13 @@ GameHarness::GameHarness(GameOptions options)
     settings_ = LoadBuildSettings(AssetsDir() + "/settings.json");
     device_.SetPackageIdentifier(settings_.packageIdentifier);
 
+    if (options_.store) store_ = options_.store;
     for (const auto& [key, value] : options_.saved)
-        prefs_.SetInt(key, value);
-    prefs_.SetWriteObserver([&world](std::string_view key, PrefsValue value) {
+        store_->SetInt(key, value);
+    store_->SetWriteObserver([&world](std::string_view key, PrefsValue value) {
         world.TraceEvent("saved_value_written", {{"key", std::string(key)}, {"value", ValueJson(value)}});
     });
-    world.System<Prefs>().Attach(prefs_);
+    world.System<Prefs>().Attach(*store_);
 
     SimulatedAdNetwork::Options adOptions;
     adOptions.network = settings_.adNetwork;
@@ -125,6 +126,7 @@ GameHarness::GameHarness(GameOptions options)
 
 GameHarness::~GameHarness() {
     world_.reset();
+    store_->SetWriteObserver(nullptr);  // it traced into the world
     // The facade outlives scenes, not worlds: the next test's boot scene makes its own.
     game::AdManager::Instance = {};
     std::error_code ignored;

@@ -45,6 +45,8 @@ struct GameOptions {
     float adAutoCloseSeconds = 0.5f;
     // Saved values as an earlier run left them, written before the first frame.
     std::vector<std::pair<std::string, int>> saved;
+    // The saved state the game uses instead of the harness's in-memory one; it must outlive the harness.
+    PrefsStore* store = nullptr;
     // Writes the trace to a file the harness reads back (off for benchmarks).
     bool trace = true;
 };
@@ -59,7 +61,7 @@ public:
     GameHarness& operator=(const GameHarness&) = delete;
 
     World& world() { return *world_; }
-    PrefsStore& prefs() { return prefs_; }
+    PrefsStore& prefs() { return *store_; }
     Device& device() { return device_; }
     SimulatedAdNetwork& ads() { return *ads_; }
     LocalAnalyticsBackend& analytics() { return *analytics_; }
@@ -132,6 +134,7 @@ private:
     Device device_;
     BuildSettings settings_;
     MemoryPrefsStore prefs_;
+    PrefsStore* store_ = &prefs_;
     MainThreadDispatcher dispatcher_;
     std::unique_ptr<SimulatedAdNetwork> ads_;
     std::unique_ptr<LocalAnalyticsBackend> analytics_;

@@ -7,6 +7,7 @@
 #include "platform/core/random.h"
 #include "platform/prefs/data_folder.h"
 #include "tests/platform/prefs/temp_folder.h"
+#include "tests/support/simulated_disk.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -585,6 +586,106 @@ TEST(SqlitePrefsStore, KilledWriterLosesNoWriteThatHadReturned) {
             EXPECT_GE(store->GetInt("slot" + std::to_string(slot), -1), latestReported) << "slot " << slot;
         }
     }
+}
+
+// A store that an earlier session closed: its pages are all in the file, so the log of this session
+// is the only thing that grows.
+void MakeEarlierSession(const fs::path& file) {
+    auto store = OpenOrFail(file);
+    for (int i = 0; i < 20; ++i)
+        store->SetInt("TramBuy" + std::to_string(i), 1);
+    store->SetInt("coinsIndex", 0);
+}
+
+TEST(SqlitePrefsStore, ADiskThatStaysFullStillTakesSavesIntoTheSpaceTheLogHas) {
+    for (int refusal : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
+        SCOPED_TRACE(sqlite3_errstr(refusal));
+        TempFolder folder;
+        auto file = folder.Path() / kPrefsFileName;
+        MakeEarlierSession(file);
+        {
+            testing::SimulatedDisk disk(folder.Path());
+            auto store = OpenOrFail(file);
+            for (int coins = 1; coins <= 30; ++coins)
+                store->SetInt("coinsIndex", coins);
+            disk.SetFull(true, refusal);
+            LogCapture log;
+            for (int coins = 31; coins <= 230; ++coins)
+                store->SetInt("coinsIndex", coins);
+            EXPECT_GT(disk.RefusedWrites(), 0u);  // the log reached its end more than once
+            EXPECT_EQ(store->PendingCount(), 0u);
+            EXPECT_FALSE(store->SaveFailing());
+            EXPECT_EQ(log.Text(), "");
+        }
+        EXPECT_EQ(OpenOrFail(file)->GetInt("coinsIndex"), 230);
+    }
+}
+
+TEST(SqlitePrefsStore, SavingIsReportedFailingUntilASaveWorksAgain) {
+    TempFolder folder;
+    auto file = folder.Path() / kPrefsFileName;
+    MakeEarlierSession(file);
+    testing::SimulatedDisk disk(folder.Path());
+    auto store = OpenOrFail(file);
+    // Full before this session's log has any room: a checkpoint cannot help.
+    disk.SetFull(true);
+    LogCapture log;
+    store->SetInt("coinsIndex", 10);
+    store->SetInt("stars", 3);
+    EXPECT_TRUE(store->SaveFailing());
+    EXPECT_FALSE(store->MakeDurable());
+    EXPECT_EQ(log.Count("prefs: "), 1) << log.Text();
+
+    disk.SetFull(false);
+    EXPECT_TRUE(store->MakeDurable());
+    EXPECT_FALSE(store->SaveFailing());
+    EXPECT_EQ(store->PendingCount(), 0u);
+}
+
+TEST(SqlitePrefsStore, APowerCutKeepsEverySaveMadeBeforeTheLastDurablePoint) {
+    TempFolder folder;
+    auto file = folder.Path() / kPrefsFileName;
+    testing::SimulatedDisk disk(folder.Path());
+    struct Cut {
+        std::size_t events;
+        int levelIndex;  // what must have survived
+        int coinsAtLeast;
+    };
+    std::vector<Cut> cuts;
+    {
+        auto store = OpenOrFail(file);
+        for (int level = 1; level <= 5; ++level) {
+            for (int i = 0; i < 10; ++i)
+                store->SetInt("coinsIndex", level * 100 + i);
+            store->SetInt("LevelIndex", level);
+            cuts.push_back({disk.Events().size(), level - 1, level == 1 ? 0 : (level - 1) * 100 + 9});
+            ASSERT_TRUE(store->MakeDurable());
+            cuts.push_back({disk.Events().size(), level, level * 100 + 9});
+            const std::size_t syncs = disk.Count(testing::SimulatedDisk::Kind::Sync);
+            EXPECT_TRUE(store->MakeDurable());
+            EXPECT_EQ(disk.Count(testing::SimulatedDisk::Kind::Sync), syncs) << "nothing new to sync";
+            store->SetInt("coinsIndex", level * 100 + 50);
+            cuts.push_back({disk.Events().size(), level, level * 100 + 9});
+        }
+    }
+    std::vector<std::size_t> at;
+    for (const auto& cut : cuts)
+        at.push_back(cut.events);
+    std::size_t next = 0;
+    disk.ForEachPowerCut(at, [&](std::size_t, const testing::SimulatedDisk::Files& files) {
+        const Cut& cut = cuts[next++];
+        SCOPED_TRACE("cut after " + std::to_string(cut.events) + " events");
+        TempFolder after;
+        testing::SimulatedDisk::PlaceIn(files, after.Path());
+        LogCapture log;
+        auto store = OpenOrFail(after.Path() / kPrefsFileName);
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(BrokenFilesIn(after.Path()).empty());
+        EXPECT_EQ(log.Text(), "");
+        EXPECT_GE(store->GetInt("LevelIndex"), cut.levelIndex);
+        EXPECT_GE(store->GetInt("coinsIndex"), cut.coinsAtLeast);
+    });
+    EXPECT_EQ(next, cuts.size());
 }
 
 }  // namespace

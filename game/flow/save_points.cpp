@@ -1,0 +1,33 @@
+#include "game/flow/save_points.h"
+
+#include "platform/prefs/prefs_access.h"
+#include "platform/time/time.h"
+
+namespace game {
+
+void SaveOnLeave::OnApplicationPause(bool paused) {
+    if (paused) world().System<platform::Prefs>().store().MakeDurable();
+}
+
+void SaveFailedNotice::Update() {
+    if (!notice) return;
+    bool& told = world().System<SaveFailureTold>().told;
+    if (!world().System<platform::Prefs>().store().SaveFailing()) {
+        told = false;
+        if (notice->activeSelf()) notice->SetActive(false);
+        return;
+    }
+    if (!told) {
+        told = true;
+        shownFor_ = 0.0f;
+        notice->SetActive(true);
+        world().TraceEvent("save_failed_notice");
+        return;
+    }
+    if (!notice->activeSelf()) return;
+    // Real time: the notice also goes while the game stands still under a panel.
+    shownFor_ += Time().unscaledDeltaTime;
+    if (shownFor_ >= kShownSeconds) notice->SetActive(false);
+}
+
+}  // namespace game
