@@ -564,6 +564,7 @@ SqlitePrefsStore::~SqlitePrefsStore() {
 }
 
 bool SqlitePrefsStore::Flush() {
+    if (Batching()) return db_->pending.empty();
     return db_->Save(nullptr);
 }
 
@@ -592,8 +593,24 @@ void SqlitePrefsStore::Write(std::string_view key, PrefsValue value) {
     } else {
         it->second = value;
     }
-    const Db::Change change{key, value};
-    db_->Save(&change);
+    if (!Batching()) {
+        const Db::Change change{key, value};
+        db_->Save(&change);
+        return;
+    }
+    // Kept back with any values a failed commit left, one per key, for the batch's one transaction.
+    auto& pending = db_->pending;
+    for (auto p = pending.begin(); p != pending.end(); ++p) {
+        if (p->first == key) {
+            pending.erase(p);
+            break;
+        }
+    }
+    pending.emplace_back(std::string(key), value);
+}
+
+void SqlitePrefsStore::CommitBatch() {
+    db_->Save(nullptr);
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 // The saved state on disk: one SQLite row per key. Every write is its own transaction, committed
 // before SetInt/SetFloat return (WAL, synchronous=NORMAL): a crash of the process loses nothing that
-// was written, a power cut may lose the last writes but never corrupts the file.
+// was written, a power cut may lose the last writes but never corrupts the file. The writes of a batch
+// (WriteTogether) wait as pending and are committed in one transaction when it ends.
 //
 // Reads come from an in-memory copy loaded at open and updated by every write, so a failed write
 // (disk full) still leaves the running game consistent. A value that could not be written stays
@@ -36,6 +37,7 @@ public:
     static OpenResult OpenInFolder(const std::filesystem::path& folder);
 
     // Writes what could not be saved yet; closing does the same. True when nothing is left pending.
+    // Inside a batch it leaves everything to the batch's end.
     bool Flush();
     std::size_t PendingCount() const;
 
@@ -50,6 +52,7 @@ public:
 protected:
     std::optional<PrefsValue> Read(std::string_view key) const override;
     void Write(std::string_view key, PrefsValue value) override;
+    void CommitBatch() override;
 
 private:
     struct Db;
