@@ -8,6 +8,7 @@
 #include "game/economy/selection_manager.h"
 #include "game/flow/game_play.h"
 #include "game/flow/prefs_keys.h"
+#include "game/flow/saved_progress.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/prefs/prefs_access.h"
@@ -197,7 +198,7 @@ void Autopilot::NewScene() {
     garage_ = GarageStep::Closed;
     wasCrashed_ = false;
     report_ = {};
-    report_.level = world_.System<platform::Prefs>().store().GetInt(game::key::LevelIndex) + 1;
+    report_.level = game::Advanced(world_.System<platform::Prefs>().store().GetInt(game::key::LevelIndex));
     if (onSceneStart) onSceneStart();
 }
 

@@ -1,6 +1,7 @@
 #include "game/drive/level_progress_bar.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "game/flow/game_play.h"
@@ -12,7 +13,7 @@ namespace game {
 
 void LevelProgressBar::Start() {
     if (!_playerTransform) _playerTransform = GamePlay::instance->_MainTram->TransformRef();
-    const int passed = world().System<platform::Prefs>().store().GetInt(key::LevelCompleteFailNo);
+    const std::int64_t passed = world().System<platform::Prefs>().store().GetInt(key::LevelCompleteFailNo);
     currentLevel->text = std::to_string(passed + 1);
     nextLevel->text = std::to_string(passed + 2);
     if (auto track = world().FindWithTag("TramTrack")) spline = track->GetComponent<platform::Track>();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "game/economy/store_manager.h"
 #include "game/flow/game_play.h"
 #include "game/flow/prefs_keys.h"
+#include "game/flow/saved_progress.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
@@ -65,7 +67,9 @@ void SelectionManager::Awake() {
 
 void SelectionManager::Start() {
     auto& prefs = Prefs(world());
-    const int passed = prefs.GetInt(key::LevelCompleteFailNo);
+    // The level set-up's writes, the first start's defaults among them, are one save.
+    auto together = prefs.WriteTogether();
+    const std::int64_t passed = prefs.GetInt(key::LevelCompleteFailNo);
     currentLevel->text = std::to_string(passed + 1);
     nextLevel->text = std::to_string(passed + 2);
     disableArrows();
@@ -90,11 +94,12 @@ void SelectionManager::Start() {
 
 void SelectionManager::LevelTramActive() {
     auto& prefs = Prefs(world());
+    auto together = prefs.WriteTogether();
     const int levelIndex = ReadLevelIndex(prefs);
     const int passed = prefs.GetInt(key::LevelCompleteFailNo);
     prefs.SetInt(key::LevelIndex, levelIndex);
     prefs.SetInt(key::LevelCompleteFailNo, passed);
-    lvlno = levelIndex + 1;
+    lvlno = Advanced(levelIndex);
 
     auto& game = *GamePlay::instance;
     if (game._CurrentLevel) {
@@ -104,7 +109,7 @@ void SelectionManager::LevelTramActive() {
     }
 
     // The count of levels played through, not the level resource: in random mode they differ.
-    const std::string shown = "LEVEL " + std::to_string(passed + 1);
+    const std::string shown = "LEVEL " + std::to_string(static_cast<std::int64_t>(passed) + 1);
     levelNoMenu->text = shown;
     levelNo->text = shown;
 
@@ -241,8 +246,12 @@ void SelectionManager::TramBuy(int buyAmount) {
     tramBuyParticles->Play();
     glowParticles->SetActive(true);
     auto& prefs = Prefs(world());
-    prefs.SetInt(key::coinsIndex, AddCoins(ReadCoins(prefs), -static_cast<std::int64_t>(buyAmount)));
-    prefs.SetInt(key::TramBuy(tramSelectionIndex), 1);
+    {
+        // The price and the tram are one save: a crash between them neither charges nor gives.
+        auto together = prefs.WriteTogether();
+        prefs.SetInt(key::coinsIndex, AddCoins(ReadCoins(prefs), -static_cast<std::int64_t>(buyAmount)));
+        prefs.SetInt(key::TramBuy(tramSelectionIndex), 1);
+    }
     world().TraceEvent("tram_bought", {{"index", tramSelectionIndex}, {"price", buyAmount}});
     prefs.MakeDurable();
     tramBuyBtnValues();  // a purchase does not select: the select button shows

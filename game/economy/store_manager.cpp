@@ -66,6 +66,7 @@ void StoreManager::Start() {
     _doubleRewardADD = false;
     _StoreDoubleRewardADD = false;
     auto& prefs = Prefs(world());
+    auto together = prefs.WriteTogether();
     if (prefs.GetInt(key::LevelCompleteCoins) == 0) prefs.SetInt(key::LevelCompleteCoins, kLevelRewardStart);
     levelCompleteCOins = prefs.GetInt(key::LevelCompleteCoins);
     // Written back so the key exists from the first start on (a negative one is repaired to 0).
@@ -81,16 +82,20 @@ void StoreManager::CoinsUpdate() {
         label->text = shown;
 }
 
-void StoreManager::LevelCompleteCoins() {
+void StoreManager::EarnLevelReward() {
     auto& prefs = Prefs(world());
+    auto together = prefs.WriteTogether();
     // Runs after the finish line has counted this level, so a count of 6, 11, 16... is the completion
     // that raises the reward.
-    const int passed = prefs.GetInt(key::LevelCompleteFailNo);
+    const std::int64_t passed = prefs.GetInt(key::LevelCompleteFailNo);
     if (ReadLevelIndex(prefs) >= 5 && (passed - 1) % 5 == 0)
         levelCompleteCOins = AddCoins(levelCompleteCOins, kLevelRewardStep);
     prefs.SetInt(key::LevelCompleteCoins, levelCompleteCOins);
     doubleCoins = levelCompleteCOins;
     PayCoins(world(), levelCompleteCOins);
+}
+
+void StoreManager::LevelCompleteCoins() {
     // The label is on the win panel, still hidden: the count waits for it.
     StartCoroutine(TextCounter::DisplayTextSolo(levelCompleteCoinsText, "", 0, levelCompleteCOins, "", 0.3f,
                                                 kCountUpSeconds, {}));

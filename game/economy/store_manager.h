@@ -24,6 +24,9 @@ public:
     std::int32_t doubleCoins = 0;
 
     void CoinsUpdate();
+    // At the finish line, in the same save as the level's advance: raises the reward when due and pays it.
+    void EarnLevelReward();
+    // When the win panel comes: counts the reward earned at the finish up on its label.
     void LevelCompleteCoins();
     void DoubleReward();
     void _DoubleRewardADDedAfterWatchVideo();

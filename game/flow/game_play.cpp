@@ -308,8 +308,11 @@ void GamePlay::SkipLevel() {
 void GamePlay::_SkipLevelAfterWatchVideo() {
     LevelFailPanel->SetActive(false);
     auto& prefs = Prefs(world());
-    prefs.SetInt(key::LevelIndex, Advanced(SavedLevelIndex(prefs)));
-    prefs.SetInt(key::LevelCompleteFailNo, Advanced(prefs.GetInt(key::LevelCompleteFailNo)));
+    {
+        auto together = prefs.WriteTogether();
+        prefs.SetInt(key::LevelIndex, Advanced(SavedLevelIndex(prefs)));
+        prefs.SetInt(key::LevelCompleteFailNo, Advanced(prefs.GetInt(key::LevelCompleteFailNo)));
+    }
     prefs.MakeDurable();
     LevelLoader::instance->LoadLevel(1);
 }

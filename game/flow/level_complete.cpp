@@ -56,12 +56,18 @@ void LevelComplete::Finish() {
     Invoke("levelCompletePanel", 0.5f);
     Follower().SetEnabled(false);  // stops at once, no coasting
     auto& prefs = world().System<platform::Prefs>().store();
-    // Random levels are drawn afresh at every start; only the count of finished levels grows.
-    if (prefs.GetInt(key::levelRandomCheck) == 0)
-        prefs.SetInt(key::LevelIndex, Advanced(SavedLevelIndex(prefs)));
-    prefs.SetInt(key::LevelCompleteFailNo, Advanced(prefs.GetInt(key::LevelCompleteFailNo)));
-    world().TraceEvent("level_complete", {{"LevelIndex", prefs.GetInt(key::LevelIndex)},
-                                          {"LevelCompleteFailNo", prefs.GetInt(key::LevelCompleteFailNo)}});
+    // The advance and the reward it earns are one save: quitting before the win panel loses neither.
+    {
+        auto together = prefs.WriteTogether();
+        // Random levels are drawn afresh at every start; only the count of finished levels grows.
+        if (prefs.GetInt(key::levelRandomCheck) == 0)
+            prefs.SetInt(key::LevelIndex, Advanced(SavedLevelIndex(prefs)));
+        prefs.SetInt(key::LevelCompleteFailNo, Advanced(prefs.GetInt(key::LevelCompleteFailNo)));
+        world().TraceEvent("level_complete",
+                           {{"LevelIndex", prefs.GetInt(key::LevelIndex)},
+                            {"LevelCompleteFailNo", prefs.GetInt(key::LevelCompleteFailNo)}});
+        StoreManager::instance->EarnLevelReward();
+    }
     prefs.MakeDurable();
 }
 

@@ -34,7 +34,20 @@ void PrefsStore::SetFloat(std::string_view key, float value) {
 
 void PrefsStore::WriteAndNotify(std::string_view key, PrefsValue value) {
     Write(key, value);
-    if (observer_) observer_(key, value);
+    if (Batching())
+        unheard_.emplace_back(key, value);
+    else if (observer_)
+        observer_(key, value);
+}
+
+void PrefsStore::EndBatch() noexcept {
+    if (--batchDepth_ > 0) return;
+    CommitBatch();
+    auto heard = std::move(unheard_);
+    unheard_.clear();
+    if (observer_)
+        for (const auto& [key, value] : heard)
+            observer_(key, value);
 }
 
 }  // namespace platform

@@ -5,8 +5,11 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace platform {
 
@@ -33,8 +36,27 @@ public:
     // True while the store cannot save what the game writes (a full disk): the game tells the player.
     virtual bool SaveFailing() const { return false; }
 
-    // Called after each write with the value the game wrote (the program traces it).
+    // Called after each write with the value the game wrote (the program traces it); inside a batch,
+    // once the batch is committed, for every write in it in order.
     void SetWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
+
+    // Values that belong together (a level's advance and its reward, a price and the tram it buys) are
+    // written while a batch lives and reach the disk in one transaction when it ends: a crash or a full
+    // disk keeps all of them or none. Reads inside the batch see the new values. A batch opened inside
+    // another joins it: only the outermost one commits.
+    //     auto together = prefs.WriteTogether();
+    class [[nodiscard]] Batch {
+    public:
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        ~Batch() { store_.EndBatch(); }
+
+    private:
+        friend class PrefsStore;
+        explicit Batch(PrefsStore& store) : store_(store) { ++store_.batchDepth_; }
+        PrefsStore& store_;
+    };
+    Batch WriteTogether() { return Batch(*this); }
 
 protected:
     PrefsStore() = default;
@@ -42,12 +64,19 @@ protected:
     PrefsStore& operator=(const PrefsStore&) = delete;
 
     virtual std::optional<PrefsValue> Read(std::string_view key) const = 0;
+    // Inside a batch Write keeps the value readable and leaves the saving to CommitBatch.
     virtual void Write(std::string_view key, PrefsValue value) = 0;
+    bool Batching() const { return batchDepth_ > 0; }
+    // Saves, in one transaction, what Write kept back since the outermost batch began.
+    virtual void CommitBatch() {}
 
 private:
     void WriteAndNotify(std::string_view key, PrefsValue value);
+    void EndBatch() noexcept;
 
     WriteObserver observer_;
+    int batchDepth_ = 0;
+    std::vector<std::pair<std::string, PrefsValue>> unheard_;  // written in the batch, told at its end
 };
 
 }  // namespace platform

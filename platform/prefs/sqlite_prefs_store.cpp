@@ -327,9 +327,10 @@ struct SqlitePrefsStore::Db {
     std::map<std::string, PrefsValue, std::less<>> values;
     // Written by the game but not on disk yet, in the order of their last write, one per key.
     std::vector<std::pair<std::string, PrefsValue>> pending;
-    bool writeFailing = false;  // so a full disk is reported once, not on every write
-    bool unsynced = false;      // commits since the log was last made durable
-    int failedErrno = 0;        // the system's error behind the last failed commit
+    bool writeFailing = false;       // so a full disk is reported once, not on every write
+    bool unsynced = false;           // commits since the log was last made durable
+    bool durableAfterBatch = false;  // asked for inside a batch: done once the batch is committed
+    int failedErrno = 0;             // the system's error behind the last failed commit
     std::function<int()> commitFault;
 
     Attempt Open();
@@ -610,10 +611,16 @@ SqlitePrefsStore::~SqlitePrefsStore() {
 }
 
 bool SqlitePrefsStore::Flush() {
+    if (Batching()) return db_->pending.empty();
     return db_->Save(nullptr);
 }
 
 bool SqlitePrefsStore::MakeDurable() {
+    // Inside a batch its values are not committed yet: syncing now would make durable only half of it.
+    if (Batching()) {
+        db_->durableAfterBatch = true;
+        return !db_->writeFailing;
+    }
     // What a full disk refused before gets its chance first, so it is made durable too.
     const bool saved = db_->Save(nullptr);
     return db_->SyncLog() && saved;
@@ -648,8 +655,25 @@ void SqlitePrefsStore::Write(std::string_view key, PrefsValue value) {
     } else {
         it->second = value;
     }
-    const Db::Change change{key, value};
-    db_->Save(&change);
+    if (!Batching()) {
+        const Db::Change change{key, value};
+        db_->Save(&change);
+        return;
+    }
+    // Kept back with any values a failed commit left, one per key, for the batch's one transaction.
+    auto& pending = db_->pending;
+    for (auto p = pending.begin(); p != pending.end(); ++p) {
+        if (p->first == key) {
+            pending.erase(p);
+            break;
+        }
+    }
+    pending.emplace_back(std::string(key), value);
+}
+
+void SqlitePrefsStore::CommitBatch() {
+    db_->Save(nullptr);
+    if (std::exchange(db_->durableAfterBatch, false)) MakeDurable();
 }
 
 }  // namespace platform

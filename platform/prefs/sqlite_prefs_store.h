@@ -2,7 +2,8 @@
 // The saved state on disk: one SQLite row per key. Every write is its own transaction, committed
 // before SetInt/SetFloat return (WAL, synchronous=NORMAL): a crash of the process loses nothing that
 // was written, a power cut loses at most the writes since the last MakeDurable (or close) and never
-// corrupts the file.
+// corrupts the file. The writes of a batch (WriteTogether) wait as pending and are committed in one
+// transaction when it ends.
 //
 // Reads come from an in-memory copy loaded at open and updated by every write, so a failed write
 // (disk full) still leaves the running game consistent. A write refused by a full disk is tried once
@@ -39,6 +40,7 @@ public:
     static OpenResult OpenInFolder(const std::filesystem::path& folder);
 
     // Writes what could not be saved yet; closing does the same. True when nothing is left pending.
+    // Inside a batch it leaves everything to the batch's end.
     bool Flush();
     std::size_t PendingCount() const;
     bool MakeDurable() override;
@@ -55,6 +57,7 @@ public:
 protected:
     std::optional<PrefsValue> Read(std::string_view key) const override;
     void Write(std::string_view key, PrefsValue value) override;
+    void CommitBatch() override;
 
 private:
     struct Db;

@@ -233,10 +233,20 @@ void WebPrefsStore::Write(std::string_view key, PrefsValue value) {
         values_.emplace(std::string(key), value);
     else
         it->second = value;
+    if (Batching())
+        changedInBatch_ = true;
+    else
+        WriteFile();
+}
+
+void WebPrefsStore::CommitBatch() {
+    if (!changedInBatch_) return;
+    changedInBatch_ = false;
     WriteFile();
 }
 
 bool WebPrefsStore::Flush() {
+    if (Batching()) return saved_ && !changedInBatch_;
     return saved_ || WriteFile();
 }
 

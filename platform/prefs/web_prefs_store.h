@@ -3,6 +3,7 @@
 //
 // A write serialises all values, writes them to "<file>.tmp", and renames that over the file before
 // SetInt/SetFloat return, so the file on disk is always one complete save: the old one or the new one.
+// Inside a batch (WriteTogether) the file is written once, when the batch ends.
 // The file starts with a line naming the format and a CRC-32 of the rest; a file that fails to parse or
 // whose checksum does not match is moved aside as "<name>.broken-YYYYMMDD-HHMMSS" and a fresh store
 // starts, with one log line naming both files (as the SQLite store does on the desktop).
@@ -41,6 +42,7 @@ public:
     void SetSyncHook(std::function<void()> hook) { syncHook_ = std::move(hook); }
 
     // Writes the file again if the last write failed. True when the file holds every value.
+    // Inside a batch it leaves the writing to the batch's end.
     bool Flush();
     bool Saved() const { return saved_; }
     const std::filesystem::path& Path() const { return path_; }
@@ -48,6 +50,7 @@ public:
 protected:
     std::optional<PrefsValue> Read(std::string_view key) const override;
     void Write(std::string_view key, PrefsValue value) override;
+    void CommitBatch() override;
 
 private:
     using Values = std::map<std::string, PrefsValue, std::less<>>;
@@ -58,6 +61,7 @@ private:
     Values values_;
     std::function<void()> syncHook_;
     bool saved_ = true;
+    bool changedInBatch_ = false;
 };
 
 // The file's bytes for a set of values, and back; exposed for tests. Parse returns false with the reason

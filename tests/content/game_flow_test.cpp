@@ -60,6 +60,53 @@ TEST(GameFlow, WinningTheFirstLevelCountsItsRewardUpAndNextLevelOpensTheSecond) 
     EXPECT_EQ(game.Label(main_menu::kBalance + std::string(" Amount")), "500");
 }
 
+TEST(GameFlow, TheWinIsSavedWholeInTheFrameOfTheFinishAndItsPanelOnlyCountsItUp) {
+    GameHarness game;
+    ASSERT_TRUE(game.RunToMainMenu());
+    game.Hold();
+    ASSERT_TRUE(game.RunUntilEvent("tutorial_stop", 20.0f));
+    game.Release();
+    game.Frame();
+    ASSERT_TRUE(game.Press("GamePlay.ResumeTUT"));
+    game.Hold();
+    ASSERT_TRUE(game.RunUntilEvent("level_complete", 60.0f));
+    game.Release();
+
+    // A quit now, half a second before the win panel, keeps the level passed and paid.
+    EXPECT_FALSE(GamePlay::instance->LevelComplete->activeInHierarchy());
+    EXPECT_EQ(game.prefs().GetInt(key::LevelIndex), 1);
+    EXPECT_EQ(game.prefs().GetInt(key::LevelCompleteFailNo), 1);
+    EXPECT_EQ(game.prefs().GetInt(key::LevelCompleteCoins), 500);
+    EXPECT_EQ(game.prefs().GetInt(key::coinsIndex), 500);
+    const int finish = game.Events("level_complete").at(0)["frame"];
+    ASSERT_EQ(game.Events("coins_paid").size(), 1u);
+    EXPECT_EQ(game.Events("coins_paid")[0]["frame"], finish);
+    EXPECT_EQ(game.Events("saved_value_written", {{"key", "coinsIndex"}, {"value", 500}}).at(0)["frame"],
+              finish);
+
+    ASSERT_TRUE(game.RunUntil([] { return GamePlay::instance->LevelComplete->activeInHierarchy(); }, 5.0f));
+    ASSERT_TRUE(game.RunUntilNoAdvert());
+    game.Run(2.5f);
+    EXPECT_EQ(game.Label(outcome_panels::kWinCoins), "500");
+    EXPECT_EQ(game.prefs().GetInt(key::coinsIndex), 500);
+    EXPECT_EQ(game.Events("coins_paid").size(), 1u);
+}
+
+TEST(GameFlow, ACountOfLevelsAtTheInt32LimitShowsAndAdvancesWithoutOverflowing) {
+    constexpr int kMax = 2147483647;
+    GameHarness game({.saved = {{std::string(key::LevelCompleteFailNo), kMax}}});
+    ASSERT_TRUE(game.RunToMainMenu());
+    EXPECT_EQ(game.Label(main_menu::kLevelLabel), "LEVEL 2147483648");
+    EXPECT_EQ(game.Label(main_menu::kCurrentLevel), "2147483648");
+    EXPECT_EQ(game.Label(main_menu::kNextLevel), "2147483649");
+    WinLevelOne(game);
+    EXPECT_EQ(game.Label(game_scene::game_panel::kCurrentLevel), "2147483648");
+    EXPECT_EQ(game.Label(game_scene::game_panel::kNextLevel), "2147483649");
+    EXPECT_EQ(game.prefs().GetInt(key::LevelCompleteFailNo), kMax);
+    EXPECT_EQ(game.Label(outcome_panels::kWinLevel), "LEVEL 2147483647");
+    EXPECT_EQ(game.prefs().GetInt(key::coinsIndex), 500);
+}
+
 TEST(GameFlow, ASecondChanceRevivesTheTramWhereItCrashedUnderAShieldThatFadesOnceItDrivesAgain) {
     GameHarness game({.saved = {{std::string(key::LevelIndex), 1}}});
     ASSERT_TRUE(game.RunToMainMenu());

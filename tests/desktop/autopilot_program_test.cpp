@@ -4,7 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
+#include <fstream>
+
 #include "desktop/replay.h"
+#include "game/flow/prefs_keys.h"
+#include "platform/prefs/sqlite_prefs_store.h"
 #include "tests/desktop/run_tram.h"
 
 namespace desktop {
@@ -29,6 +34,45 @@ TEST(Autopilot, WinsTheFirstLevelAndAHardOneHeadless) {
         EXPECT_TRUE(result["won"].get<bool>()) << run.output;
         EXPECT_GT(result["seconds"].get<double>(), 20.0) << run.output;
     }
+}
+
+// The saved ints of a data folder, read after the program has closed it.
+int Saved(const std::string& folder, std::string_view key) {
+    auto opened = platform::SqlitePrefsStore::OpenInFolder(folder);
+    EXPECT_TRUE(opened.Ok()) << opened.error;
+    return opened.Ok() ? opened.store->GetInt(key, -1) : -1;
+}
+
+TEST(Autopilot, ARunEndingJustAfterTheFinishKeepsTheLevelPaidAndThreeLevelsPayThreeRewards) {
+    namespace key = game::key;
+    TempFolder folder;
+    const std::string data = folder / "data";
+    // The first level's finish comes a few frames before the end: the win panel never opens.
+    auto run = RunTram("--autopilot --headless --frames 1620 --data-dir " + data);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Saved(data, key::LevelIndex), 1);
+    EXPECT_EQ(Saved(data, key::coinsIndex), 500);
+
+    std::ofstream(folder / "plan.txt") << "levels 2\n";
+    run = RunTram("--autopilot-plan " + folder / "plan.txt" + " --headless --frames 6000 --data-dir " + data);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Saved(data, key::LevelIndex), 3);
+    EXPECT_EQ(Saved(data, key::coinsIndex), 1500) << "the first five levels pay 500 each";
+}
+
+TEST(Autopilot, PlaysOnASaveWhoseCountsStandAtTheInt32Limit) {
+    namespace key = game::key;
+    TempFolder folder;
+    const std::string data = folder / "data";
+    {
+        auto opened = platform::SqlitePrefsStore::OpenInFolder(data);
+        ASSERT_TRUE(opened.Ok()) << opened.error;
+        opened.store->SetInt(key::LevelIndex, INT_MAX);
+        opened.store->SetInt(key::LevelCompleteFailNo, INT_MAX);
+    }
+    const auto run = RunTram("--autopilot --headless --frames 600 --data-dir " + data);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Saved(data, key::LevelCompleteFailNo), INT_MAX);
 }
 
 TEST(Autopilot, TheProofFailsNamingALevelThatAWallOfTrainsMakesUnwinnable) {

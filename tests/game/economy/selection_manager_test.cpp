@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/world.h"
 #include "platform/spline/track.h"
+#include "tests/support/told_states.h"
 
 namespace game {
 namespace {
@@ -143,8 +145,15 @@ struct Garage {
 
 TEST(SelectionManager, AFirstRunOwnsAndPlacesTramZeroOnLevelOne) {
     Garage garage;
+    garage.world.Step(kDt);  // the wallet's own start-up first
+    std::optional<platform::testing::ToldStates> told;
+    told.emplace(garage.prefs,
+                 std::vector<std::string>{std::string(key::LevelIndex), std::string(key::LevelCompleteFailNo),
+                                          std::string(key::TramIndex), std::string(key::TramBuy(0))});
     garage.Start();
     auto& prefs = garage.prefs;
+    EXPECT_TRUE(told->OnlyTheWholeAction()) << "the level set-up's writes are one save";
+    told.reset();
     EXPECT_EQ(prefs.GetInt(key::TramBuy(0)), 1);
     EXPECT_TRUE(prefs.HasKey(key::TramIndex));
     EXPECT_TRUE(prefs.HasKey(key::LevelIndex));
@@ -304,7 +313,13 @@ TEST(SelectionManager, BuyingNeedsTheFullPriceAndLeavesTheTramToBeSelected) {
         auto& g = garage.garage;
         g.instantiateTramSelection();
         g.RightButton();
-        g.TramBuy(1000);
+        {
+            platform::testing::ToldStates told(garage.prefs,
+                                               {std::string(key::coinsIndex), std::string(key::TramBuy(1))});
+            g.TramBuy(1000);
+            // The price and the tram are one save: no state is ever kept with one and not the other.
+            EXPECT_EQ(c.bought ? told.OnlyTheWholeAction() : told.states.empty(), true) << c.coins;
+        }
         EXPECT_EQ(garage.prefs.GetInt(key::coinsIndex), c.bought ? 0 : c.coins) << c.coins;
         EXPECT_EQ(garage.prefs.GetInt(key::TramBuy(1)), c.bought ? 1 : 0) << c.coins;
         EXPECT_EQ(garage.Shown(g.noEnoughCoins), !c.bought) << c.coins;

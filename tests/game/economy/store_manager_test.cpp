@@ -19,6 +19,7 @@
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/service.h"
 #include "platform/scene/world.h"
+#include "tests/support/told_states.h"
 
 namespace game {
 namespace {
@@ -126,7 +127,10 @@ TEST(StoreManager, StartUpLoadsTheRewardAndTheBalanceAndShowsItOnEveryLabel) {
             wallet.prefs.SetInt(key::coinsIndex, c.coins);
             wallet.prefs.SetInt(key::LevelCompleteCoins, c.reward);
         }
+        platform::testing::ToldStates told(
+            wallet.prefs, {std::string(key::LevelCompleteCoins), std::string(key::coinsIndex)});
         StoreManager& store = wallet.Start();
+        EXPECT_TRUE(told.OnlyTheWholeAction()) << c.name << ": the start-up's writes are one save";
         EXPECT_EQ(StoreManager::instance.get(), &store) << c.name;
         EXPECT_TRUE(wallet.prefs.HasKey(key::coinsIndex)) << c.name;
         EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), c.expectedCoins) << c.name;
@@ -139,22 +143,25 @@ TEST(StoreManager, StartUpLoadsTheRewardAndTheBalanceAndShowsItOnEveryLabel) {
 
 TEST(StoreManager, TheLevelRewardGrowsAtTheCompletionsSixElevenSixteen) {
     // A player completing every level in order: after completion n, "LevelIndex" and
-    // "LevelCompleteFailNo" both read n.
+    // "LevelCompleteFailNo" both read n. A saved count at the int32 limits raises nothing and
+    // overflows nothing.
     struct Case {
         int completed;
         int rewardBefore;
         int expected;
+        int levelIndex = -1;  // -1: the same as `completed`
     };
-    const Case cases[] = {{1, 500, 500},    {5, 500, 500},    {6, 500, 1000},   {7, 1000, 1000},
-                          {10, 1000, 1000}, {11, 1000, 1500}, {16, 1500, 2000}, {21, 2000, 2500}};
+    const Case cases[] = {{1, 500, 500},       {5, 500, 500},      {6, 500, 1000},   {7, 1000, 1000},
+                          {10, 1000, 1000},    {11, 1000, 1500},   {16, 1500, 2000}, {21, 2000, 2500},
+                          {kMin, 500, 500, 6}, {kMax, 500, 500, 6}};
     for (const Case& c : cases) {
         Wallet wallet;
         wallet.prefs.SetInt(key::LevelCompleteCoins, c.rewardBefore);
         wallet.prefs.SetInt(key::coinsIndex, 100);
         StoreManager& store = wallet.Start();
-        wallet.prefs.SetInt(key::LevelIndex, c.completed);
+        wallet.prefs.SetInt(key::LevelIndex, c.levelIndex < 0 ? c.completed : c.levelIndex);
         wallet.prefs.SetInt(key::LevelCompleteFailNo, c.completed);
-        store.LevelCompleteCoins();
+        store.EarnLevelReward();
         EXPECT_EQ(store.levelCompleteCOins, c.expected) << c.completed;
         EXPECT_EQ(store.doubleCoins, c.expected) << c.completed;
         EXPECT_EQ(wallet.prefs.GetInt(key::LevelCompleteCoins), c.expected) << c.completed;
@@ -171,6 +178,9 @@ TEST(StoreManager, TheRewardCountsUpOnceTheWinPanelShowsAndTheBalanceLabelsWaitF
     wallet.prefs.SetInt(key::coinsIndex, 40);
     StoreManager& store = wallet.Start();
     wallet.rewardLabel.text = "-";
+    store.EarnLevelReward();
+    EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), 540) << "paid at the finish, before the panel";
+    EXPECT_EQ(wallet.rewardLabel.text, "-");
     store.LevelCompleteCoins();
     wallet.Run(1.0f);
     EXPECT_EQ(wallet.rewardLabel.text, "-") << "the count waits for its hidden label";
@@ -187,6 +197,7 @@ TEST(StoreManager, TheRewardCountsUpOnceTheWinPanelShowsAndTheBalanceLabelsWaitF
     wallet.Run(1.5f);
     EXPECT_EQ(wallet.rewardLabel.text, "500");
     EXPECT_EQ(wallet.menuCoins.text, "40");
+    EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), 540) << "the panel pays nothing more";
     store.CoinsUpdate();
     EXPECT_EQ(wallet.menuCoins.text, "540");
 }
@@ -196,9 +207,11 @@ TEST(StoreManager, TheDoubledRewardPaysOnceMoreAndCountsFromTheRewardToTheDouble
     wallet.prefs.SetInt(key::LevelCompleteCoins, 1000);
     StoreManager& store = wallet.Start();
     wallet.winPanel.SetActive(true);
+    store.EarnLevelReward();
     store.LevelCompleteCoins();
     wallet.Run(2.0f);
     ASSERT_EQ(wallet.rewardLabel.text, "1000");
+    ASSERT_EQ(wallet.prefs.GetInt(key::coinsIndex), 1000);
 
     store._DoubleRewardADDedAfterWatchVideo();
     EXPECT_EQ(wallet.rewardLabel.text, "2000");

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/render/render_components.h"
 #include "tests/game/flow/flow_scene.h"
+#include "tests/support/told_states.h"
 
 namespace game {
 namespace {
@@ -21,8 +23,9 @@ bool Has(const std::vector<std::string>& values, const std::string& value) {
 }
 
 // Starts the run, drives for a moment and crosses the finish line.
-double DriveToFinish(FlowScene& scene) {
+double DriveToFinish(FlowScene& scene, const std::function<void()>& started = {}) {
     scene.Step();
+    if (started) started();
     scene.Hold();
     scene.Run(0.5);
     scene.Touch("Finish", true);
@@ -36,24 +39,41 @@ TEST(FinishLine, AdvancesTheProgressAndNamesTheWinByTheLevelIndexRead) {
         std::optional<int> levelIndex, completed;
         int random;
         int levelIndexAfter, completedAfter;
+        int reward;  // paid onto a balance of 0
         const char* event;
         const char* shown;
     };
     for (const Case& c : std::vector<Case>{
-             {"fresh install", std::nullopt, std::nullopt, 0, 1, 1, "level2win", "LEVEL 1"},
-             {"in order", 4, 7, 0, 5, 8, "level6win", "LEVEL 8"},
-             {"random mode", 7, 60, 1, 7, 61, "level8win", "LEVEL 61"},
-             {"negative index, read as the first level", -3, 0, 0, 1, 1, "level2win", "LEVEL 1"},
+             {"fresh install", std::nullopt, std::nullopt, 0, 1, 1, 500, "level2win", "LEVEL 1"},
+             {"in order", 4, 7, 0, 5, 8, 500, "level6win", "LEVEL 8"},
+             {"random mode, the 61st completion raises the reward", 7, 60, 1, 7, 61, 1000, "level8win",
+              "LEVEL 61"},
+             {"negative index, read as the first level", -3, 0, 0, 1, 1, 500, "level2win", "LEVEL 1"},
          }) {
         FlowScene scene;
         if (c.levelIndex) scene.prefs().SetInt(key::LevelIndex, *c.levelIndex);
         if (c.completed) scene.prefs().SetInt(key::LevelCompleteFailNo, *c.completed);
         scene.prefs().SetInt(key::levelRandomCheck, c.random);
-        DriveToFinish(scene);
+        std::optional<platform::testing::ToldStates> told;
+        DriveToFinish(scene, [&] {
+            told.emplace(
+                scene.prefs(),
+                std::vector<std::string>{std::string(key::LevelIndex), std::string(key::LevelCompleteFailNo),
+                                         std::string(key::LevelCompleteCoins), std::string(key::coinsIndex)});
+        });
 
-        // Written in the frame of the finish, before any screen.
+        // Written in the frame of the finish, before any screen, the reward with the advance: no
+        // moment, and so no crash, keeps the level passed but unpaid.
         EXPECT_EQ(scene.prefs().GetInt(key::LevelIndex), c.levelIndexAfter) << c.what;
         EXPECT_EQ(scene.prefs().GetInt(key::LevelCompleteFailNo), c.completedAfter) << c.what;
+        EXPECT_EQ(scene.prefs().GetInt(key::LevelCompleteCoins), c.reward) << c.what;
+        EXPECT_EQ(scene.prefs().GetInt(key::coinsIndex), c.reward) << c.what;
+        EXPECT_TRUE(told->OnlyTheWholeAction()) << c.what;
+        told.reset();
+        const auto paid = scene.Events("coins_paid");
+        ASSERT_EQ(paid.size(), 1u) << c.what;
+        EXPECT_EQ(paid[0]["amount"], c.reward) << c.what;
+        EXPECT_EQ(paid[0]["balance"], c.reward) << c.what;
         auto done = scene.Events("level_complete");
         ASSERT_EQ(done.size(), 1u) << c.what;
         EXPECT_EQ(done[0]["LevelIndex"], c.levelIndexAfter) << c.what;
@@ -62,6 +82,8 @@ TEST(FinishLine, AdvancesTheProgressAndNamesTheWinByTheLevelIndexRead) {
         scene.Run(1.0);
         EXPECT_EQ(scene.Values("analytics_event", "name"), std::vector<std::string>{c.event}) << c.what;
         EXPECT_EQ(scene.game->levelcompleteNo->text, c.shown) << c.what;
+        EXPECT_EQ(scene.prefs().GetInt(key::coinsIndex), c.reward) << "the win panel pays nothing more";
+        EXPECT_EQ(scene.Events("coins_paid").size(), 1u) << c.what;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/game/flow/flow_scene.h"
+#include "tests/support/told_states.h"
 
 namespace game {
 namespace {
@@ -230,10 +231,13 @@ TEST(LevelSkip, AdvancesBothKeysAlsoInRandomModeAndReloadsTheGameScene) {
         scene.Step();
         scene.game->LevelFailPanel->SetActive(true);
 
+        platform::testing::ToldStates told(
+            scene.prefs(), {std::string(key::LevelIndex), std::string(key::LevelCompleteFailNo)});
         scene.game->_SkipLevelAfterWatchVideo();
         EXPECT_FALSE(scene.Shown("LevelFailPanel"));
         EXPECT_EQ(scene.prefs().GetInt(key::LevelIndex), c.levelIndexAfter);
         EXPECT_EQ(scene.prefs().GetInt(key::LevelCompleteFailNo), c.completedAfter);
+        EXPECT_TRUE(told.OnlyTheWholeAction()) << "the skip's two keys are one save";
         EXPECT_EQ(scene.prefs().GetInt(key::onNext), 1);  // the loader has started the reload
     }
 }

@@ -158,6 +158,41 @@ TEST_P(PrefsStoreRules, ObserverSeesEveryWriteAfterItIsStored) {
     EXPECT_EQ(seen, (std::vector<std::string>{"coinsIndex=10", "music=0.500000", "coinsIndex=10"}));
 }
 
+TEST_P(PrefsStoreRules, ABatchIsReadAtOnceToldWhenItEndsAndNestedBatchesJoinTheOuterOne) {
+    auto holder = MakeHolder();
+    auto& store = holder->Store();
+    store.SetInt("coinsIndex", 100);
+    std::vector<std::string> seen;
+    store.SetWriteObserver([&](std::string_view key, PrefsValue value) {
+        EXPECT_TRUE(store.HasKey(key));
+        seen.push_back(std::string(key) + "=" +
+                       (std::holds_alternative<int>(value) ? std::to_string(std::get<int>(value))
+                                                           : std::to_string(std::get<float>(value))));
+    });
+    {
+        auto outer = store.WriteTogether();
+        store.SetInt("coinsIndex", 600);
+        EXPECT_EQ(store.GetInt("coinsIndex"), 600);
+        {
+            auto inner = store.WriteTogether();
+            store.SetInt("TramBuy2", 1);
+            store.SetFloat("music", 0.25f);
+        }
+        EXPECT_TRUE(seen.empty()) << "the inner batch committed on its own";
+        EXPECT_EQ(store.GetInt("TramBuy2"), 1);
+        store.SetInt("coinsIndex", 400);
+    }
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"coinsIndex=600", "TramBuy2=1", "music=0.250000", "coinsIndex=400"}));
+    store.SetInt("stars", 5);
+    EXPECT_EQ(seen.back(), "stars=5") << "a write after the batch is told at once";
+    if (holder->Persists()) holder->Reopen();
+    EXPECT_EQ(holder->Store().GetInt("coinsIndex"), 400);
+    EXPECT_EQ(holder->Store().GetInt("TramBuy2"), 1);
+    EXPECT_EQ(holder->Store().GetFloat("music"), 0.25f);
+    EXPECT_EQ(holder->Store().GetInt("stars"), 5);
+}
+
 TEST_P(PrefsStoreRules, NaNIsRefusedAndLeavesTheOldValue) {
     auto holder = MakeHolder();
     holder->Store().SetFloat("music", 0.5f);

@@ -265,6 +265,49 @@ TEST(SqlitePrefsStore, ValuesTheFullDiskRefusedAreSavedOnceItHasRoomAgain) {
     EXPECT_EQ(store->GetInt("stars"), 3);
 }
 
+TEST(SqlitePrefsStore, ABatchReachesTheDiskInOneCommitOrNotAtAll) {
+    struct Case {
+        const char* what;
+        bool failFromTheSecondWrite;
+    };
+    for (const Case& c : {Case{"saved", false}, Case{"refused", true}}) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        auto file = folder.Path() / kPrefsFileName;
+        // The child dies without closing the store, which would try the refused values once more.
+        int code = InChild([&] {
+            auto opened = SqlitePrefsStore::Open(file);
+            if (!opened.Ok()) return 10;
+            auto& store = *opened.store;
+            store.SetInt("coinsIndex", 100);
+            int commits = 0;
+            bool failing = false;
+            store.SetCommitFault([&] {
+                ++commits;
+                return failing ? SQLITE_FULL : SQLITE_OK;
+            });
+            {
+                auto together = store.WriteTogether();
+                store.SetInt("coinsIndex", 0);
+                failing = c.failFromTheSecondWrite;
+                store.SetInt("TramBuy3", 1);
+                // A flush or a durable point in the middle of a batch would commit half of it.
+                store.Flush();
+                store.MakeDurable();
+                if (commits != 0) return 11;
+                if (store.GetInt("coinsIndex") != 0 || store.GetInt("TramBuy3") != 1) return 12;
+            }
+            if (commits != 1) return 13;
+            if (store.PendingCount() != (c.failFromTheSecondWrite ? 2u : 0u)) return 14;
+            return 0;
+        });
+        ASSERT_EQ(code, 0);
+        auto store = OpenOrFail(file);
+        EXPECT_EQ(store->GetInt("coinsIndex"), c.failFromTheSecondWrite ? 100 : 0);
+        EXPECT_EQ(store->HasKey("TramBuy3"), !c.failFromTheSecondWrite);
+    }
+}
+
 TEST(SqlitePrefsStore, RefusedWritesWaitOnePerKeyAndTheNewestValueWins) {
     TempFolder folder;
     auto file = folder.Path() / kPrefsFileName;

@@ -100,6 +100,34 @@ TEST(WebPrefsStore, EachWriteIsInPlaceBeforeTheSyncHookRuns) {
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 }
 
+TEST(WebPrefsStore, ABatchWritesTheFileOnceWhenItEnds) {
+    TempFolder folder;
+    const fs::path file = folder.Path() / kWebPrefsFileName;
+    auto store = OpenOrFail(file);
+    store->SetInt("coinsIndex", 100);
+    int syncs = 0;
+    store->SetSyncHook([&] { ++syncs; });
+    const std::string before = ReadFile(file);
+    {
+        auto together = store->WriteTogether();
+        store->SetInt("coinsIndex", 0);
+        {
+            auto inner = store->WriteTogether();
+            store->SetInt("TramBuy3", 1);
+        }
+        EXPECT_EQ(store->GetInt("coinsIndex"), 0);
+        EXPECT_EQ(ReadFile(file), before);
+        EXPECT_EQ(syncs, 0);
+    }
+    EXPECT_EQ(syncs, 1);
+    { auto nothing = store->WriteTogether(); }
+    EXPECT_EQ(syncs, 1) << "a batch without writes writes no file";
+    store.reset();
+    auto reopened = OpenOrFail(file);
+    EXPECT_EQ(reopened->GetInt("coinsIndex"), 0);
+    EXPECT_EQ(reopened->GetInt("TramBuy3"), 1);
+}
+
 TEST(WebPrefsStore, AWriteThatNeverReachedItsRenameLeavesTheLastSave) {
     TempFolder folder;
     const fs::path file = folder.Path() / kWebPrefsFileName;
