@@ -672,8 +672,8 @@ void SqlitePrefsStore::Write(std::string_view key, PrefsValue value) {
 }
 
 void SqlitePrefsStore::CommitBatch() {
-    db_->Save(nullptr);
-    if (std::exchange(db_->durableAfterBatch, false)) MakeDurable();
+    const bool saved = db_->Save(nullptr);
+    if (std::exchange(db_->durableAfterBatch, false) && saved) db_->SyncLog();
 }
 
 }  // namespace platform

@@ -297,7 +297,8 @@ TEST(SqlitePrefsStore, ABatchReachesTheDiskInOneCommitOrNotAtAll) {
                 if (commits != 0) return 11;
                 if (store.GetInt("coinsIndex") != 0 || store.GetInt("TramBuy3") != 1) return 12;
             }
-            if (commits != 1) return 13;
+            // A refused commit is tried once more, after a checkpoint has made room.
+            if (commits != (c.failFromTheSecondWrite ? 2 : 1)) return 13;
             if (store.PendingCount() != (c.failFromTheSecondWrite ? 2u : 0u)) return 14;
             return 0;
         });
