@@ -24,6 +24,9 @@
 #include "content/game_scene/rate_us_panel.h"
 #include "content/game_scene/settings_panel.h"
 #include "content/game_scene/templates.h"
+#include "content/level_file.h"
+#include "content/levels.h"
+#include "content/themes.h"
 #include "content/trams.h"
 #include "game/ads/ad_manager.h"
 #include "game/drive/camera_follow.h"
@@ -373,6 +376,23 @@ TEST(GameScene, EveryControlIsAFullTouchTargetAndNoTextIsSmallerThanTheSmallestT
     check("boot");
     game.LoadGameScene();
     check("game");
+}
+
+TEST(GameScene, EachLevelShowsTheColourThemeItsFileNames) {
+    for (const int number : {1, 2, 4}) {
+        const int theme = LoadLevel(LevelPath(kAssets, number)).theme;
+        Game game;
+        game.world.System<platform::Prefs>().store().SetInt(game::key::LevelIndex, number - 1);
+        game.LoadGameScene();
+        game.Step(2);
+        const platform::Color expected = Themes()[static_cast<size_t>(theme)].lightColor;
+        const platform::Color fog = game.world.System<platform::RenderSettings>().fogColor;
+        EXPECT_EQ(fog, expected) << "level " << number;
+        EXPECT_EQ(platform::Camera::Main(game.world)->backgroundColor, expected) << "level " << number;
+        EXPECT_EQ(game.world.System<SharedMaterials>().buildings->GetColor("_RimColor"),
+                  Themes()[static_cast<size_t>(theme)].darkColor)
+            << "level " << number;
+    }
 }
 
 TEST(PlayerTrams, EachTramDrivesWithItsValuesFromTheTramFileAndItsPreviewSpins) {
