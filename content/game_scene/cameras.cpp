@@ -52,6 +52,8 @@ Built Build(const SceneParts& parts) {
     garageCamera.transform().SetPositionAndRotation(eye, platform::LookRotation(target - eye));
     auto& garageLens = garageCamera.AddComponent<platform::Camera>();
     garageLens.fieldOfView = 55.0f;
+    // Upright, the view widens until the turning tram fits across the screen.
+    garageLens.minHorizontalFieldOfView = 50.0f;
     garageLens.farClipPlane = 200.0f;
     garageLens.backgroundColor = palette::kSky;
     parts.selection->tramSelectionCam = garageLens.Self();
