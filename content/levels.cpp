@@ -11,6 +11,7 @@
 #include "game/drive/spline_done.h"
 #include "game/drive/train_move.h"
 #include "game/drive/windmil_rotation.h"
+#include "game/economy/material_color_changer.h"
 #include "platform/core/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/oriented_box.h"
@@ -126,6 +127,7 @@ struct Recipe {
     std::vector<StaticMesh> statics;
     std::vector<BladePlacement> blades;
     std::vector<PathPlacement> paths;
+    int theme = 0;
     const SharedMaterials* materials;
 };
 
@@ -262,6 +264,7 @@ public:
         recipe_ = std::make_shared<Recipe>();
         recipe_->curve = level.trackCurve;
         recipe_->traffic = level.traffic;
+        recipe_->theme = level.theme;
         recipe_->cars = world.System<TrafficLooks>().cars;
         recipe_->materials = &materials_;
         length_ = static_cast<float>(curve_.Length());
@@ -698,6 +701,8 @@ void AddMonsterAnimator(GameObject& monster, bool running) {
 void BuildLevel(const Recipe& recipe, GameObject& root) {
     World& world = root.world();
     const SharedMaterials& materials = *recipe.materials;
+
+    root.AddComponent<game::LevelColorCombo>().comboIndex = recipe.theme;
 
     GameObject& track = Child(root, "Track");
     track.SetTag("TramTrack");

@@ -29,8 +29,8 @@ inline constexpr platform::Color kPrimary{0.184f, 0.502f, 0.929f, 1.0f};  // #2F
 inline constexpr platform::Color kAccent{0.949f, 0.600f, 0.290f, 1.0f};   // #F2994A
 inline constexpr platform::Color kSuccess{0.153f, 0.682f, 0.376f, 1.0f};  // #27AE60
 inline constexpr platform::Color kDanger{0.922f, 0.341f, 0.341f, 1.0f};   // #EB5757
-inline constexpr platform::Color kSurface{1.0f, 1.0f, 1.0f, 0.92f};
-inline constexpr platform::Color kInk{0.122f, 0.165f, 0.216f, 1.0f};  // #1F2A37
+inline constexpr platform::Color kSurface{1.0f, 1.0f, 1.0f, 1.0f};        // opaque: text sits on it
+inline constexpr platform::Color kInk{0.122f, 0.165f, 0.216f, 1.0f};      // #1F2A37
 inline constexpr platform::Color kShade{0.0f, 0.0f, 0.0f, 0.55f};
 inline constexpr platform::Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 // Quieter tones of the same family: secondary text, empty tracks, plates under HUD text.

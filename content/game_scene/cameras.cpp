@@ -47,11 +47,13 @@ Built Build(const SceneParts& parts) {
     GameObject& garageCamera = world.CreateObject(kGarageCamera);
     garageCamera.SetTag("MainCamera");
     // Aimed below the tram, so the tram stands in the upper half, clear of the card under it.
-    const Vec3 target = garage::kTramPos + Vec3(0.0f, -2.6f, 0.0f);
+    const Vec3 target = garage::kTramPos + Vec3(0.0f, -5.0f, 0.0f);  // the tram stands above the card
     const Vec3 eye = garage::kTramPos + Vec3(0.0f, 5.4f, -23.0f);
     garageCamera.transform().SetPositionAndRotation(eye, platform::LookRotation(target - eye));
     auto& garageLens = garageCamera.AddComponent<platform::Camera>();
     garageLens.fieldOfView = 55.0f;
+    // Upright, the view widens until the turning tram fits across the screen.
+    garageLens.minHorizontalFieldOfView = 50.0f;
     garageLens.farClipPlane = 200.0f;
     garageLens.backgroundColor = palette::kSky;
     parts.selection->tramSelectionCam = garageLens.Self();

@@ -7,6 +7,7 @@ namespace content::game_scene::game_panel {
 namespace {
 
 constexpr float kEdge = 48.0f;
+constexpr float kFullBeforeTrackEnd = 25.0f;
 
 // The bar of the run: the current level's number in a circle at its start, the next one's at its end.
 void ProgressBar(UiKit& kit, Transform& parent) {
@@ -34,6 +35,9 @@ void ProgressBar(UiKit& kit, Transform& parent) {
     platform::Text& next = circle(kNextLevel, (kWidth - kCircle) * 0.5f, palette::kWhite, palette::kInk);
 
     auto& progress = bar.AddComponent<game::LevelProgressBar>();
+    // The bar fills up as the tram reaches the finish: every level's track runs on about 13 units
+    // past its finish, and the tram's nose meets the finish a few units before its middle does.
+    progress.distanceOffset = kFullBeforeTrackEnd;
     progress.uiFillImage = fill.Self();
     progress.currentLevel = current.Self();
     progress.nextLevel = next.Self();

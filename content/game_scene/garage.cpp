@@ -16,7 +16,9 @@ using platform::Vec3;
 
 constexpr float kEdge = 48.0f;
 constexpr Vec2 kCardSize{1140.0f, 300.0f};
-constexpr float kCardBottom = 252.0f;  // above the buttons
+// The buttons stand clear of the banner's strip, the card above them.
+constexpr float kButtonBottom = kBannerClearance;
+constexpr float kCardBottom = kButtonBottom + control_size::kMainButtonHeight + 24.0f;
 constexpr float kUprightScale = 0.9f;  // the wide cards, on an upright screen
 constexpr Vec2 kButtonSize{560.0f, control_size::kMainButtonHeight};
 
@@ -83,7 +85,8 @@ void StatRow(UiKit& kit, Transform& card, const std::string& name, const char* l
     kit.MakeBar(card, name, {{1.0f, 1.0f}, {-44.0f, y - 12.0f}, {300.0f, 24.0f}}, std::max(fraction, 0.12f));
 }
 
-GameObject& TramCard(UiKit& kit, Transform& parent, int index, const TramData& tram, const TramData& best) {
+GameObject& TramCard(UiKit& kit, Transform& parent, int index, const TramData& tram, const TramData& best,
+                     game::SelectionManager& selection) {
     const std::string name = TramInfoName(index);
     platform::Image& card = kit.MakeCard(parent, name, {{0.5f, 0.0f}, {0.0f, kCardBottom}, kCardSize});
     card.raycastTarget = false;
@@ -92,12 +95,26 @@ GameObject& TramCard(UiKit& kit, Transform& parent, int index, const TramData& t
     kit.MakeText(at, name + " Name", tram.name, {{0.0f, 1.0f}, {48.0f, -44.0f}, {400.0f, 90.0f}},
                  type_size::kHeading, palette::kInk, TextAnchor::MiddleLeft);
     // The price as the shop shows it; the buy button under the card says the same.
+    // Once bought, the price gives way to "OWNED".
+    selection.tramPrice.push_back(tram.price);
     if (tram.price > 0) {
-        kit.MakeCoin(at, name + " Coin", {{0.0f, 0.0f}, {48.0f, 56.0f}, Vec2(64.0f)});
-        kit.MakeText(at, name + " Price", std::to_string(tram.price),
-                     {{0.0f, 0.0f}, {128.0f, 56.0f}, {340.0f, 64.0f}}, type_size::kHud, palette::kInk,
-                     TextAnchor::MiddleLeft);
+        GameObject& tag = kit.world().CreateObject(name + " PriceTag", &at);
+        tag.AddComponent<platform::RectTransform>().Stretch();
+        kit.MakeCoin(tag.transform(), name + " Coin", {{0.0f, 0.0f}, {48.0f, 56.0f}, Vec2(64.0f)});
+        platform::Text& price = kit.MakeText(tag.transform(), name + " Price", std::to_string(tram.price),
+                                             {{0.0f, 0.0f}, {128.0f, 56.0f}, {340.0f, 64.0f}},
+                                             type_size::kHud, palette::kInk, TextAnchor::MiddleLeft);
+        platform::Text& owned =
+            kit.MakeText(at, name + " Owned", "OWNED", {{0.0f, 0.0f}, {48.0f, 56.0f}, {340.0f, 64.0f}},
+                         type_size::kHud, palette::kSuccess, TextAnchor::MiddleLeft);
+        owned.gameObject().SetActive(false);
+        selection.tramPriceTag.push_back(tag.AsRef());
+        selection.tramOwnedTag.push_back(owned.gameObject().AsRef());
+        selection.tramPriceText.push_back(price.Self());
     } else {
+        selection.tramPriceTag.emplace_back();
+        selection.tramOwnedTag.emplace_back();
+        selection.tramPriceText.emplace_back();
         kit.MakeText(at, name + " Price", "FREE", {{0.0f, 0.0f}, {48.0f, 56.0f}, {340.0f, 64.0f}},
                      type_size::kHud, palette::kSuccess, TextAnchor::MiddleLeft);
     }
@@ -111,8 +128,8 @@ GameObject& TramCard(UiKit& kit, Transform& parent, int index, const TramData& t
 // "BUY", a coin and the price, centred together.
 platform::Button& BuyButton(UiKit& kit, Transform& parent, int index, int price) {
     const std::string name = BuyButtonName(index);
-    platform::Button& button =
-        kit.MakePillButton(parent, name, "", {{0.5f, 0.0f}, {0.0f, kEdge}, kButtonSize}, palette::kAccent);
+    platform::Button& button = kit.MakePillButton(
+        parent, name, "", {{0.5f, 0.0f}, {0.0f, kButtonBottom}, kButtonSize}, palette::kAccent);
     const float size = type_size::kButton, coin = 64.0f, gap = 18.0f;
     const std::string amount = std::to_string(price);
     const float word = kit.font(true)->MeasureWidth("BUY", size);
@@ -202,6 +219,12 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     right.AddHandler("SelectionManager.RightButton",
                      [selection = parts.selection] { selection->RightButton(); });
     SetActiveOnClick(right, poorNotice, false);
+    // Upright, the arrows stand just above the card, clear of the tram.
+    constexpr float kUprightArrows = kCardBottom + kCardSize.y * kUprightScale + 24.0f + 75.0f;
+    kit.Upright(left.gameObject(),
+                {{0.0f, 0.0f}, {kEdge, kUprightArrows - 75.0f}, Vec2(control_size::kIconButton)});
+    kit.Upright(right.gameObject(),
+                {{1.0f, 0.0f}, {-kEdge, kUprightArrows - 75.0f}, Vec2(control_size::kIconButton)});
     selection.LeftBtn = left.Self();
     selection.Rightbtn = right.Self();
 
@@ -213,7 +236,9 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
         best.speed = std::max(best.speed, tram.speed);
     }
     for (size_t i = 0; i < parts.trams.size(); ++i)
-        selection.tramInfo.push_back(TramCard(kit, at, int(i), parts.trams[i], best).AsRef());
+        selection.tramInfo.push_back(TramCard(kit, at, int(i), parts.trams[i], best, selection).AsRef());
+    selection.priceColor = palette::kInk;
+    selection.unaffordableColor = palette::kDanger;
 
     // Buy, select and the selected marker share one place under the card: the garage shows one.
     for (size_t i = 1; i < parts.trams.size(); ++i) {
@@ -225,7 +250,7 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
         selection.tramsBtn.push_back(buy.Self());
     }
     platform::Button& select = kit.MakePillButton(
-        at, kSelectButton, "SELECT", {{0.5f, 0.0f}, {0.0f, kEdge}, kButtonSize}, palette::kSuccess);
+        at, kSelectButton, "SELECT", {{0.5f, 0.0f}, {0.0f, kButtonBottom}, kButtonSize}, palette::kSuccess);
     ClickSound(select, parts);
     select.AddHandler("GamePlay.Select", [game = parts.gamePlay] { game->Select(); });
     SetActiveOnClick(select, panel.AsRef(), false);
@@ -235,7 +260,7 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     // The marker is a label on its own plate, shown and hidden as one.
     platform::Text& marker = kit.MakePlateLabel(at, kSelectedMarker, "\u2713 SELECTED",
                                                 {{0.5f, 0.0f},
-                                                 {0.0f, kEdge + control_size::kLip},
+                                                 {0.0f, kButtonBottom + control_size::kLip},
                                                  {kButtonSize.x, kButtonSize.y - control_size::kLip}},
                                                 type_size::kButton, palette::kSurface, palette::kSuccess);
     marker.gameObject().SetActive(false);
@@ -245,12 +270,13 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     GameObject& unlock = MakeScreen(kit, parts.canvas, kUnlockPanel, false);
     TracePanel(unlock, "TramUnlockPanel");
     selection.TramUnlockPanel = unlock.AsRef();
-    platform::Image& card =
-        kit.MakeCard(unlock.transform(), "TramUnlockCard", {{0.5f, 0.0f}, {0.0f, kEdge}, {1100.0f, 440.0f}});
-    kit.Upright(card.gameObject(), {{0.5f, 0.0f}, {0.0f, kEdge}, {1100.0f, 440.0f}}, kUprightScale);
+    platform::Image& card = kit.MakeCard(unlock.transform(), "TramUnlockCard",
+                                         {{0.5f, 0.0f}, {0.0f, kBannerClearance}, {1100.0f, 440.0f}});
+    kit.Upright(card.gameObject(), {{0.5f, 0.0f}, {0.0f, kBannerClearance}, {1100.0f, 440.0f}},
+                kUprightScale);
     kit.MakeText(card.transform(), "TramUnlockHeading", "NEW TRAM UNLOCKED!",
                  {{0.5f, 1.0f}, {0.0f, -32.0f}, {1020.0f, 84.0f}}, type_size::kHeading, palette::kInk);
-    kit.MakeText(card.transform(), "TramUnlockBody", "Select it in the garage to take it for a ride.",
+    kit.MakeText(card.transform(), "TramUnlockBody", "Press SELECT to take it for a ride.",
                  {{0.5f, 1.0f}, {0.0f, -124.0f}, {1020.0f, 56.0f}}, type_size::kBody, palette::kMuted,
                  TextAnchor::MiddleCenter, false);
     platform::Button& great = kit.MakePillButton(

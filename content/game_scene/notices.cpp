@@ -47,7 +47,7 @@ void Instructions(const SceneParts& parts) {
     parts.gamePlay->InstructionPanel = screen.AsRef();
     platform::Image& card = MakeModalCard(kit, screen, "InstructionCard", {980.0f, 640.0f});
     Transform& at = card.transform();
-    kit.MakeText(at, "InstructionHeading", "HOW TO DRIVE", {{0.5f, 1.0f}, {0.0f, -44.0f}, {900.0f, 96.0f}},
+    kit.MakeText(at, "InstructionHeading", "HOW TO DRIVE", {{0.5f, 1.0f}, {0.0f, -36.0f}, {900.0f, 96.0f}},
                  type_size::kHeading, palette::kInk);
     const auto line = [&](const char* name, Icon icon, const char* text, float y) {
         kit.MakeIcon(at, std::string(name) + " Icon", icon, {{0.0f, 1.0f}, {80.0f, y}, Vec2(72.0f)},
@@ -55,12 +55,12 @@ void Instructions(const SceneParts& parts) {
         kit.MakeText(at, name, text, {{0.0f, 1.0f}, {184.0f, y + 2.0f}, {740.0f, 76.0f}}, type_size::kBody,
                      palette::kInk, TextAnchor::MiddleLeft, false);
     };
-    line("InstructionHold", Icon::Play, "Hold anywhere to speed up", -170.0f);
-    line("InstructionRelease", Icon::Pause, "Let go to brake", -262.0f);
-    line("InstructionWatch", Icon::Close, "Don't touch the cars and trains", -354.0f);
+    line("InstructionHold", Icon::Play, "Hold anywhere to speed up", -150.0f);
+    line("InstructionRelease", Icon::Pause, "Let go to brake", -234.0f);
+    line("InstructionWatch", Icon::Close, "Don't touch the cars and trains", -318.0f);
     platform::Button& resume = kit.MakePillButton(
         at, kInstructionsResume, "GOT IT",
-        {{0.5f, 0.0f}, {0.0f, 48.0f}, {480.0f, control_size::kMainButtonHeight}}, palette::kSuccess);
+        {{0.5f, 0.0f}, {0.0f, 36.0f}, {480.0f, control_size::kMainButtonHeight}}, palette::kSuccess);
     ClickSound(resume, parts);
     resume.AddHandler("GamePlay.ResumeTUT", [game = parts.gamePlay] { game->ResumeTUT(); });
 }

@@ -25,7 +25,7 @@ GameObject& OutcomeScreen(const SceneParts& parts, const char* name, const char*
 // The ring empties over the countdown; at its end the animation calls ChanceGamePlay.LevelFailedCheck.
 void Countdown(const SceneParts& parts, Transform& card, float y) {
     UiKit& kit = parts.kit;
-    constexpr float kRing = 300.0f, kButton = 220.0f;
+    constexpr float kRing = 320.0f, kButton = 250.0f;  // the main action: the largest on the card
     platform::Image& track =
         kit.MakeRing(card, std::string(kCountdown) + " Track", {{0.5f, 1.0f}, {0.0f, y}, Vec2(kRing)}, 0.14f,
                      Color{palette::kDanger.r, palette::kDanger.g, palette::kDanger.b, 0.22f});
@@ -64,10 +64,11 @@ void SecondChance(const SceneParts& parts) {
                  type_size::kHeading, palette::kInk);
     Countdown(parts, at, -160.0f);
     kit.MakeText(at, "SaveMeBody", "Watch a video and drive on from here",
-                 {{0.5f, 1.0f}, {0.0f, -480.0f}, {760.0f, 56.0f}}, type_size::kBody, palette::kMuted,
+                 {{0.5f, 1.0f}, {0.0f, -500.0f}, {760.0f, 56.0f}}, type_size::kBody, palette::kMuted,
                  TextAnchor::MiddleCenter, false);
     platform::Button& noThanks = kit.MakePillButton(
-        at, kNoThanksButton, "NO THANKS", {{0.5f, 0.0f}, {0.0f, 60.0f}, kSecondButton}, palette::kMuted);
+        at, kNoThanksButton, "NO THANKS",
+        {{0.5f, 0.0f}, {0.0f, 60.0f}, {360.0f, control_size::kButtonHeight}}, palette::kMuted);
     ClickSound(noThanks, parts);
     noThanks.AddHandler("GamePlay.SaveMeCircle", [game = parts.gamePlay] { game->SaveMeCircle(); });
     parts.gamePlay->lifeBtn2 = noThanks.Self();

@@ -24,7 +24,7 @@ Built Build(const SceneParts& parts) {
     GameObject& panel = MakeScreen(kit, parts.canvas, kPanel, false);
     TracePanel(panel, "pausePanel");
     built.panel = panel.AsRef();
-    platform::Image& card = MakeModalCard(kit, panel, "PauseCard", {820.0f, 700.0f});
+    platform::Image& card = MakeModalCard(kit, panel, "PauseCard", {820.0f, 670.0f});
     Transform& at = card.transform();
 
     kit.MakeText(at, "PauseHeading", "PAUSED", {{0.5f, 1.0f}, {0.0f, -48.0f}, {700.0f, 96.0f}},
@@ -32,7 +32,7 @@ Built Build(const SceneParts& parts) {
 
     platform::Button& resume = kit.MakePillButton(
         at, kResumeButton, "\u25B6  RESUME",
-        {{0.5f, 1.0f}, {0.0f, -176.0f}, {600.0f, control_size::kMainButtonHeight}}, palette::kPrimary);
+        {{0.5f, 1.0f}, {0.0f, -168.0f}, {600.0f, control_size::kMainButtonHeight}}, palette::kPrimary);
     ClickSound(resume, parts);
     resume.AddHandler("GamePlay.Resume", [game = parts.gamePlay] { game->Resume(); });
     SetActiveOnClick(resume, panel.AsRef(), false);

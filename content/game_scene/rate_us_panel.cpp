@@ -37,7 +37,7 @@ Ref<GameObject> Build(const SceneParts& parts, Ref<GameObject> mainMenu) {
     TracePanel(screen, "rateUs");
     parts.gamePlay->rateUs = screen.AsRef();
     auto& rate = screen.AddComponent<game::RateUs>();
-    platform::Image& card = MakeModalCard(kit, screen, "RateUsCard", {1160.0f, 660.0f});
+    platform::Image& card = MakeModalCard(kit, screen, "RateUsCard", {1160.0f, 780.0f});
     Transform& at = card.transform();
 
     kit.MakeText(at, "RateUsHeading", "ENJOYING TRAM?", {{0.5f, 1.0f}, {0.0f, -44.0f}, {760.0f, 96.0f}},
@@ -59,7 +59,7 @@ Ref<GameObject> Build(const SceneParts& parts, Ref<GameObject> mainMenu) {
                           [rate = Ref<game::RateUs>(rate.Self()), star] { rate->stars(star); });
     };
     for (int star = 1; star <= kStars; ++star)
-        choose(StarButton(kit, at, StarName(star), star, platform::Color{0.76f, 0.80f, 0.87f, 1.0f}), star);
+        choose(StarButton(kit, at, StarName(star), star, palette::kMuted), star);
     for (int star = 1; star <= kStars; ++star) {
         platform::Button& marker = StarButton(kit, at, MarkerName(star), star, palette::kAccent);
         choose(marker, star);
@@ -73,9 +73,9 @@ Ref<GameObject> Build(const SceneParts& parts, Ref<GameObject> mainMenu) {
     ClickSound(submit, parts);
     submit.AddHandler("RateUs.submit", [rate = Ref<game::RateUs>(rate.Self())] { rate->submit(); });
 
-    // Over the line that asks, for the moment it is shown.
+    // Between the stars and the button, for the moment it is shown: the line that asks stays readable.
     platform::Text& thanks =
-        kit.MakePlateLabel(at, kThanks, "THANK YOU!", {{0.5f, 1.0f}, {0.0f, -136.0f}, {560.0f, 84.0f}},
+        kit.MakePlateLabel(at, kThanks, "THANK YOU!", {{0.5f, 1.0f}, {0.0f, -400.0f}, {560.0f, 84.0f}},
                            type_size::kHud, palette::kSuccess);
     thanks.gameObject().SetActive(false);
     rate.Thanks = thanks.Self();

@@ -70,7 +70,11 @@ platform::Image& MakeModalCard(UiKit& kit, GameObject& screen, const std::string
     // Upright, a wide card shrinks to keep a margin on either side.
     constexpr float kUprightWidest = 1000.0f;
     kit.MakeVeil(screen.transform(), name + " Veil");
-    platform::Image& card = kit.MakeCard(screen.transform(), name, {{0.5f, 0.5f}, {0.0f, 0.0f}, size});
+    constexpr float kReferenceHeight = 1080.0f;
+    const float between = (kBannerClearance - kHudClearance) * 0.5f;
+    const float aboveBanner = kBannerClearance + size.y * 0.5f - kReferenceHeight * 0.5f;
+    const float y = size.y <= kReferenceHeight - kBannerClearance - kHudClearance ? between : aboveBanner;
+    platform::Image& card = kit.MakeCard(screen.transform(), name, {{0.5f, 0.5f}, {0.0f, y}, size});
     if (size.x > kUprightWidest)
         kit.Upright(card.gameObject(), {{0.5f, 0.5f}, {0.0f, 0.0f}, size}, kUprightWidest / size.x);
     return card;

@@ -65,8 +65,15 @@ platform::Button& MakeCaptionedButton(UiKit& kit, Transform& parent, const std::
 Ref<platform::PositionTween> SlideIn(GameObject& object, Vec2 offset, float delay);
 // A full-screen panel (stretched over its parent); inactive when `shown` is false.
 GameObject& MakeScreen(UiKit& kit, Transform& parent, const std::string& name, bool shown);
-// A modal card on the veil, centred (upright, narrowed to fit): returns the card.
+// A modal card on the veil: sideways between the banner's strip and the HUD's progress bar when it
+// fits there, else just above the strip; upright centred (narrowed to fit). Returns the card.
 platform::Image& MakeModalCard(UiKit& kit, GameObject& screen, const std::string& name, Vec2 size);
+
+// The bottom strip where the banner advert shows, with a margin: no control sits below this, on
+// either screen (the banner is 120 units tall sideways and less upright).
+inline constexpr float kBannerClearance = 120.0f + 24.0f;
+// Sideways, the HUD's progress bar reaches this far down from the top, with a margin.
+inline constexpr float kHudClearance = 150.0f + 92.0f + 16.0f;
 
 // The placement of the click among SoundManager's Sounds.
 inline constexpr int kClickSound = 0;

@@ -7,8 +7,8 @@ namespace {
 
 using platform::TextAnchor;
 
-constexpr Vec2 kCardSize{1060.0f, 720.0f};
-constexpr float kRateShareRow = 190.0f;  // what the main menu's card adds at its bottom
+constexpr Vec2 kCardSize{1060.0f, 660.0f};
+constexpr float kRateShareRow = 180.0f;  // what the main menu's card adds at its bottom
 constexpr float kLeft = 64.0f;           // the row's button, from the card's left edge
 constexpr float kLabelLeft = 250.0f;     // the row's name
 constexpr float kSliderWidth = 500.0f;
@@ -73,7 +73,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
 
     const bool inGame = place == Place::InGame;
     AudioRow music = MakeAudioRow(kit, at, names.musicButton, names.musicSlider, "MUSIC", Icon::Music,
-                                  Icon::MusicOff, -250.0f);
+                                  Icon::MusicOff, -230.0f);
     ClickSound(*music.button, parts);
     music.button->AddHandler("MusicManager.onMusicButtonPress",
                              [music = parts.music] { music->onMusicButtonPress(); });
@@ -89,7 +89,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     built.musicDimmed = music.dimmed;
 
     AudioRow sound = MakeAudioRow(kit, at, names.soundButton, names.soundSlider, "SOUND", Icon::Sound,
-                                  Icon::SoundOff, -430.0f);
+                                  Icon::SoundOff, -390.0f);
     ClickSound(*sound.button, parts);
     sound.button->AddHandler("SoundManager.onSoundButtonPress",
                              [sound = parts.sound] { sound->onSoundButtonPress(); });
@@ -106,7 +106,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
 
     // Vibration: two switch buttons in one place, one showing at a time; each shows its state and
     // switches to the other.
-    constexpr float kVibrationY = -610.0f;
+    constexpr float kVibrationY = -550.0f;
     kit.MakeText(at, std::string(names.panel) + " Vibration Name", "VIBRATION",
                  {{0.0f, 1.0f}, {kLeft, kVibrationY + 28.0f}, {400.0f, 56.0f}}, type_size::kBody,
                  palette::kInk, TextAnchor::MiddleLeft);
@@ -131,12 +131,12 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     if (inMenu) {
         const Vec2 pill{420.0f, control_size::kButtonHeight};
         platform::Button& rate = kit.MakePillButton(at, kRateUsButton, "\u2605  RATE US",
-                                                    {{0.5f, 0.0f}, {-230.0f, 56.0f}, pill}, palette::kAccent);
+                                                    {{0.5f, 0.0f}, {-230.0f, 40.0f}, pill}, palette::kAccent);
         ClickSound(rate, parts);
         SetActiveOnClick(rate, panel.AsRef(), false);
         built.rateUs = rate.Self();
         platform::Button& share = kit.MakePillButton(
-            at, kShareButton, "SHARE", {{0.5f, 0.0f}, {230.0f, 56.0f}, pill}, palette::kPrimary);
+            at, kShareButton, "SHARE", {{0.5f, 0.0f}, {230.0f, 40.0f}, pill}, palette::kPrimary);
         auto& link = share.gameObject().AddComponent<game::ShareAppLink>();
         link.subject = "Try Tram!";
         link.body =

@@ -63,4 +63,9 @@ void MaterialColorChanger::PreviewTestColorCombo() {
     world().System<platform::RenderSettings>().fogColor = testColorCombo.lightColor;
 }
 
+void LevelColorCombo::Start() {
+    // The changer may not have started yet: it then applies the chosen combo when it does.
+    if (auto& changer = MaterialColorChanger::instance) changer->SetColorCombo(comboIndex);
+}
+
 }  // namespace game

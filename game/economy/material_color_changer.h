@@ -38,4 +38,14 @@ protected:
     void Start() override;
 };
 
+// On a level's root: the theme the level names, applied through the scene's changer when the level
+// starts (nothing when the scene has none, as in the viewer).
+class LevelColorCombo final : public platform::Component {
+public:
+    int comboIndex = 0;
+
+protected:
+    void Start() override;
+};
+
 }  // namespace game

@@ -174,6 +174,7 @@ void SelectionManager::instantiateTramSelection() {
     else
         ShowPreview();
     tramInfo.at(static_cast<size_t>(tramSelectionIndex))->SetActive(true);
+    ShowPriceState();  // the balance may have changed since the garage last showed
 }
 
 void SelectionManager::ShowPreview() {
@@ -216,6 +217,26 @@ void SelectionManager::tramBuyBtnValues() {
     // Tram 0 has no buy button: it is owned from the first set-up on.
     if (!owned && tramSelectionIndex >= 1)
         Show(tramsBtn.at(static_cast<size_t>(tramSelectionIndex - 1)), true);
+    ShowPriceState();
+}
+
+void SelectionManager::ShowPriceState() {
+    const auto index = static_cast<size_t>(tramSelectionIndex);
+    const bool owned = tramSelectionIndex > 0 && Prefs(world()).GetInt(key::TramBuy(tramSelectionIndex)) == 1;
+    if (index < tramPriceTag.size() && tramPriceTag[index]) tramPriceTag[index]->SetActive(!owned);
+    if (index < tramOwnedTag.size() && tramOwnedTag[index]) tramOwnedTag[index]->SetActive(owned);
+    if (tramSelectionIndex < 1 || owned) return;
+    const size_t buy = index - 1;
+    const bool affordable = index < tramPrice.size() && StoreManager::instance &&
+                            StoreManager::instance->totalCoins >= tramPrice[index];
+    if (index < tramPriceText.size() && tramPriceText[index])
+        tramPriceText[index]->color = affordable ? priceColor : unaffordableColor;
+    if (buy < tramsBtn.size() && tramsBtn[buy]) {
+        // Dimmed, not disabled: a press still says why it cannot buy.
+        const float alpha = affordable ? 1.0f : 0.4f;
+        auto& colors = tramsBtn[buy]->colors;
+        colors.normalColor.a = colors.highlightedColor.a = colors.selectedColor.a = alpha;
+    }
 }
 
 void SelectionManager::seletecBtnActive() {

@@ -40,8 +40,18 @@ public:
     platform::Ref<platform::ParticleSystem> tramBuyParticles;
     platform::Ref<platform::GameObject> glowParticles;
     platform::Ref<platform::Camera> tramSelectionCam;
+    // Per tram, from the scene: the card's price (coin and amount) and its "OWNED" label, one shown
+    // at a time; the amount takes the unaffordable colour, and the buy button dims, while the
+    // balance falls short.
+    std::vector<platform::Ref<platform::GameObject>> tramPriceTag, tramOwnedTag;
+    std::vector<platform::Ref<platform::Text>> tramPriceText;
+    std::vector<int> tramPrice;
+    platform::Color priceColor{0.0f, 0.0f, 0.0f, 1.0f};
+    platform::Color unaffordableColor{1.0f, 0.0f, 0.0f, 1.0f};
 
     void LevelTramActive();
+    // Shows the previewed tram's price as owned, affordable or not.
+    void ShowPriceState();
     void instantiateTram();
     void SpawnPlayerInGP();
     void instantiateTramSelection();

@@ -57,6 +57,14 @@ float SliderValue(const std::vector<platform::Ref<platform::Slider>>& sliders, s
     return index < sliders.size() && sliders[index] ? sliders[index]->value() : 0.0f;
 }
 
+// The pair shows one volume: a move of one slider puts the other where it is, quietly, so a later
+// save from either never writes a value the player left behind.
+void Mirror(const std::vector<platform::Ref<platform::Slider>>& sliders, size_t moved) {
+    const float value = SliderValue(sliders, moved);
+    for (size_t i = 0; i < 2 && i < sliders.size(); ++i)
+        if (i != moved && sliders[i]) sliders[i]->SetValueWithoutNotify(value);
+}
+
 }  // namespace
 
 // ---- persistent sources
@@ -85,6 +93,8 @@ void MusicManager::DefaultMusic() {
     MusicLoadMain();
     MusicLoadGame();
     UpdateMusicButtonIcon();
+    // A slider already at the saved value fires nothing, so the source takes the value here.
+    if (audioSource) audioSource->volume = prefs.GetFloat(key::music);
     if (audioSource) audioSource->mute = musicMuted;
     SetOpacity(musicSliderOpacity, musicMuted ? 0.5f : 1.0f);
     SetInteractable(musicSlider, !musicMuted);
@@ -105,11 +115,13 @@ void MusicManager::MusicLoadGame() {
 
 void MusicManager::MusicChangeMain() {
     if (audioSource) audioSource->volume = SliderValue(musicSlider, 0);
+    Mirror(musicSlider, 0);
     SaveMain();
 }
 
 void MusicManager::MusicChangeGame() {
     if (audioSource) audioSource->volume = SliderValue(musicSlider, 1);
+    Mirror(musicSlider, 1);
     SaveGame();
 }
 
@@ -118,9 +130,8 @@ void MusicManager::onMusicButtonPress() {
     musicMuted = !musicMuted;
     if (audioSource) audioSource->mute = musicMuted;
     SetInteractable(musicSlider, !musicMuted);
+    // Muting saves the state only: the volume stays what the player chose.
     Saved(*this).SetInt(key::musicmuted, musicMuted ? 1 : 0);
-    SaveMain();
-    SaveGame();
     UpdateMusicButtonIcon();
 }
 
@@ -158,6 +169,7 @@ void SoundManager::DefaultSound() {
     SoundLoadMain();
     SoundLoadGame();
     UpdateSoundButtonIcon();
+    if (audioSource) audioSource->volume = prefs.GetFloat(key::sound);
     if (audioSource) audioSource->mute = soundMuted;
     SetOpacity(sliderOpacity, soundMuted ? 0.5f : 1.0f);
     SetInteractable(soundSlider, !soundMuted);
@@ -177,11 +189,13 @@ void SoundManager::SoundLoadGame() {
 
 void SoundManager::SoundChangeMain() {
     if (audioSource) audioSource->volume = SliderValue(soundSlider, 0);
+    Mirror(soundSlider, 0);
     SaveMain();
 }
 
 void SoundManager::SoundChangeGame() {
     if (audioSource) audioSource->volume = SliderValue(soundSlider, 1);
+    Mirror(soundSlider, 1);
     SaveGame();
 }
 
@@ -191,8 +205,6 @@ void SoundManager::onSoundButtonPress() {
     if (audioSource) audioSource->mute = soundMuted;
     SetInteractable(soundSlider, !soundMuted);
     Saved(*this).SetInt(key::soundmuted, soundMuted ? 1 : 0);
-    SaveMain();
-    SaveGame();
     UpdateSoundButtonIcon();
 }
 

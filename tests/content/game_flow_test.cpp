@@ -9,7 +9,10 @@
 #include "content/game_scene/game_panel.h"
 #include "content/game_scene/main_menu.h"
 #include "content/game_scene/outcome_panels.h"
+#include "content/level_file.h"
+#include "content/levels.h"
 #include "content/tram_file.h"
+#include "game/drive/level_progress_bar.h"
 #include "game/economy/selection_manager.h"
 #include "game/flow/level_fail.h"
 #include "game/flow/prefs_keys.h"
@@ -105,6 +108,31 @@ TEST(GameFlow, ACountOfLevelsAtTheInt32LimitShowsAndAdvancesWithoutOverflowing) 
     EXPECT_EQ(game.prefs().GetInt(key::LevelCompleteFailNo), kMax);
     EXPECT_EQ(game.Label(outcome_panels::kWinLevel), "LEVEL 2147483647");
     EXPECT_EQ(game.prefs().GetInt(key::coinsIndex), 500);
+}
+
+TEST(GameFlow, TheProgressBarFillsUpJustAsTheTramReachesTheFinish) {
+    GameHarness game;
+    ASSERT_TRUE(game.RunToMainMenu());
+    game.Hold();
+    ASSERT_TRUE(game.RunUntilEvent("tutorial_stop", 20.0f));
+    game.Release();
+    game.Frame();
+    ASSERT_TRUE(game.Press("GamePlay.ResumeTUT"));
+    const auto bar = game.world().FindObjectOfType<game::LevelProgressBar>();
+    ASSERT_TRUE(bar);
+    const double finish = LoadLevel(LevelPath(GameHarness::AssetsDir(), 1)).triggers.back().distance;
+    float atThreeQuarters = -1.0f;
+    game.Hold();
+    ASSERT_TRUE(game.RunUntil(
+        [&] {
+            if (atThreeQuarters < 0.0f && TramDistance(game) >= 0.75 * finish)
+                atThreeQuarters = bar->uiFillImage->fillAmount;
+            return game.HasEvent("level_complete");
+        },
+        60.0f));
+    game.Release();
+    EXPECT_GE(bar->uiFillImage->fillAmount, 0.999f) << "at " << TramDistance(game) << " of " << finish;
+    EXPECT_LT(atThreeQuarters, 0.8f);
 }
 
 TEST(GameFlow, ASecondChanceRevivesTheTramWhereItCrashedUnderAShieldThatFadesOnceItDrivesAgain) {

@@ -24,6 +24,9 @@
 #include "content/game_scene/rate_us_panel.h"
 #include "content/game_scene/settings_panel.h"
 #include "content/game_scene/templates.h"
+#include "content/level_file.h"
+#include "content/levels.h"
+#include "content/themes.h"
 #include "content/trams.h"
 #include "game/ads/ad_manager.h"
 #include "game/drive/camera_follow.h"
@@ -31,6 +34,7 @@
 #include "game/drive/spline_follower.h"
 #include "game/flow/level_complete.h"
 #include "game/flow/level_fail.h"
+#include "game/flow/panel_trace.h"
 #include "game/flow/prefs_keys.h"
 #include "game/settings/rate_us.h"
 #include "platform/core/log.h"
@@ -373,6 +377,79 @@ TEST(GameScene, EveryControlIsAFullTouchTargetAndNoTextIsSmallerThanTheSmallestT
     check("boot");
     game.LoadGameScene();
     check("game");
+}
+
+TEST(GameScene, EachLevelShowsTheColourThemeItsFileNames) {
+    for (const int number : {1, 2, 4}) {
+        const int theme = LoadLevel(LevelPath(kAssets, number)).theme;
+        Game game;
+        game.world.System<platform::Prefs>().store().SetInt(game::key::LevelIndex, number - 1);
+        game.LoadGameScene();
+        game.Step(2);
+        const platform::Color expected = Themes()[static_cast<size_t>(theme)].lightColor;
+        const platform::Color fog = game.world.System<platform::RenderSettings>().fogColor;
+        EXPECT_EQ(fog, expected) << "level " << number;
+        EXPECT_EQ(platform::Camera::Main(game.world)->backgroundColor, expected) << "level " << number;
+        EXPECT_EQ(game.world.System<SharedMaterials>().buildings->GetColor("_RimColor"),
+                  Themes()[static_cast<size_t>(theme)].darkColor)
+            << "level " << number;
+    }
+}
+
+TEST(GameScene, NoControlOfAnyPanelSitsWhereTheBannerShows) {
+    // The banner is 1280 by 120 units of a 1920 by 1080 screen, at the bottom centre, scaled to fit
+    // the screen's narrower way: on a canvas that matches height that is 1280 by 120 canvas units,
+    // upright (matching width) 720 by 67.5. Phone sizes of the web page at three pixels a point too.
+    for (const platform::Vec2 screen :
+         {platform::Vec2{1280.0f, 720.0f}, platform::Vec2{2400.0f, 1080.0f}, platform::Vec2{1080.0f, 2400.0f},
+          platform::Vec2{1170.0f, 2532.0f}, platform::Vec2{2532.0f, 1170.0f}}) {
+        Game game;
+        game.input.SetScreenSize(screen);
+        game.LoadGameScene();
+        const bool upright = screen.y > screen.x;
+        const float canvasWidth = upright ? 1080.0f : screen.x * 1080.0f / screen.y;
+        const platform::Vec2 banner =
+            upright ? platform::Vec2{720.0f, 67.5f} : platform::Vec2{1280.0f, 120.0f};
+        const platform::Rect strip{{(canvasWidth - banner.x) * 0.5f, 0.0f},
+                                   {(canvasWidth + banner.x) * 0.5f, banner.y}};
+        std::vector<platform::Ref<GameObject>> panels;
+        game.world.ForEachObject([&](GameObject& object) {
+            if (object.GetComponent<game::PanelTrace>()) panels.push_back(object.AsRef());
+        });
+        ASSERT_GE(panels.size(), 10u);
+        for (const auto& panel : panels) {
+            const bool was = panel->activeSelf();
+            panel->SetActive(true);
+            // Controls that take turns in one place (buy, select) all show, as each may.
+            std::vector<platform::Ref<GameObject>> hidden;
+            game.world.ForEachObject([&](GameObject& object) {
+                if (!object.GetComponent<platform::Selectable>() || object.activeSelf()) return;
+                for (const platform::Transform* t = object.transform().parent(); t; t = t->parent())
+                    if (&t->gameObject() == panel.get()) {
+                        hidden.push_back(object.AsRef());
+                        object.SetActive(true);
+                        break;
+                    }
+            });
+            game.Step(40);  // past every slide-in
+            int controls = 0;
+            game.world.ForEachObject([&](GameObject& object) {
+                const auto control = object.GetComponent<platform::Selectable>();
+                if (!control || !control->interactable || !object.activeInHierarchy()) return;
+                const platform::Rect rect =
+                    object.GetComponent<platform::RectTransform>()->CanvasRect(screen);
+                ++controls;
+                const bool overlaps = rect.min.x < strip.max.x && rect.max.x > strip.min.x &&
+                                      rect.min.y < strip.max.y && rect.max.y > strip.min.y;
+                EXPECT_FALSE(overlaps) << screen.x << "x" << screen.y << " " << panel->name() << ": "
+                                       << object.name() << " at " << rect.min.x << "," << rect.min.y;
+            });
+            EXPECT_GT(controls, 0) << panel->name();
+            for (const auto& object : hidden)
+                object->SetActive(false);
+            panel->SetActive(was);
+        }
+    }
 }
 
 TEST(PlayerTrams, EachTramDrivesWithItsValuesFromTheTramFileAndItsPreviewSpins) {

@@ -17,7 +17,7 @@ using platform::Ref;
 // The music channel as the scene wires it: a persistent source, two sliders whose changes reach the
 // manager, the icons and the dimmed images.
 struct MusicScene {
-    explicit MusicScene(platform::World& w) : world(w) {
+    explicit MusicScene(platform::World& w, float sliderStart = 1.0f) : world(w) {
         world.Build([&] {
             auto& music = world.CreateObject("Music");
             music.AddComponent<BackGroundMusic>();
@@ -27,7 +27,7 @@ struct MusicScene {
             for (int i = 0; i < 2; ++i) {
                 auto& slider =
                     world.CreateObject("Slider" + std::to_string(i)).AddComponent<platform::Slider>();
-                slider.SetValueWithoutNotify(1.0f);
+                slider.SetValueWithoutNotify(sliderStart);
                 manager->musicSlider.push_back(slider.Self());
                 manager->musicOnIcon.push_back(
                     world.CreateObject("On").AddComponent<platform::Image>().Self());
@@ -61,19 +61,20 @@ TEST(MusicSettings, AFirstStartSavesHalfVolumeUnmutedAndAppliesItToTheSource) {
     EXPECT_FALSE(scene.manager->musicOffIcon[1]->enabled());
 }
 
-TEST(MusicSettings, MutingKeepsTheVolumeLocksTheSlidersAndSavesTheInGameSlidersValue) {
+TEST(MusicSettings, MutingKeepsTheChosenVolumeAndLocksTheSliders) {
     platform::World world;
     MusicScene scene(world);
     scene.prefs().SetFloat(key::music, 0.8f);
     world.Step(0.02f);
     scene.manager->musicSlider[0]->SetValue(0.3f);  // the main-menu slider moved
     EXPECT_FLOAT_EQ(scene.prefs().GetFloat(key::music), 0.3f);
+    EXPECT_FLOAT_EQ(scene.manager->musicSlider[1]->value(), 0.3f);  // the pair shows one volume
 
     scene.manager->onMusicButtonPress();
     EXPECT_TRUE(scene.source->mute);
     EXPECT_FLOAT_EQ(scene.source->volume, 0.3f);
     EXPECT_EQ(scene.prefs().GetInt(key::musicmuted), 1);
-    EXPECT_FLOAT_EQ(scene.prefs().GetFloat(key::music), 0.8f);  // the in-game slider's value wins
+    EXPECT_FLOAT_EQ(scene.prefs().GetFloat(key::music), 0.3f);
     EXPECT_FALSE(scene.manager->musicSlider[0]->interactable);
     EXPECT_FLOAT_EQ(scene.manager->musicSliderOpacity[1]->color.a, 0.5f);
     EXPECT_TRUE(scene.manager->musicOffIcon[0]->enabled());
@@ -82,7 +83,23 @@ TEST(MusicSettings, MutingKeepsTheVolumeLocksTheSlidersAndSavesTheInGameSlidersV
     scene.manager->onMusicButtonPress();
     EXPECT_FALSE(scene.source->mute);
     EXPECT_EQ(scene.prefs().GetInt(key::musicmuted), 0);
+    EXPECT_FLOAT_EQ(scene.prefs().GetFloat(key::music), 0.3f);
     EXPECT_FLOAT_EQ(scene.manager->musicSliderOpacity[0]->color.a, 1.0f);
+}
+
+TEST(MusicSettings, AfterAReloadTheSlidersAndTheSourceShowTheSavedVolume) {
+    // The built sliders start where the saved value already is, so setting them fires nothing; the
+    // persistent source still plays what the last scene left it at.
+    for (const float saved : {0.5f, 0.2f}) {
+        platform::World world;
+        MusicScene scene(world, 0.5f);
+        scene.prefs().SetFloat(key::music, saved);
+        scene.source->volume = 0.9f;
+        world.Step(0.02f);
+        EXPECT_FLOAT_EQ(scene.source->volume, saved);
+        EXPECT_FLOAT_EQ(scene.manager->musicSlider[0]->value(), saved);
+        EXPECT_FLOAT_EQ(scene.manager->musicSlider[1]->value(), saved);
+    }
 }
 
 TEST(MusicSettings, OnlyASavedOneCountsAsMuted) {
