@@ -11,6 +11,7 @@
 #include "content/game_scene/game_scene.h"
 #include "content/viewer_scene.h"
 #include "game/flow/prefs_keys.h"
+#include "platform/backend/sdl/ad_overlay_view.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/prefs/data_folder.h"
@@ -290,6 +291,16 @@ void App::Press(const std::string& handler) {
         Note("press_ignored", {{"handler", handler}, {"reason", target.reason}});
         return;
     }
+    if (GameCovered()) {
+        // The advert over the game takes the press where the finger lands, as in a window.
+        const platform::Vec2 screen = world_->System<platform::Input>().screenSize();
+        const platform::AdHit hit =
+            platform::HitAdverts(target.position, static_cast<int>(screen.x), static_cast<int>(screen.y),
+                                 adNetwork_->Overlay(), adNetwork_->Banners());
+        Note("press_on_advert", {{"handler", handler}});
+        AdAction(hit == platform::AdHit::Close ? "close" : "click", false);
+        return;
+    }
     world_->System<platform::Input>().PointerDown(target.position);
     pressRelease_ = target.position;
 }
@@ -307,6 +318,11 @@ void App::AdAction(const std::string& action, bool pre) {
     bool done = false;
     if (action == "close") {
         done = adNetwork_->PressClose();
+        // Sent before the close box shows (or the advert itself): it waits a while for it.
+        if (!done && !pre) {
+            closeWaitUntil_ = runSeconds_ + kCloseWaitSeconds;
+            return;
+        }
     } else if (action == "click") {
         done = adNetwork_->ClickAdvert();
     } else if (action.rfind("banner ", 0) == 0) {
@@ -429,6 +445,18 @@ void App::ApplyReplayed(const ReplayEvent& e) {
     }
 }
 
+void App::WaitingClose() {
+    if (!closeWaitUntil_) return;
+    if (adNetwork_->PressClose()) {
+        closeWaitUntil_.reset();
+    } else if (runSeconds_ >= *closeWaitUntil_) {
+        closeWaitUntil_.reset();
+        // A replay writes the recorded note itself.
+        if (!replay_)
+            Note("press_ignored", {{"handler", "ad close"}, {"reason", "no close box within a few seconds"}});
+    }
+}
+
 bool App::GameCovered() const {
     return adNetwork_ && adNetwork_->Overlay().showing;
 }
@@ -450,8 +478,12 @@ float App::BeforeStep(float unscaledDt) {
     // Adverts play in real time, also while the game's time scale is 0.
     adNetwork_->Tick(unscaledDt);
     dispatcher_.Drain();
+    WaitingClose();
+    // While an advert covers the game, presses and keys are the advert's.
+    input.SetCovered(GameCovered());
     if (replay_) {
         replay_->ForEach(frame_, false, [&](const ReplayEvent& e) { ApplyReplayed(e); });
+        runSeconds_ += unscaledDt;  // the waiting close counts in it as the recorded run did
         return GameCovered() ? 0.0f : unscaledDt;
     }
     if (inputScript_) inputScript_->Advance(runSeconds_, input);

@@ -97,6 +97,7 @@ private:
     // A script's `press HANDLER`: a tap on the shown button wired to it, released in the next frame.
     void Press(const std::string& handler);
     void AdAction(const std::string& action, bool pre);
+    void WaitingClose();  // the `ad close` that waits for its close box
     // A trace line of the program's own (recorded, so a replay writes it too).
     void Note(const std::string& name, nlohmann::json fields);
     void ApplyReplayed(const ReplayEvent& event);
@@ -124,6 +125,10 @@ private:
     std::unique_ptr<platform::android::DesktopActivity> activity_;
     std::unique_ptr<platform::InputScriptPlayer> inputScript_;
     std::optional<platform::Vec2> pressRelease_;  // where the last press lifts in the next frame
+    // An `ad close` that came before the close box: until this run time it closes the advert as
+    // soon as it can.
+    static constexpr double kCloseWaitSeconds = 5.0;
+    std::optional<double> closeWaitUntil_;
     std::unique_ptr<Autopilot> autopilot_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<ReplayCursor> replay_;

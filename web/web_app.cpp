@@ -10,6 +10,7 @@
 #include "platform/backend/web/web_device_hooks.h"
 #include "platform/backend/web/web_loop.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/service.h"
 
@@ -112,6 +113,8 @@ void WebApp::BeforeStep(float unscaledDt) {
     // Adverts play in real time, also while the game's time scale is 0.
     adNetwork_->Tick(unscaledDt);
     dispatcher_.Drain();
+    // While an advert covers the game, presses and keys are the advert's.
+    world_->System<platform::Input>().SetCovered(adNetwork_->Overlay().showing);
 }
 
 double WebApp::TramDistance() const {

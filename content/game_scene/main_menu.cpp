@@ -160,6 +160,8 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> garage) 
     platform::Button& settingsButton =
         ColumnButton(parts, settings, kSettingsButton, Icon::Gear, "SETTINGS", {0.0f, 100.0f},
                      {0.0f, kUprightStep * 0.5f}, palette::kPrimary);
+    settingsButton.AddHandler("GamePlay.SettingsClickedSS",
+                              [game = parts.gamePlay] { game->SettingsClickedSS(); });
     built.settingsButton = settingsButton.Self();
     platform::Button& moreGames =
         ColumnButton(parts, settings, kMoreGamesButton, Icon::Star, "MORE GAMES", {0.0f, -160.0f},

@@ -29,6 +29,7 @@ void RewardedNotice(const SceneParts& parts) {
     platform::Button& close = kit.MakePillButton(
         at, kRewardedClose, "OK", {{0.5f, 0.0f}, {0.0f, 56.0f}, {400.0f, 160.0f}}, palette::kPrimary);
     ClickSound(close, parts);
+    NameOperation(close, "RewardedVideoPanel.Close");
     SetActiveOnClick(close, screen.AsRef(), false);
 }
 

@@ -51,6 +51,7 @@ Built Build(const SceneParts& parts) {
     platform::Button& settings =
         CardButton(kit, at, kSettingsButton, Icon::Gear, "SETTINGS", 220.0f, palette::kPrimary);
     ClickSound(settings, parts);
+    settings.AddHandler("GamePlay.SettingsClickedSS", [game = parts.gamePlay] { game->SettingsClickedSS(); });
     built.settingsButton = settings.Self();
     return built;
 }

@@ -49,13 +49,14 @@ Ref<GameObject> Build(const SceneParts& parts, Ref<GameObject> mainMenu) {
         at, kClose, Icon::Close, {{1.0f, 1.0f}, {-36.0f, -36.0f}, Vec2(control_size::kIconButton)},
         palette::kDanger);
     ClickSound(close, parts);
+    NameOperation(close, "RateUsPanel.Close");
     SetActiveOnClick(close, screen.AsRef(), false);
     SetActiveOnClick(close, mainMenu, true);
 
     // Each star twice in one place: dim to tap, lit over it once chosen; both choose that rating.
     const auto choose = [&](platform::Button& button, int star) {
         ClickSound(button, parts);
-        button.AddHandler("RateUs.stars",
+        button.AddHandler("RateUs.stars(" + std::to_string(star) + ")",
                           [rate = Ref<game::RateUs>(rate.Self()), star] { rate->stars(star); });
     };
     for (int star = 1; star <= kStars; ++star)

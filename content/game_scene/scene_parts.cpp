@@ -15,6 +15,10 @@ void SetActiveOnClick(platform::Button& button, Ref<GameObject> target, bool act
     button.AddHandler("GameObject.SetActive", [target, active] { target->SetActive(active); });
 }
 
+void NameOperation(platform::Button& button, std::string operation) {
+    button.AddHandler(std::move(operation), [] {});
+}
+
 void ReloadGameSceneOnClick(platform::Button& button, const SceneParts& parts) {
     button.AddHandler("LevelLoader.LoadLevel", [loader = parts.loader] { loader->LoadLevel(1); });
 }

@@ -46,6 +46,9 @@ struct SceneParts {
 void ClickSound(platform::Button& button, const SceneParts& parts);
 // "GameObject.SetActive": shows or hides `target`.
 void SetActiveOnClick(platform::Button& button, Ref<GameObject> target, bool active);
+// A button that only shows and hides panels still has an operation of its own ("SettingsPanel.Close"),
+// so that a script, a test or the autopilot names that button rather than every "GameObject.SetActive".
+void NameOperation(platform::Button& button, std::string operation);
 // "LevelLoader.LoadLevel" with the game scene: the buttons whose own handlers only set the time
 // scale need it to bring the game scene back.
 void ReloadGameSceneOnClick(platform::Button& button, const SceneParts& parts);

@@ -68,6 +68,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
         at, names.close, Icon::Close, {{1.0f, 1.0f}, {-36.0f, -36.0f}, Vec2(control_size::kIconButton)},
         palette::kDanger);
     ClickSound(close, parts);
+    NameOperation(close, "SettingsPanel.Close");
     SetActiveOnClick(close, panel.AsRef(), false);
     built.close = close.Self();
 
@@ -133,6 +134,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
         platform::Button& rate = kit.MakePillButton(at, kRateUsButton, "\u2605  RATE US",
                                                     {{0.5f, 0.0f}, {-230.0f, 40.0f}, pill}, palette::kAccent);
         ClickSound(rate, parts);
+        NameOperation(rate, "SettingsPanel.RateUs");
         SetActiveOnClick(rate, panel.AsRef(), false);
         built.rateUs = rate.Self();
         platform::Button& share = kit.MakePillButton(

@@ -43,6 +43,7 @@ public:
     platform::Ref<SplineFollower> splineFollower;  // found on first need
 
     void OnPointerClick(const platform::PointerEventData& event) override;
+    bool IsOpenScreen() const override { return true; }  // a press here drives
 };
 
 }  // namespace game

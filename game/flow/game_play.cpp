@@ -74,6 +74,12 @@ void GamePlay::trafficSpawnerController() {
     spawner->activeCarCount = cars;
 }
 
+bool GamePlay::BeginOutcome(Outcome which) {
+    if (outcome_ != Outcome::None && outcome_ != which) return false;
+    outcome_ = which;
+    return true;
+}
+
 void GamePlay::GameStarted() {
     if (!started_) {
         started_ = true;
@@ -257,6 +263,7 @@ void GamePlay::_SaveMeAfterWatchVideo() {
             _MainTram->transform().GetChild(2).gameObject().GetComponent<platform::ParticleSystem>();
     auto& fail = *LevelFail::instance;
     fail.CrashAnswered();
+    outcome_ = Outcome::None;  // the run goes on: the finish can still win it
     if (fail.stoppedTrain) {
         fail.stoppedTrain->SetEnabled(true);
         fail.stoppedTrain.Reset();

@@ -27,6 +27,10 @@ class GamePlay final : public platform::Component {
 public:
     static inline Ref<GamePlay> instance;
 
+    // How the run ends, once an ending has begun: the first to begin owns the run and the other is
+    // ignored (a train reaching the tail just before the finish must not also pay a win).
+    enum class Outcome { None, Win, Loss };
+
     Ref<GameObject> _TrafficSpawnerController;
     Ref<GameObject> _rewardedVideoPanel;  // stops game time while shown
     Ref<platform::Text> _WarningTxt;
@@ -66,6 +70,10 @@ public:
     Ref<GameObject> _showCollisionTxt;
 
     // ---- set-up and the run
+    // False when the other outcome owns the run; the same outcome again (a second contact of one
+    // crash) begins it again.
+    bool BeginOutcome(Outcome which);
+    Outcome outcome() const { return outcome_; }
     void trafficSpawnerController();
     void GameStarted();
     void SlidesForward();
@@ -116,6 +124,7 @@ private:
     void RequestReward(bool& pending, const char* placement);
 
     bool started_ = false;  // the first GameStarted of this scene has been traced
+    Outcome outcome_ = Outcome::None;
 };
 
 // The second-chance countdown's end: its animation calls LevelFailedCheck when it has run its course.

@@ -53,6 +53,7 @@ game::SplineFollower& LevelComplete::Follower() {
 }
 
 void LevelComplete::Finish() {
+    if (!GamePlay::instance->BeginOutcome(GamePlay::Outcome::Win)) return;  // a crash owns the run
     Invoke("levelCompletePanel", 0.5f);
     Follower().SetEnabled(false);  // stops at once, no coasting
     auto& prefs = world().System<platform::Prefs>().store();

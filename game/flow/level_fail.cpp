@@ -40,9 +40,14 @@ void LevelFail::Start() {
     instance = Self();
 }
 
+// Once the finish has won the run, nothing that touches the standing tram counts.
+bool LevelFail::WinBegun() const {
+    return GamePlay::instance->outcome() == GamePlay::Outcome::Win;
+}
+
 void LevelFail::OnCollisionEnter(platform::Collision& collision) {
     auto other = collision.gameObject;
-    if (!other || !GamePlay::instance->hitCheck) return;
+    if (!other || !GamePlay::instance->hitCheck || WinBegun()) return;
     if (!other->CompareTag(platform::TrafficSpawner::kCarTag)) return;
     // On the first level content road cars only warn.
     if (SavedLevelIndex(world().System<platform::Prefs>().store()) >= 1)
@@ -52,12 +57,13 @@ void LevelFail::OnCollisionEnter(platform::Collision& collision) {
 }
 
 void LevelFail::OnTriggerEnter(platform::Collider& other) {
-    if (!GamePlay::instance->hitCheck) return;
+    if (!GamePlay::instance->hitCheck || WinBegun()) return;
     if (other.gameObject().CompareTag("Train")) TrainCrash(other.gameObject());
 }
 
 void LevelFail::CarCrash() {
     auto& game = *GamePlay::instance;
+    game.BeginOutcome(GamePlay::Outcome::Loss);
     world().TraceEvent("crash", {{"tag", platform::TrafficSpawner::kCarTag}});
     ++crashes_;
     game.TramSpawnDelay = false;
@@ -82,6 +88,7 @@ void LevelFail::HarmlessTouch() {
 
 void LevelFail::TrainCrash(platform::GameObject& train) {
     auto& game = *GamePlay::instance;
+    game.BeginOutcome(GamePlay::Outcome::Loss);
     world().TraceEvent("crash", {{"tag", train.tag()}});
     ++crashes_;
     game.TramSpawnDelay = false;

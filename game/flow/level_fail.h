@@ -40,6 +40,7 @@ protected:
     void OnTriggerEnter(platform::Collider& other) override;
 
 private:
+    bool WinBegun() const;
     void CarCrash();
     void HarmlessTouch();
     void TrainCrash(platform::GameObject& train);

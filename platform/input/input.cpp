@@ -45,6 +45,7 @@ Touch Input::GetTouch(int index) const {
 }
 
 void Input::PointerDown(Vec2 position) {
+    if (covered_) return;
     queue_.push_back({EventKind::Down, kPointerFinger, position, Key::Count});
 }
 void Input::PointerMove(Vec2 position) {
@@ -54,6 +55,7 @@ void Input::PointerUp(Vec2 position) {
     queue_.push_back({EventKind::Up, kPointerFinger, position, Key::Count});
 }
 void Input::FingerDown(int id, Vec2 position) {
+    if (covered_) return;
     queue_.push_back({EventKind::Down, id, position, Key::Count});
 }
 void Input::FingerMove(int id, Vec2 position) {
@@ -63,6 +65,7 @@ void Input::FingerUp(int id, Vec2 position) {
     queue_.push_back({EventKind::Up, id, position, Key::Count});
 }
 void Input::KeyDown(Key key) {
+    if (covered_) return;
     queue_.push_back({EventKind::KeyDown, 0, {}, key});
 }
 void Input::KeyUp(Key key) {
@@ -75,6 +78,16 @@ void Input::ReleaseAll() {
             queue_.push_back({EventKind::Cancel, finger.id, finger.position, Key::Count});
     for (size_t i = 0; i < keys_.size(); ++i)
         if (keys_[i].held) queue_.push_back({EventKind::KeyUp, 0, {}, static_cast<Key>(i)});
+}
+
+void Input::SetCovered(bool covered) {
+    if (covered == covered_) return;
+    covered_ = covered;
+    if (!covered) return;
+    // Presses that came before the cover but have not been applied yet are the cover's too.
+    std::erase_if(queue_,
+                  [](const Event& e) { return e.kind == EventKind::Down || e.kind == EventKind::KeyDown; });
+    ReleaseAll();
 }
 
 void Input::EarlyUpdate() {

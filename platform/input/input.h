@@ -64,6 +64,11 @@ public:
     // Drops every press (focus lost): held buttons and keys end this frame; the touches end as
     // cancelled, so no control takes the release for a click.
     void ReleaseAll();
+    // A full-screen view over the game (an advert) covers the screen, or no longer does. While it
+    // covers, presses and key presses are its own and never reach the game; the ones held when it
+    // came end as ReleaseAll ends them.
+    void SetCovered(bool covered);
+    bool covered() const { return covered_; }
 
     void EarlyUpdate() override;
     int Order() const override { return -100; }
@@ -104,6 +109,7 @@ private:
     bool held_ = false;
     bool pressedThisFrame_ = false;
     bool releasedThisFrame_ = false;
+    bool covered_ = false;
 };
 
 }  // namespace platform

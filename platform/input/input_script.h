@@ -7,7 +7,8 @@
 //   3.0   tap 640 360       press at x, y (pixels, origin bottom-left), release the next frame
 //   4.0   key up down       key NAME down|up, NAME as ParseKeyName knows it
 //   5.0   press Class.Operation   click the shown button wired to that handler
-//   6.0   ad close          close the advert on screen; "ad watch" watches it to the end
+//   6.0   ad close          close the advert on screen, waiting a few seconds for its close box;
+//                           "ad watch" watches it to the end
 //
 // Times are seconds of unscaled time since the run began; they never go backwards. Lines end in LF,
 // CRLF or CR.

@@ -91,12 +91,16 @@ void Button::AddHandler(std::string name, std::function<void()> call) {
     });
 }
 
+bool Button::HandlerNamed(std::string_view handler, std::string_view name) {
+    if (name.find('(') == std::string_view::npos) handler = handler.substr(0, handler.find('('));
+    if (handler == name) return true;
+    const auto dot = handler.rfind('.', handler.find('('));
+    return dot != std::string_view::npos && handler.substr(dot + 1) == name;
+}
+
 bool Button::HasHandler(std::string_view name) const {
-    for (const auto& handler : handlers_) {
-        if (handler == name) return true;
-        const auto dot = handler.rfind('.');
-        if (dot != std::string::npos && std::string_view(handler).substr(dot + 1) == name) return true;
-    }
+    for (const auto& handler : handlers_)
+        if (HandlerNamed(handler, name)) return true;
     return false;
 }
 

@@ -66,8 +66,10 @@ public:
     // test or the trace can speak of "the button that calls Next". It runs as an onClick listener.
     void AddHandler(std::string name, std::function<void()> call);
     const std::vector<std::string>& handlers() const { return handlers_; }
-    // `name` is "Class.Operation", or just "Operation" for any class.
+    // `name` is "Class.Operation", or just "Operation" for any class. A handler that passes an
+    // argument is named with it ("RateUs.stars(3)"); a name without one matches every argument.
     bool HasHandler(std::string_view name) const;
+    static bool HandlerNamed(std::string_view handler, std::string_view name);
 
     void OnPointerClick(const PointerEventData& event) override;
 

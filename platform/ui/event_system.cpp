@@ -25,6 +25,11 @@ Component* HandlerAbove(GameObject& object) {
     return nullptr;
 }
 
+bool StandsForOpenScreen(const Component* handler) {
+    const auto* pointer = dynamic_cast<const PointerHandler*>(handler);
+    return pointer && pointer->IsOpenScreen();
+}
+
 Ref<Component> RefTo(Component* c) {
     return c ? Ref<Component>(c->Cell(), c) : Ref<Component>();
 }
@@ -110,6 +115,15 @@ bool EventSystem::IsPointerOverUI(int fingerId) const {
     return false;
 }
 
+bool EventSystem::IsOpenScreen(Vec2 position) const {
+    Ref<GameObject> top = RaycastTop(position);
+    return !top || StandsForOpenScreen(HandlerAbove(*top));
+}
+
+bool EventSystem::AnyTouchOnOpenScreen() const {
+    return touchOnOpenScreen_;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The frame
 
@@ -120,6 +134,7 @@ PointerEventData EventSystem::EventFor(const Pointer& pointer, Vec2 position) co
 void EventSystem::EarlyUpdate() {
     for (auto& pointer : pointers_)
         pointer.seen = false;
+    touchOnOpenScreen_ = false;
     int count = input_.touchCount();
     if (!input_.multiTouchEnabled) count = std::min(count, 1);
     for (int i = 0; i < count; ++i) {
@@ -129,12 +144,15 @@ void EventSystem::EarlyUpdate() {
         if (touch.phase == TouchPhase::Began) {
             if (it != pointers_.end()) Release(size_t(it - pointers_.begin()), touch.position, false);
             Press(touch.fingerId, touch.position);
+            touchOnOpenScreen_ = touchOnOpenScreen_ || pointers_.back().open;
             continue;
         }
         // A touch that went down before the UI was watching never pressed anything.
         if (it == pointers_.end()) continue;
         const size_t index = size_t(it - pointers_.begin());
         pointers_[index].seen = true;
+        // An ending touch still counts this frame, as the touch itself does.
+        touchOnOpenScreen_ = touchOnOpenScreen_ || pointers_[index].open;
         if (touch.position != pointers_[index].last) Drag(pointers_[index], touch.position);
         if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled)
             Release(index, touch.position, touch.phase == TouchPhase::Ended);
@@ -145,11 +163,19 @@ void EventSystem::EarlyUpdate() {
     UpdateHover();
 }
 
+void EventSystem::SceneUnloaded() {
+    for (auto& pointer : pointers_) {
+        pointer.handler.Reset();
+        pointer.open = false;
+    }
+}
+
 void EventSystem::Press(int id, Vec2 position) {
-    Ref<Component> handler = HandlerAt(position);
+    Ref<GameObject> top = RaycastTop(position);
+    Ref<Component> handler = top ? RefTo(HandlerAbove(*top)) : Ref<Component>();
     auto* control = dynamic_cast<Selectable*>(handler.get());
     selected_ = control && control->IsInteractable() ? control->gameObject().AsRef() : Ref<GameObject>();
-    pointers_.push_back({id, handler, position, position, true});
+    pointers_.push_back({id, handler, position, position, true, !top || StandsForOpenScreen(handler.get())});
     if (Component* c = handler.get()) {
         const PointerEventData event = EventFor(pointers_.back(), position);
         world_.SafeCall(*c, "OnPointerDown", [&] { dynamic_cast<PointerHandler*>(c)->OnPointerDown(event); });

@@ -10,6 +10,10 @@
 //   screen, a plain image, a control that is not interactable) clears it. Hiding the control does
 //   not: only a press, SetSelectedGameObject or the control's destruction does.
 // - With Input::multiTouchEnabled off only the first touch takes part.
+// - The open screen is where a press reaches the game rather than the UI: no graphic catches it
+//   there, or the one that does stands for the open screen (a game's touch area). A modal card and
+//   its veil are not open. A touch counts as on the open screen when it went down there, in this
+//   scene: a finger that pressed a control or a veil, or went down before the scene came, never is.
 
 #include <string_view>
 #include <vector>
@@ -25,6 +29,8 @@ public:
     explicit EventSystem(World& world);
 
     void EarlyUpdate() override;
+    // The old scene's presses end without a click, and count as held on no open screen.
+    void SceneUnloaded() override;
     int Order() const override { return -90; }  // Input is -100: its state is this frame's
 
     // ---- what the game reads
@@ -36,6 +42,11 @@ public:
     bool IsPointerOverUI() const;
     // The same for the touch with this finger id; false when no such touch is down.
     bool IsPointerOverUI(int fingerId) const;
+
+    // Whether a press at `position` would land on the open screen.
+    bool IsOpenScreen(Vec2 position) const;
+    // Whether one of this frame's touches (an ending one included) went down on the open screen.
+    bool AnyTouchOnOpenScreen() const;
 
     // ---- hit-testing, in screen pixels of the size Input reports
 
@@ -75,6 +86,7 @@ private:
         Vec2 pressPosition;
         Vec2 last;
         bool seen;
+        bool open;  // went down on the open screen, in this scene
     };
 
     void Press(int id, Vec2 position);
@@ -87,6 +99,7 @@ private:
     World& world_;
     Input& input_;
     std::vector<Pointer> pointers_;
+    bool touchOnOpenScreen_ = false;  // this frame's
     Ref<GameObject> selected_;
     Ref<Component> hovered_;
     Vec2 lastMouse_{0.0f};

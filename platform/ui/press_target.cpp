@@ -12,7 +12,7 @@ namespace {
 
 std::string MatchingHandler(const Button& button, const std::string& handler) {
     for (const auto& name : button.handlers())
-        if (name == handler || (name.size() > handler.size() && name.ends_with("." + handler))) return name;
+        if (Button::HandlerNamed(name, handler)) return name;
     return {};
 }
 
@@ -42,20 +42,26 @@ PressTarget FindPressTarget(World& world, const std::string& handler) {
         return target;
     }
     auto& events = world.System<EventSystem>();
+    size_t reachable = 0;
     for (const auto& button : candidates) {
         auto rect = button->gameObject().GetComponent<RectTransform>();
         if (!rect) continue;
         const Vec2 centre = rect->ScreenRect().center();
         // A finger reaches only the top-most control at that point.
         const auto reached = events.HandlerAt(centre);
-        if (reached && &reached->gameObject() == &button->gameObject()) {
-            target.found = true;
-            target.position = centre;
-            target.handler = operations.front();
-            return target;
-        }
+        if (!reached || &reached->gameObject() != &button->gameObject()) continue;
+        if (reachable++ == 0) target.position = centre;
     }
-    target.reason = operations.front() + " is covered by another control";
+    if (reachable == 0) {
+        target.reason = operations.front() + " is covered by another control";
+    } else if (reachable > 1) {
+        // Which of them would be pressed is an accident of the wiring order.
+        target.reason = "ambiguous: " + std::to_string(reachable) + " shown buttons call " +
+                        operations.front() + "; name one by an operation of its own";
+    } else {
+        target.found = true;
+        target.handler = operations.front();
+    }
     return target;
 }
 

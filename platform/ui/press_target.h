@@ -18,7 +18,9 @@ struct PressTarget {
 };
 
 // `handler` is "Operation" or "Class.Operation". Two shown buttons wired to different operations of
-// that name make the request ambiguous; a button under another control cannot be reached.
+// that name make the request ambiguous, and so do two that a finger could reach wired to the same one
+// (every button has an operation of its own to name it by); a button under another control cannot be
+// reached.
 PressTarget FindPressTarget(World& world, const std::string& handler);
 
 }  // namespace platform

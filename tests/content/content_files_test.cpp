@@ -473,6 +473,38 @@ TEST(CheckContent, StopsAtTheFirstBrokenFile) {
     }
 }
 
+TEST(CheckContent, RefusesACrossingTooNearTheCruiseForTheLongestTramsTail) {
+    struct Case {
+        int level;
+        const char* crossing;
+        float beforeTheCruise;
+        bool refused;
+    };
+    // The longest shipped tram is 27.9 long bumper to bumper; the margin is 10. Level 1's cars only warn.
+    for (const Case& c : std::vector<Case>{{2, "trains", 30.0f, true},
+                                           {2, "trains", 38.0f, false},
+                                           {3, "streets", 30.0f, true},
+                                           {1, "streets", 30.0f, false}}) {
+        AssetsCopy assets;
+        const std::string file = "levels/" + std::to_string(c.level) + ".json";
+        nlohmann::json level = nlohmann::json::parse(std::ifstream(assets.dir() + "/" + file));
+        float cruise = 0.0f;
+        for (const auto& trigger : level["triggers"])
+            if (trigger["tag"] == "CameraTrig") cruise = trigger["distance"];
+        level[c.crossing].back()["distance"] = cruise - c.beforeTheCruise;
+        assets.Write(file, level.dump());
+        std::ostringstream out;
+        EXPECT_EQ(CheckContent(assets.dir(), out), !c.refused) << file << ": " << out.str();
+        if (c.refused) {
+            const std::string field =
+                std::string(c.crossing) + "[" + std::to_string(level[c.crossing].size() - 1) + "].distance";
+            EXPECT_NE(out.str().find(assets.dir() + "/" + file + ": " + field), std::string::npos)
+                << out.str();
+            EXPECT_NE(out.str().find("before the CameraTrig trigger"), std::string::npos) << out.str();
+        }
+    }
+}
+
 TEST(CheckContent, RefusesASetThatLacksAnyLevelNamingEveryMissingFile) {
     struct Case {
         std::vector<int> removed, added;

@@ -160,7 +160,8 @@ TEST(Replay, AScriptedRunReplaysWithThePressesThatMetNothing) {
     // Two lines that reach nothing: the program's own trace lines, which the replay writes again.
     std::ofstream(folder / "script.txt") << "4.0 press Nope\n4.2 hold\n9.5 release\n9.6 press ResumeTUT\n"
                                             "9.8 hold\n12 ad close\n";
-    const auto recorded = RunTram("--headless --frames 700 --input " + folder / "script.txt" +
+    // Long enough for the late `ad close` to give up waiting for a close box.
+    const auto recorded = RunTram("--headless --frames 1000 --input " + folder / "script.txt" +
                                   " --data-dir " + folder / "data2" + " --trace " + folder / "script.jsonl" +
                                   " --record " + folder / "script.tramreplay");
     ASSERT_EQ(recorded.exitCode, 0) << recorded.output;

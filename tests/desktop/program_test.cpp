@@ -87,6 +87,36 @@ TEST_F(Program, HeadlessRunBootsIntoTheGameSceneAndTracesIt) {
         << text.str();
 }
 
+TEST_F(Program, AScriptsAdCloseWaitsForTheCloseBoxAndItsPressesUnderTheAdvertAreTheAdverts) {
+    // The app-open advert covers the boot screen from about 2 s; the first script closes it before it
+    // shows, the second presses the privacy card's button beneath it.
+    struct Case {
+        std::string script;
+        bool closedAtOnce, accepted;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"1.0 ad close\n", true, false},
+                           {"2.5 press LoadingBar.AcceptPolicy\n", false, false},
+                           {"1.0 ad close\n2.5 press LoadingBar.AcceptPolicy\n", true, true}}) {
+        const fs::path script = folder / "script.txt", trace = folder / "trace.jsonl";
+        std::ofstream(script) << c.script;
+        const Outcome run = RunTram("--headless --frames 200 --data-dir " + (folder / "data").string() +
+                                    " --input " + script.string() + " --trace " + trace.string());
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::ifstream in(trace);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string lines = text.str();
+        EXPECT_EQ(lines.find("press_ignored"), std::string::npos) << c.script << lines;
+        EXPECT_EQ(lines.find(R"("op":"close")") != std::string::npos, c.closedAtOnce) << c.script << lines;
+        EXPECT_EQ(lines.find(R"("key":"Privacy Policy Accepted")") != std::string::npos, c.accepted)
+            << c.script << lines;
+        EXPECT_EQ(lines.find(R"("event":"press_on_advert")") != std::string::npos, !c.closedAtOnce)
+            << c.script << lines;
+        std::filesystem::remove_all(folder / "data");
+    }
+}
+
 TEST_F(Program, AnUnusableDataFolderIsNamedAndExitsOne) {
     std::ofstream(folder / "file") << "not a folder";
     const Outcome run =

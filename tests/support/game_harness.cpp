@@ -143,7 +143,9 @@ void GameHarness::Frame() {
     // Adverts play in real time, also while the game's time scale is 0.
     ads_->Tick(kDt);
     dispatcher_.Drain();
-    // As the program does: the game stands still while a full-screen advert covers it.
+    // As the program does: the game stands still while a full-screen advert covers it, and presses
+    // are the advert's.
+    world_->System<Input>().SetCovered(ads_->Overlay().showing);
     world_->Step(ads_->Overlay().showing ? 0.0f : kDt);
 }
 

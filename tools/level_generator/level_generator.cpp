@@ -27,7 +27,9 @@ constexpr int kMinSpacing = 60;
 constexpr int kFirstCrossing = 65;  // the tram is still gathering speed before it
 constexpr float kFinishBeforeEnd = 12.0f;
 constexpr float kCameraBeforeFinish = 40.0f;
-constexpr float kLastCrossingBeforeCamera = 25.0f;
+// The longest tram (27.9 bumper to bumper) and the content check's margin of 10: its tail is clear of the
+// last crossing when the cruise takes over.
+constexpr float kLastCrossingBeforeCamera = 38.0f;
 constexpr float kMonsterClearance = 28.0f;  // a monster stands on a stretch with no crossing this near
 // A train leaves the crossing free for at least this long on every run: time for a careful player to
 // pull away from a stop and clear the rails.

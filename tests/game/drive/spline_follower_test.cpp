@@ -111,10 +111,16 @@ TEST(SplineFollower, OneSecondOfDrivingUnderEachCondition) {
         drive.follower.speed = 30.0f;
         drive.follower.acceleration = c.acceleration;
         drive.world.time().timeScale = c.timeScale;
+        if (c.holding) {
+            // Held from before the control was pressed: pressing the key anew would end the selection.
+            drive.follower.SetEnabled(false);
+            drive.HoldKey();
+            drive.world.Step(kDt);
+            drive.follower.SetEnabled(true);
+        }
         if (c.controlSelected)
             drive.world.System<platform::EventSystem>().SetSelectedGameObject(
                 drive.world.CreateObject("a button").AsRef());
-        if (c.holding) drive.HoldKey();
         drive.Run(1.0f);
         EXPECT_NEAR(drive.follower.tempSpeed, c.expectedSpeed, 1e-4f) << c.name;
         EXPECT_NEAR(drive.travelled(), c.expectedDistance, 1e-3) << c.name;
@@ -123,6 +129,29 @@ TEST(SplineFollower, OneSecondOfDrivingUnderEachCondition) {
                   c.holding && c.follow && !c.levelEnd && !c.controlSelected)
             << c.name;
     }
+}
+
+TEST(SplineFollower, APressOfTheDriveKeyEndsTheSelectionAndDrives) {
+    Drive drive;
+    auto& events = drive.world.System<platform::EventSystem>();
+    events.SetSelectedGameObject(drive.world.CreateObject("a button").AsRef());
+    drive.HoldKey();
+    drive.Run(1.0f);
+    EXPECT_FALSE(events.currentSelectedGameObject());
+    EXPECT_NEAR(drive.follower.tempSpeed, 2.0f, 1e-4f);
+}
+
+TEST(SplineFollower, ACrashedTramBrakesAlsoInTheLevelEndCruise) {
+    Drive drive;
+    drive.follower.levelEnd = true;
+    drive.follower.tempSpeed = 10.0f;
+    drive.follower.follow = false;
+    drive.Run(1.0f);
+    EXPECT_NEAR(drive.travelled(), 8.98, 1e-3) << "only the braking drive moves it";
+    drive.follower.follow = true;  // a second chance
+    const double revived = drive.travelled();
+    drive.Run(1.0f);
+    EXPECT_GT(drive.travelled() - revived, 42.0);
 }
 
 TEST(SplineFollower, StopsAtTheEndOfTheTrack) {

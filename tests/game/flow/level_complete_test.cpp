@@ -118,6 +118,41 @@ TEST(WinSequence, TheWinPanelOpensOneSecondAfterTheFinishOverTheCapturedGame) {
     EXPECT_EQ(scene.Values("analytics_event", "name"), std::vector<std::string>{"level2win"});
 }
 
+TEST(RunOutcome, TheFirstToBeginOwnsTheRunAndTheOtherIsIgnored) {
+    enum class First { Crash, Finish, AnsweredCrash };
+    for (First first : {First::Crash, First::Finish, First::AnsweredCrash}) {
+        FlowScene scene;
+        scene.Step();
+        scene.Hold();
+        scene.Run(0.5);
+        if (first == First::Finish) {
+            scene.Touch("Finish", true);
+            scene.Step();
+            scene.TrainOnTram(*scene.train);
+        } else {
+            scene.TrainOnTram(*scene.train);
+            scene.Step();
+            if (first == First::AnsweredCrash) {
+                // A second chance: the run goes on, and the finish wins it.
+                scene.Run(0.6);
+                scene.game->_CircleChanceAnim->SetEnabled(false);
+                scene.game->_SaveMeAfterWatchVideo();
+            }
+            scene.Touch("Finish", true);
+        }
+        scene.Step();
+        scene.Run(1.5);
+        const bool won = first != First::Crash;
+        EXPECT_EQ(scene.Events("level_complete").size(), won ? 1u : 0u) << int(first);
+        EXPECT_EQ(scene.prefs().GetInt(key::LevelCompleteFailNo), won ? 1 : 0) << int(first);
+        EXPECT_EQ(scene.Shown("LevelComplete"), won) << int(first);
+        EXPECT_EQ(scene.Events("save_me_shown").size(), first == First::Finish ? 0u : 1u) << int(first);
+        if (first == First::Finish) {
+            EXPECT_TRUE(scene.Events("crash").empty());
+        }
+    }
+}
+
 TEST(LevelEndTrigger, HandsTheTramToTheCruiseAndTheLevelEndCamera) {
     FlowScene scene;
     scene.Step();
