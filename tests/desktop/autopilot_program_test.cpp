@@ -48,7 +48,7 @@ TEST(Autopilot, ARunEndingJustAfterTheFinishKeepsTheLevelPaidAndThreeLevelsPayTh
     TempFolder folder;
     const std::string data = folder / "data";
     // The first level's finish comes a few frames before the end: the win panel never opens.
-    auto run = RunTram("--autopilot --headless --frames 1620 --data-dir " + data);
+    auto run = RunTram("--autopilot --headless --frames 1682 --data-dir " + data);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Saved(data, key::LevelIndex), 1);
     EXPECT_EQ(Saved(data, key::coinsIndex), 500);
