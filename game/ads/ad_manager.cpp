@@ -78,10 +78,9 @@ bool AdManager::ShowInterstitialAd(const std::string& placement) {
 bool AdManager::ShowRewardedAds(const std::string& placement) {
     bool returned = true;
     if (MemoryMb(world()) > 2000) {
-        if (!maxMediation || !maxMediation->IsRewardedAdLoaded())
-            returned = false;
-        else
-            maxMediation->ShowRewardedAd(placement);
+        returned = maxMediation && maxMediation->IsRewardedAdLoaded();
+        // With no video ready the controller still hears of it: it tells the player and asks for one.
+        if (maxMediation) maxMediation->ShowRewardedAd(placement);
     }
     world().TraceEvent("ad_request",
                        {{"kind", "rewarded"}, {"placement", placement}, {"returned", returned}});

@@ -21,6 +21,8 @@ float RetryDelay(std::int32_t attempt) {
     return 2.0f * static_cast<float>(std::min<std::int32_t>(6, attempt));
 }
 
+constexpr const char* kBannerPlacement = "Banner";
+
 }  // namespace
 
 template <typename Event, typename Handler>
@@ -168,7 +170,10 @@ void MaxMediationController::ShowAdIfReady() {
 // ---- interstitial
 
 void MaxMediationController::InitInterstitialAds() {
-    auto& events = Sdk()->interstitial;
+    auto* sdk = Sdk();
+    if (!sdk || interstitialSubscribed_) return;
+    interstitialSubscribed_ = true;
+    auto& events = sdk->interstitial;
     Subscribe(events.loaded,
               [this](const std::string& id, const platform::AdInfo&) { OnInterstitialLoadedEvent(id); });
     Subscribe(events.loadFailed, [this](const std::string& id, const platform::AdError& error) {
@@ -188,7 +193,10 @@ void MaxMediationController::InitInterstitialAds() {
 }
 
 void MaxMediationController::LoadInterstitial() {
-    if (auto* sdk = Sdk()) sdk->LoadInterstitial(interstitialAdUnitId);
+    auto* sdk = Sdk();
+    if (!sdk) return;
+    InitInterstitialAds();  // the answer must find its handlers
+    sdk->LoadInterstitial(interstitialAdUnitId);
 }
 
 void MaxMediationController::OnInterstitialLoadedEvent(const std::string&) {
@@ -238,7 +246,10 @@ void MaxMediationController::ShowInterstitial(const std::string& placement) {
 // ---- rewarded
 
 void MaxMediationController::InitRewardedAds() {
-    auto& events = Sdk()->rewarded;
+    auto* sdk = Sdk();
+    if (!sdk || rewardedSubscribed_) return;
+    rewardedSubscribed_ = true;
+    auto& events = sdk->rewarded;
     Subscribe(events.loaded,
               [this](const std::string& id, const platform::AdInfo&) { OnRewardedAdLoadedEvent(id); });
     Subscribe(events.loadFailed, [this](const std::string& id, const platform::AdError& error) {
@@ -262,10 +273,16 @@ void MaxMediationController::InitRewardedAds() {
 }
 
 void MaxMediationController::LoadRewardedAd() {
-    if (auto* sdk = Sdk()) sdk->LoadRewardedAd(rewardedAdUnitId);
+    auto* sdk = Sdk();
+    if (!sdk) return;
+    InitRewardedAds();  // the answer must find its handlers
+    rewardedRetryScheduled_ = false;
+    rewardedLoading_ = true;
+    sdk->LoadRewardedAd(rewardedAdUnitId);
 }
 
 void MaxMediationController::OnRewardedAdLoadedEvent(const std::string&) {
+    rewardedLoading_ = false;
     rewardedRetryAttempt = 0;
     world().TraceEvent("ad_loaded", {{"kind", "rewarded"}});
     RewardedReady();
@@ -277,6 +294,8 @@ void MaxMediationController::RewardedReady() {
 }
 
 void MaxMediationController::OnRewardedAdLoadFailedEvent(const std::string&, const platform::AdError& error) {
+    rewardedLoading_ = false;
+    rewardedRetryScheduled_ = true;
     ++rewardedRetryAttempt;
     const float delay = RetryDelay(rewardedRetryAttempt);
     Invoke("LoadRewardedAd", delay);
@@ -313,6 +332,12 @@ void MaxMediationController::ShowRewardedAd(const std::string& placement) {
         Sdk()->ShowRewardedAd(rewardedAdUnitId, placement);
         return;
     }
+    // No video to show. When nothing is on its way either (a run whose first loads never started, or
+    // whose video was used up without a reload), ask for one, so a later press finds it.
+    const auto* sdk = Sdk();
+    if (sdk && sdk->IsInitialized() && !IsRewardedAdLoaded() && !rewardedLoading_ &&
+        !rewardedRetryScheduled_ && Reachable() && MemoryMb() > 2000)
+        LoadRewardedAd();
     if (auto game = GamePlay::instance) {
         if (game->_rewardedVideoPanel) game->_rewardedVideoPanel->SetActive(true);
         if (game->_WarningTxt && game->_WarningMsgs.size() > 1)
@@ -376,7 +401,7 @@ void MaxMediationController::InitBannerAds() {
     sdk->CreateBanner(bannerAdUnitId, platform::BannerPosition::BottomCenter);
     bannerCreated_ = true;
     sdk->SetBannerExtraParameter(bannerAdUnitId, "adaptive_banner", "true");
-    sdk->SetBannerPlacement(bannerAdUnitId, "Banner");
+    sdk->SetBannerPlacement(bannerAdUnitId, kBannerPlacement);
     sdk->SetBannerBackgroundColor(bannerAdUnitId, platform::Color{0.0f, 0.0f, 0.0f, 0.0f});
     ShowBanner();
 }
@@ -384,16 +409,32 @@ void MaxMediationController::InitBannerAds() {
 // A banner that was never created (the start-up skipped it: offline, or a small device) has nothing
 // to show or hide.
 void MaxMediationController::ShowBanner() {
-    if (auto* sdk = Sdk(); sdk && bannerCreated_) sdk->ShowBanner(bannerAdUnitId);
+    auto* sdk = Sdk();
+    if (!sdk || !bannerCreated_) return;
+    sdk->ShowBanner(bannerAdUnitId);
+    if (bannerShown_) return;
+    bannerShown_ = true;
+    if (bannerLoaded_) TraceBannerShown();
 }
 
 void MaxMediationController::HideBanner() {
-    if (auto* sdk = Sdk(); sdk && bannerCreated_) sdk->HideBanner(bannerAdUnitId);
+    auto* sdk = Sdk();
+    if (!sdk || !bannerCreated_) return;
+    sdk->HideBanner(bannerAdUnitId);
+    bannerShown_ = false;
 }
 
 void MaxMediationController::OnBannerAdLoadedEvent(const std::string&) {
     world().TraceEvent("ad_loaded", {{"kind", "banner"}});
     DebugLog("Banner ad loaded");
+    // A new creative in a banner already on screen is not a new showing.
+    if (bannerLoaded_) return;
+    bannerLoaded_ = true;
+    if (bannerShown_) TraceBannerShown();
+}
+
+void MaxMediationController::TraceBannerShown() {
+    world().TraceEvent("ad_shown", {{"kind", "banner"}, {"placement", kBannerPlacement}});
 }
 
 void MaxMediationController::OnBannerAdFailedEvent(const std::string&, const platform::AdError& error) {

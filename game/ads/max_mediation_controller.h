@@ -86,6 +86,7 @@ private:
     void InitBannerAds();
     void InterstitialReady();
     void RewardedReady();
+    void TraceBannerShown();
     void DebugLog(const std::string& line) const;
     platform::AdMediationSdk* Sdk() const;
     bool Reachable() const;
@@ -97,8 +98,18 @@ private:
 
     std::vector<std::function<void()>> unsubscribes_;
     bool initCalled_ = false;
+    // A format's handlers are subscribed once, by its start-up step or by its first load, whichever
+    // comes first: the first loads follow the first app-open result, which may answer while the
+    // start-up steps stand still under the app-open advert.
+    bool interstitialSubscribed_ = false;
+    bool rewardedSubscribed_ = false;
+    bool rewardedLoading_ = false;         // a load was asked for and has not answered
+    bool rewardedRetryScheduled_ = false;  // a failed load waits for its retry
     bool rewardEarned_ = false;
-    bool bannerCreated_ = false;  // since the rewarded video on screen was shown
+    bool bannerCreated_ = false;
+    // The banner is on screen while the game shows it and it has a creative to draw.
+    bool bannerShown_ = false;
+    bool bannerLoaded_ = false;
 };
 
 }  // namespace game

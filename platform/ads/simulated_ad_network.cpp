@@ -10,8 +10,7 @@
 namespace platform {
 namespace {
 
-// The close control sits in the top right corner; banners span two thirds of the width.
-constexpr ScreenRect kCloseRect{1920.0f - 40.0f - 96.0f, 40.0f, 96.0f, 96.0f};
+// Banners span two thirds of the width.
 constexpr ScreenRect kTopBanner{320.0f, 0.0f, 1280.0f, 120.0f};
 constexpr ScreenRect kBottomBanner{320.0f, 1080.0f - 120.0f, 1280.0f, 120.0f};
 
@@ -233,7 +232,7 @@ AdOverlay SimulatedAdNetwork::Overlay() const {
     overlay.secondsLeft =
         static_cast<float>(std::max(0.0, showing_->timing.videoSeconds - showing_->elapsed));
     overlay.closeVisible = showing_->ended || showing_->elapsed >= showing_->timing.closeAfterSeconds;
-    overlay.closeRect = kCloseRect;
+    overlay.closeRect = kAdCloseRect;
     return overlay;
 }
 

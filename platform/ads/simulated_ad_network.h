@@ -37,6 +37,10 @@ struct ScreenRect {
     }
 };
 
+// The close control of a full-screen advert: the top right corner, as large as the game's round
+// buttons.
+inline constexpr ScreenRect kAdCloseRect{1920.0f - 40.0f - 150.0f, 40.0f, 150.0f, 150.0f};
+
 // The full-screen advert that covers the game, as the window draws it.
 struct AdOverlay {
     bool showing = false;

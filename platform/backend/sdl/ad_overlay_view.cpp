@@ -10,6 +10,8 @@ namespace {
 
 constexpr float kReferenceWidth = 1920.0f;
 constexpr float kReferenceHeight = 1080.0f;
+// A finger's width on a phone: the least a close box measures, in CSS pixels.
+constexpr float kMinCloseBoxCss = 48.0f;
 
 // One reference unit in window pixels, the same across and down, so nothing is stretched.
 float Unit(int width, int height) {
@@ -39,6 +41,25 @@ PixelRect ToPixels(const ScreenRect& r, int width, int height) {
     const float top = Place(r.y, r.height, kReferenceHeight, static_cast<float>(height), unit);
     return {x, static_cast<float>(height) - top - r.height * unit, r.width * unit, r.height * unit};
 }
+
+}  // namespace
+
+// The game's canvas measures 1080 units along the screen's short side, landscape or upright; the
+// close box is sized in those units so it is as easy to hit as the game's own buttons.
+AdPixelRect CloseBoxPixels(const ScreenRect& close, int width, int height, float cssPixel) {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float canvasUnit = std::min(w, h) / 1080.0f;
+    const float side =
+        std::max({close.width * canvasUnit, close.height * canvasUnit, kMinCloseBoxCss * cssPixel});
+    // It keeps its margins to the corner it sits in.
+    const bool right = close.x + close.width * 0.5f > kReferenceWidth * 0.5f;
+    const bool top = close.y + close.height * 0.5f < kReferenceHeight * 0.5f;
+    const float marginX = (right ? kReferenceWidth - close.x - close.width : close.x) * canvasUnit;
+    const float marginY = (top ? close.y : kReferenceHeight - close.y - close.height) * canvasUnit;
+    return {right ? w - marginX - side : marginX, top ? h - marginY - side : marginY, side, side};
+}
+
+namespace {
 
 const char* FormatTitle(AdFormat format) {
     switch (format) {
@@ -72,7 +93,8 @@ void CenteredText(OverlayPainter& p, float centerX, float top, const std::string
 
 }  // namespace
 
-void DrawAdverts(OverlayPainter& p, const AdOverlay& overlay, const std::vector<BannerView>& banners) {
+void DrawAdverts(OverlayPainter& p, const AdOverlay& overlay, const std::vector<BannerView>& banners,
+                 float cssPixel) {
     const float w = static_cast<float>(p.width()), h = static_cast<float>(p.height());
     const float unit = Unit(p.width(), p.height());
 
@@ -117,7 +139,8 @@ void DrawAdverts(OverlayPainter& p, const AdOverlay& overlay, const std::vector<
     p.Rect(x0 + 80.0f * unit, y0 + 70.0f * unit, barW * (1.0f - left), 24.0f * unit, accent);
 
     if (overlay.closeVisible) {
-        const PixelRect r = ToPixels(overlay.closeRect, p.width(), p.height());
+        const AdPixelRect box = CloseBoxPixels(overlay.closeRect, p.width(), p.height(), cssPixel);
+        const PixelRect r{box.x, box.y, box.width, box.height};
         p.Rect(r.x, r.y, r.w, r.h, {0.9f, 0.9f, 0.92f, 1});
         p.Frame(r.x, r.y, r.w, r.h, std::max(1.0f, 4.0f * unit), {0.2f, 0.2f, 0.22f, 1});
         // An X of two thick diagonals.
@@ -133,12 +156,14 @@ void DrawAdverts(OverlayPainter& p, const AdOverlay& overlay, const std::vector<
 }
 
 AdHit HitAdverts(Vec2 pixel, int width, int height, const AdOverlay& overlay,
-                 const std::vector<BannerView>& banners, std::string* bannerUnit) {
+                 const std::vector<BannerView>& banners, std::string* bannerUnit, float cssPixel) {
     if (width <= 0 || height <= 0) return AdHit::None;
-    if (overlay.showing)
-        return overlay.closeVisible && ToPixels(overlay.closeRect, width, height).Contains(pixel)
+    if (overlay.showing) {
+        const AdPixelRect box = CloseBoxPixels(overlay.closeRect, width, height, cssPixel);
+        return overlay.closeVisible && PixelRect{box.x, box.y, box.width, box.height}.Contains(pixel)
                    ? AdHit::Close
                    : AdHit::Advert;
+    }
     for (const BannerView& banner : banners) {
         if (!banner.visible || !banner.loaded || !ToPixels(banner.rect, width, height).Contains(pixel))
             continue;
@@ -148,9 +173,9 @@ AdHit HitAdverts(Vec2 pixel, int width, int height, const AdOverlay& overlay,
     return AdHit::None;
 }
 
-bool PressAdverts(SimulatedAdNetwork& ads, Vec2 pixel, int width, int height) {
+bool PressAdverts(SimulatedAdNetwork& ads, Vec2 pixel, int width, int height, float cssPixel) {
     std::string unit;
-    switch (HitAdverts(pixel, width, height, ads.Overlay(), ads.Banners(), &unit)) {
+    switch (HitAdverts(pixel, width, height, ads.Overlay(), ads.Banners(), &unit, cssPixel)) {
         case AdHit::Close:
             ads.PressClose();
             return true;

@@ -3,6 +3,7 @@
 // seconds left, a close box once it may be closed) and the banner strip. Layout is in the ad
 // network's reference units, a 1920×1080 screen with the origin at the top left, scaled evenly to the
 // window: on a window of another shape each rectangle keeps to the edge or the middle it is nearest.
+// The close box alone is sized as the game's controls are, so a finger finds it on any phone.
 
 #include <string>
 #include <vector>
@@ -12,17 +13,31 @@
 
 namespace platform {
 
-void DrawAdverts(OverlayPainter& painter, const AdOverlay& overlay, const std::vector<BannerView>& banners);
+// `cssPixel` is how many window pixels make one CSS pixel (a web page's drawing buffer per page
+// pixel); 1 on the desktop.
+void DrawAdverts(OverlayPainter& painter, const AdOverlay& overlay, const std::vector<BannerView>& banners,
+                 float cssPixel = 1.0f);
+
+// Window pixels, origin bottom left.
+struct AdPixelRect {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the close box of the advert lands: in its corner, as many units of the game's canvas as the
+// network asks for (the canvas measures 1080 along the screen's short side) and never under 48 CSS
+// pixels across, at any window size or shape.
+AdPixelRect CloseBoxPixels(const ScreenRect& close, int width, int height, float cssPixel = 1.0f);
 
 enum class AdHit { None, Close, Advert, Banner };
 
 // What a press at `pixel` (window pixels, origin bottom left) lands on. A press anywhere while an
 // advert covers the game belongs to the advert. `bannerUnit` receives the pressed banner's unit id.
 AdHit HitAdverts(Vec2 pixel, int width, int height, const AdOverlay& overlay,
-                 const std::vector<BannerView>& banners, std::string* bannerUnit = nullptr);
+                 const std::vector<BannerView>& banners, std::string* bannerUnit = nullptr,
+                 float cssPixel = 1.0f);
 
 // Hands a press to the advert or banner it lands on; false when it lands on neither, so the game
 // takes it.
-bool PressAdverts(SimulatedAdNetwork& ads, Vec2 pixel, int width, int height);
+bool PressAdverts(SimulatedAdNetwork& ads, Vec2 pixel, int width, int height, float cssPixel = 1.0f);
 
 }  // namespace platform

@@ -223,12 +223,27 @@ void SdlWindow::Handle(const SDL_Event& event, World& world) {
                 case SDL_WINDOWEVENT_RESIZED:
                     RefreshSize();
                     break;
+                // Another window taking the keyboard is no pause: the game stays on screen. A
+                // press that began before never sees its release, so it ends here.
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     input.ReleaseAll();
-                    world.SetApplicationPaused(true);
                     break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    world.SetApplicationPaused(false);
+                // The app goes to the background when its window is minimised or hidden, and
+                // resumes when it is shown again; each counts once, however many events say so.
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    input.ReleaseAll();
+                    if (!backgrounded_) {
+                        backgrounded_ = true;
+                        world.SetApplicationPaused(true);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    if (backgrounded_) {
+                        backgrounded_ = false;
+                        world.SetApplicationPaused(false);
+                    }
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     quit_ = true;

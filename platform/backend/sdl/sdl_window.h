@@ -3,7 +3,8 @@
 // also has, so the web build can share them). Without a display, or when asked, SDL's offscreen
 // driver stands in and the same frames are drawn into an EGL surface nobody sees.
 //
-// Events become platform::Input state and app pause/resume of the World. Main thread only.
+// Events become platform::Input state, and the window minimised or hidden and shown again the app's
+// pause and resume in the World. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -91,6 +92,7 @@ private:
     int width_ = 0, height_ = 0;              // drawable pixels
     int windowWidth_ = 0, windowHeight_ = 0;  // window coordinates (events arrive in these)
     std::function<bool(Vec2)> pressFilter_;
+    bool backgrounded_ = false;  // minimised or hidden: the app is paused
     bool pointerSwallowed_ = false;
     std::unordered_set<long long> swallowedFingers_;
     std::unordered_map<long long, int> fingers_;

@@ -36,6 +36,8 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool hidden() const { return hidden_; }
+    // Drawing-buffer pixels per CSS pixel of the page.
+    float pixelRatio() const { return static_cast<float>(width_ / cssWidth_); }
 
     // Called with true when the tab is hidden and false when it is shown again, after the world heard.
     void SetVisibilityHook(std::function<void(bool hidden)> hook) { visibilityHook_ = std::move(hook); }

@@ -61,10 +61,12 @@ void RunWebLoop(WebCanvas& canvas, World& world, WebRunOptions options) {
     canvas.Attach(world);
 
     if (SimulatedAdNetwork* ads = loop.options.ads) {
-        loop.renderer->SetOverlayHook(
-            [ads](OverlayPainter& painter) { DrawAdverts(painter, ads->Overlay(), ads->Banners()); });
+        // The close box is sized in the page's CSS pixels as well, so a finger finds it on any phone.
+        loop.renderer->SetOverlayHook([ads, &canvas](OverlayPainter& painter) {
+            DrawAdverts(painter, ads->Overlay(), ads->Banners(), canvas.pixelRatio());
+        });
         canvas.SetPressFilter([ads, &canvas](Vec2 position) {
-            return PressAdverts(*ads, position, canvas.width(), canvas.height());
+            return PressAdverts(*ads, position, canvas.width(), canvas.height(), canvas.pixelRatio());
         });
     }
     // A tab shown again resumes with a short frame, not the time it was away.

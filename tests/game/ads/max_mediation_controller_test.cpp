@@ -1,7 +1,9 @@
 #include "game/ads/max_mediation_controller.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,63 @@ TEST(MediationController, TheFirstAppOpenResultStartsTheFirstInterstitialAndRewa
         EXPECT_EQ(ads.ads.Overlay().showing, appOpenLoads);
         EXPECT_EQ(ads.PendingLoads(ads.units().appOpen), 0);
         EXPECT_FALSE(ads.controller->isFirstLoad);
+    }
+}
+
+// The first app-open advert covers the game and its time stands still, so the start-up steps that
+// subscribe the interstitial and rewarded handlers wait; the first loads' answers must not.
+TEST(MediationController, FirstLoadsThatAnswerUnderTheAppOpenAdvertAreRetried) {
+    AdWorld ads(4000, kOnline);
+    ads.Run(0.3f);
+    ads.ads.CompleteInitialization();
+    ads.Run(0.3f);  // step 1 only: the app-open load
+    ads.ads.CompleteLoad(ads.units().appOpen);
+    ads.Frame();
+    ASSERT_TRUE(ads.ads.Overlay().showing);
+    ads.world.time().timeScale = 0.0f;  // the game stands still under the advert
+    ads.ads.FailLoad(ads.units().interstitial, AdErrorCode::NoFill);
+    ads.ads.FailLoad(ads.units().rewarded, AdErrorCode::NetworkTimeout);
+    ads.Frame();
+    EXPECT_EQ(ads.controller->interstitialRetryAttempt, 1);
+    EXPECT_EQ(ads.controller->rewardedRetryAttempt, 1);
+    ads.ads.FinishAdvert();
+    ads.ads.PressClose();
+    ads.world.time().timeScale = 1.0f;
+    ads.Run(2.1f);
+    EXPECT_EQ(ads.PendingLoads(ads.units().interstitial), 1);
+    EXPECT_EQ(ads.PendingLoads(ads.units().rewarded), 1);
+    // The start-up steps that follow subscribe nothing twice: one answer, one retry.
+    ads.Run(1.0f);
+    ads.ads.FailLoad(ads.units().rewarded, AdErrorCode::NoFill);
+    ads.Frame();
+    EXPECT_EQ(ads.controller->rewardedRetryAttempt, 2);
+    EXPECT_EQ(ads.ads.rewarded.loadFailed.SubscriberCount(), 1u);
+}
+
+TEST(MediationController, ARewardedShowWithNothingLoadedOrOnItsWayAsksForAVideo) {
+    struct Case {
+        const char* what;
+        bool firstLoadsRan;  // online when the first app-open result came
+        bool failLoad;       // the first load failed: a retry is on its way
+        int loadsAfterShow;
+    };
+    for (const Case c :
+         {Case{"first loads skipped offline", false, false, 1},
+          Case{"first load still on its way", true, false, 1}, Case{"a retry is scheduled", true, true, 0}}) {
+        AdWorld ads(4000, kOnline);
+        ads.Run(0.3f);
+        ads.Initialize();
+        if (!c.firstLoadsRan) ads.SetDevice(4000, NetworkReachability::NotReachable);
+        ads.ads.FailLoad(ads.units().appOpen, AdErrorCode::NoFill);
+        ads.Frame();
+        ads.SetDevice(4000, kOnline);
+        if (c.failLoad) {
+            ads.ads.FailLoad(ads.units().rewarded, AdErrorCode::NoFill);
+            ads.Frame();
+        }
+        ads.controller->ShowRewardedAd("Coins_Rewarded");
+        EXPECT_EQ(ads.PendingLoads(ads.units().rewarded), c.loadsAfterShow) << c.what;
+        EXPECT_FALSE(ads.ads.Overlay().showing) << c.what;
     }
 }
 
@@ -218,6 +277,40 @@ TEST(RewardDispatch, AVideoThatCannotBeShownSaysSoOnTheNoticePanel) {
     ads.controller->ShowRewardedAd("Get_Chance_Rewarded_Video");
     EXPECT_TRUE(GamePlay::instance->_rewardedVideoPanel->activeSelf());
     EXPECT_EQ(GamePlay::instance->_WarningTxt->text, "no video");
+
+    // A reward button pressed with no video ready: the facade says false and the player is told.
+    ads.Run(0.3f);
+    ads.Initialize();
+    GamePlay::instance->_rewardedVideoPanel->SetActive(false);
+    GamePlay::instance->_WarningTxt->text.clear();
+    EXPECT_FALSE(ads.facade->ShowRewardedAds("Double_Rewarded"));
+    EXPECT_TRUE(GamePlay::instance->_rewardedVideoPanel->activeSelf());
+    EXPECT_EQ(GamePlay::instance->_WarningTxt->text, "no video");
+    EXPECT_EQ(ads.PendingLoads(ads.units().rewarded), 1) << "and a video is asked for";
+}
+
+TEST(MediationController, TracesTheBannerShownOnceWhenItFirstAppearsOnScreen) {
+    const std::string path = ::testing::TempDir() + "/tram-banner-trace.jsonl";
+    std::vector<std::string> shown;
+    {
+        AdWorld ads(4000, kOnline);
+        ASSERT_TRUE(ads.world.trace().Open(path));
+        ads.Run(0.3f);
+        ads.Initialize();  // the banner is created and shown, with no creative yet
+        ads.facade->ShowBanner();
+        ads.ads.CompleteLoad(ads.units().banner);
+        ads.Frame();
+        ads.facade->ShowBanner();  // already on screen
+        ads.facade->HideBanner();
+        ads.facade->ShowBanner();  // on screen again
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            const auto event = nlohmann::json::parse(line);
+            if (event.value("event", "") == "ad_shown")
+                shown.push_back(event.value("kind", "") + "/" + event.value("placement", ""));
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"banner/Banner", "banner/Banner"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST_F(Render, TheAdvertCoversTheGameWithItsCloseBox) {
     // Presses land on what they cover, in window pixels from the bottom.
     EXPECT_EQ(HitAdverts({kWidth - 15, kHeight - 15}, kWidth, kHeight, overlay, {}), AdHit::Close);
     EXPECT_EQ(HitAdverts({30, 30}, kWidth, kHeight, overlay, {}), AdHit::Advert);
-    // A phone held upright: the box keeps its corner and its square shape, 0.5625 pixels a unit.
+    // A phone held upright: the box keeps its corner and its square shape, a pixel a canvas unit.
     EXPECT_EQ(HitAdverts({1030, 2350}, 1080, 2400, overlay, {}), AdHit::Close);
     EXPECT_EQ(HitAdverts({1030, 2200}, 1080, 2400, overlay, {}), AdHit::Advert) << "stretched down";
     overlay.closeVisible = false;
@@ -109,6 +110,41 @@ TEST_F(Render, TheAdvertCoversTheGameWithItsCloseBox) {
     EXPECT_EQ(HitAdverts({kWidth / 2, 10}, kWidth, kHeight, overlay, {banner}, &unit), AdHit::Banner);
     EXPECT_EQ(unit, "banner-unit");
     EXPECT_EQ(HitAdverts({kWidth / 2, kHeight / 2}, kWidth, kHeight, overlay, {banner}), AdHit::None);
+}
+
+TEST(AdvertCloseBox, IsAFingersWidthInItsCornerAtEverySize) {
+    struct Case {
+        const char* what;
+        int width, height;
+        float cssPixel;
+    };
+    const Case cases[] = {
+        {"desktop", 1280, 720, 1.0f},
+        {"wide", 2400, 1080, 1.0f},
+        {"upright", 1080, 2400, 1.0f},
+        {"small window", 320, 240, 1.0f},
+        {"phone upright, 390 CSS px at a ratio of 2", 780, 1688, 2.0f},
+        {"phone sideways", 1688, 780, 2.0f},
+        {"narrow phone upright, 320 CSS px", 640, 1136, 2.0f},
+    };
+    for (const Case& c : cases) {
+        const AdPixelRect box = CloseBoxPixels(kAdCloseRect, c.width, c.height, c.cssPixel);
+        const float canvasUnit = static_cast<float>(std::min(c.width, c.height)) / 1080.0f;
+        EXPECT_EQ(box.width, box.height) << c.what;
+        EXPECT_GE(box.width / c.cssPixel, 48.0f) << c.what;
+        EXPECT_GE(box.width / canvasUnit, 140.0f) << c.what;
+        // Top right, clear of the edges.
+        EXPECT_GT(box.x, c.width * 0.5f) << c.what;
+        EXPECT_LT(box.x + box.width, static_cast<float>(c.width)) << c.what;
+        EXPECT_GT(box.y, c.height * 0.5f) << c.what;
+        EXPECT_LT(box.y + box.height, static_cast<float>(c.height)) << c.what;
+        AdOverlay overlay;
+        overlay.showing = overlay.closeVisible = true;
+        overlay.closeRect = kAdCloseRect;
+        const Vec2 middle{box.x + box.width * 0.5f, box.y + box.height * 0.5f};
+        EXPECT_EQ(HitAdverts(middle, c.width, c.height, overlay, {}, nullptr, c.cssPixel), AdHit::Close)
+            << c.what;
+    }
 }
 
 TEST_F(Render, ACaptureIntoATextureKeepsTheBottomRowFirst) {

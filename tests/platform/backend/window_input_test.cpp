@@ -1,5 +1,5 @@
 // The window's events as the game sees them: pointer, touches and keys in Input (origin bottom-left),
-// focus as app pause, presses taken by what covers the game.
+// the window minimised or hidden as app pause, presses taken by what covers the game.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -94,7 +94,7 @@ TEST_F(WindowInput, FingersAreTouchesAndKeysReachInput) {
     EXPECT_FALSE(input.GetKey(platform::Key::UpArrow));
 }
 
-TEST_F(WindowInput, LosingFocusPausesAndReleasesWhatWasHeld) {
+TEST_F(WindowInput, LosingFocusReleasesWhatWasHeldButTheGameStaysOnScreen) {
     auto& recorder = world.CreateObject("recorder").AddComponent<PauseRecorder>();
     Mouse(SDL_MOUSEBUTTONDOWN, 50, 50);
     Key(SDL_KEYDOWN, SDLK_UP);
@@ -106,7 +106,36 @@ TEST_F(WindowInput, LosingFocusPausesAndReleasesWhatWasHeld) {
     EXPECT_FALSE(input.GetKey(platform::Key::UpArrow));
     Focus(SDL_WINDOWEVENT_FOCUS_GAINED);
     Frame();
-    EXPECT_EQ(recorder.calls, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(recorder.calls.empty()) << "a focus change is neither a pause nor a resume";
+}
+
+TEST_F(WindowInput, TheAppPausesWhenItsWindowIsMinimisedOrHiddenAndResumesOnceWhenShownAgain) {
+    struct Case {
+        const char* what;
+        std::vector<Uint8> events;
+        std::vector<bool> pauses;
+    };
+    const std::vector<Case> cases = {
+        {"minimised and restored", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}, {true, false}},
+        {"hidden and shown", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, {true, false}},
+        // X11 says both on the way down and both on the way up.
+        {"minimised, as X11 tells it",
+         {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_MINIMIZED,
+          SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED},
+         {true, false}},
+        {"un-maximised, never away", {SDL_WINDOWEVENT_MAXIMIZED, SDL_WINDOWEVENT_RESTORED}, {}},
+        {"shown at start", {SDL_WINDOWEVENT_SHOWN}, {}},
+    };
+    for (const Case& c : cases) {
+        World fresh;
+        auto& recorder = fresh.CreateObject("recorder").AddComponent<PauseRecorder>();
+        for (const Uint8 event : c.events) {
+            Focus(event);
+            window->PumpEvents(fresh);
+            fresh.Step(0.02f);
+        }
+        EXPECT_EQ(recorder.calls, c.pauses) << c.what;
+    }
 }
 
 TEST_F(WindowInput, APressTheFilterTakesNeverReachesTheGame) {
