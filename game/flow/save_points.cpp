@@ -9,6 +9,11 @@ void SaveOnLeave::OnApplicationPause(bool paused) {
     if (paused) world().System<platform::Prefs>().store().MakeDurable();
 }
 
+void SaveOnLeave::OnApplicationFocus(bool focused) {
+    // Another window in front is often the first step of closing the game or turning off the machine.
+    if (!focused) world().System<platform::Prefs>().store().MakeDurable();
+}
+
 void SaveFailedNotice::Update() {
     if (!notice) return;
     bool& told = world().System<SaveFailureTold>().told;

@@ -13,6 +13,7 @@ namespace game {
 class SaveOnLeave final : public platform::Component {
 protected:
     void OnApplicationPause(bool paused) override;
+    void OnApplicationFocus(bool focused) override;
 };
 
 // Shows the notice once when saving starts failing (a full disk), and takes it away when saving

@@ -100,6 +100,8 @@ protected:
     virtual void OnCollisionEnter(Collision& collision) { (void)collision; }
     virtual void OnTriggerEnter(Collider& other) { (void)other; }
     virtual void OnApplicationPause(bool paused) { (void)paused; }
+    // The window or page lost or got back the keyboard: the game stays on screen, not paused.
+    virtual void OnApplicationFocus(bool focused) { (void)focused; }
 
 private:
     friend class GameObject;

@@ -23,7 +23,8 @@ public:
     T* get() const { return service_; }
     explicit operator bool() const { return service_ != nullptr; }
     T& operator*() const {
-        if (!service_) throw std::logic_error("no " + Demangle(typeid(T).name()) + " is attached to this world");
+        if (!service_)
+            throw std::logic_error("no " + Demangle(typeid(T).name()) + " is attached to this world");
         return *service_;
     }
     T* operator->() const { return &**this; }

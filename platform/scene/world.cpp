@@ -287,6 +287,14 @@ void World::SetApplicationPaused(bool paused) {
     }
 }
 
+void World::SetApplicationFocused(bool focused) {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->inEnabledState_)
+            SafeCall(*c, "OnApplicationFocus", [c, focused] { c->OnApplicationFocus(focused); });
+    }
+}
+
 void World::TraceEvent(const std::string& name) {
     if (trace_.IsOpen()) TraceEvent(name, nlohmann::json::object());
 }

@@ -145,6 +145,7 @@ public:
 
     void Step(float unscaledDt);
     void SetApplicationPaused(bool paused);
+    void SetApplicationFocused(bool focused);
 
     platform::Time& time() { return time_; }
     const platform::Time& time() const { return time_; }

@@ -227,6 +227,10 @@ void SdlWindow::Handle(const SDL_Event& event, World& world) {
                 // press that began before never sees its release, so it ends here.
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     input.ReleaseAll();
+                    world.SetApplicationFocused(false);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    world.SetApplicationFocused(true);
                     break;
                 // The app goes to the background when its window is minimised or hidden, and
                 // resumes when it is shown again; each counts once, however many events say so.

@@ -17,9 +17,11 @@ namespace {
 class PauseRecorder final : public Component {
 public:
     std::vector<bool> calls;
+    std::vector<bool> focus;
 
 protected:
     void OnApplicationPause(bool paused) override { calls.push_back(paused); }
+    void OnApplicationFocus(bool focused) override { focus.push_back(focused); }
 };
 
 class WindowInput : public ::testing::Test {
@@ -94,7 +96,7 @@ TEST_F(WindowInput, FingersAreTouchesAndKeysReachInput) {
     EXPECT_FALSE(input.GetKey(platform::Key::UpArrow));
 }
 
-TEST_F(WindowInput, LosingFocusReleasesWhatWasHeldButTheGameStaysOnScreen) {
+TEST_F(WindowInput, LosingFocusReleasesWhatWasHeldAndIsToldButTheGameStaysOnScreen) {
     auto& recorder = world.CreateObject("recorder").AddComponent<PauseRecorder>();
     Mouse(SDL_MOUSEBUTTONDOWN, 50, 50);
     Key(SDL_KEYDOWN, SDLK_UP);
@@ -107,6 +109,7 @@ TEST_F(WindowInput, LosingFocusReleasesWhatWasHeldButTheGameStaysOnScreen) {
     Focus(SDL_WINDOWEVENT_FOCUS_GAINED);
     Frame();
     EXPECT_TRUE(recorder.calls.empty()) << "a focus change is neither a pause nor a resume";
+    EXPECT_EQ(recorder.focus, (std::vector<bool>{false, true}));
 }
 
 TEST_F(WindowInput, TheAppPausesWhenItsWindowIsMinimisedOrHiddenAndResumesOnceWhenShownAgain) {
