@@ -221,8 +221,18 @@ async function main() {
       "the page fits the phone's screen without scrolling", JSON.stringify(fits));
     await page.screenshot({ path: join(outDir, "main-menu.png") });
 
-    // Hold low on the screen, clear of the menu's buttons.
+    // The page can be added to a phone's home screen: Chromium finds the manifest and its icons and
+    // reports nothing that stops an install.
     const cdp = await context.newCDPSession(page);
+    const manifest = await cdp.send("Page.getAppManifest");
+    const installability = await cdp.send("Page.getInstallabilityErrors");
+    const manifestProblems = [...(manifest.errors || []).map((e) => e.message),
+      ...installability.installabilityErrors.map((e) => e.errorId)];
+    results.installability = { manifestUrl: manifest.url, problems: manifestProblems };
+    check(/manifest\.webmanifest$/.test(manifest.url) && manifestProblems.length === 0,
+      "the page is installable to the home screen", manifestProblems.join(", ") || manifest.url);
+
+    // Hold low on the screen, clear of the menu's buttons.
     const before = await page.evaluate(() => Module._tram_tram_distance());
     const x = kPhone.width / 2, y = kPhone.height * 0.93;
     await touch(cdp, "touchStart", x, y);
