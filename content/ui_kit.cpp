@@ -316,8 +316,8 @@ void PaintGlyph(Raster& r, const stbtt_fontinfo* font, int codepoint, float exte
     if (font) r.PaintGlyph(*font, codepoint, r.size() * 0.5f, extent, kWhite);
 }
 
-Raster DrawIcon(Icon icon, const stbtt_fontinfo* font) {
-    Raster r(Vec2(kIconSize), kIconTexels);
+Raster DrawIcon(Icon icon, const stbtt_fontinfo* font, float scale = kIconTexels) {
+    Raster r(Vec2(kIconSize), scale);
     const Vec2 c(kIconSize * 0.5f);
     const float w = 9.0f;  // half the stroke of line icons
     switch (icon) {
@@ -415,6 +415,10 @@ Color Rgb(int hex, float alpha = 1.0f) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> IconPixels(Icon icon, int texels) {
+    return DrawIcon(icon, nullptr, float(texels) / kIconSize).ToRgba();
+}
 
 std::shared_ptr<platform::Font> UiFont(platform::World& world, const std::string& assetsDir, bool bold) {
     const std::filesystem::path path =

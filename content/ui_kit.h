@@ -9,6 +9,7 @@
 // Sizes are canvas units (1080 high). Each builder returns the component it made; its object is
 // `.gameObject()`. Inside World::Build the objects wake together when the build returns.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -114,6 +115,11 @@ struct LabelStyle {
     platform::Color color = ui_colors::kInk;
     bool bold = false;
 };
+
+// A drawn icon alone, white on clear, `texels` square, in a Texture's RGBA rows (bottom row first), for
+// pictures made outside a World (the web page's home-screen icons). The icons made of the font's glyphs
+// come out empty here.
+std::vector<std::uint8_t> IconPixels(Icon icon, int texels);
 
 // The fonts under assetsDir/fonts, read once per World and shared by every label of it. A font that
 // cannot be read is reported once in the log, naming the file; labels then draw nothing.

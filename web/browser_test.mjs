@@ -1,11 +1,13 @@
 // The game in a phone-sized headless Chromium: the page reaches the main menu, a held touch drives the
-// tram, the game's trace reaches the console, and the saved progress comes back after a reload.
+// tram, the game's trace reaches the console, the saved progress comes back after a reload, a save of the
+// older format is carried over, and a browser killed just after a write keeps it.
 //
 //   node web/browser_test.mjs --page DIR --out DIR --tools DIR [--chromium PATH]
 //
 // --tools is the folder that playwright-core was installed into (it brings no browser of its own:
 // the system's Chromium draws, with its software WebGL). Screenshots and figures go into --out.
 
+import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -26,6 +28,8 @@ const { chromium } = createRequire(join(toolsDir, "package.json"))("playwright-c
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 3 };
 const kMainMenuSeconds = 90;  // software WebGL on a busy machine is slow
 const kHoldSeconds = 6;
+const kKills = 20;
+const kKillWithinMs = 100;
 
 const results = { checks: [] };
 let failures = 0;
@@ -99,12 +103,76 @@ async function touch(cdp, type, x, y) {
   });
 }
 
-// The saved-progress file's values, as the page's data folder holds it.
-async function savedValues(page) {
-  const text = await page.evaluate(() => Module.tramReadSaved());
-  const body = text.slice(text.indexOf("\n") + 1);
-  const parsed = body ? JSON.parse(body) : { ints: {}, floats: {} };
-  return { ...parsed.ints, ...parsed.floats };
+// The saved values as the browser's storage holds them: read from IndexedDB itself, not from the game.
+async function storedValues(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open("tram-prefs");
+    // No database yet: nothing was stored (and none is made here, so the game still makes its own).
+    open.onupgradeneeded = () => open.transaction.abort();
+    open.onerror = () => resolve({});
+    open.onsuccess = () => {
+      const db = open.result;
+      const read = db.transaction("values", "readonly").objectStore("values").getAll();
+      read.onsuccess = () => {
+        db.close();
+        resolve(Object.fromEntries(read.result.map((r) => [r.key, r.value])));
+      };
+      read.onerror = () => reject(String(read.error));
+    };
+  }));
+}
+
+// The last value each traced write gave each key.
+function lastWritten(sink) {
+  const values = {};
+  for (const e of sink.events) if (e.event === "saved_value_written") values[e.key] = e.value;
+  return values;
+}
+
+function differences(want, have) {
+  return Object.keys(want).filter((key) => have[key] !== want[key]).map((k) => `${k}: ${want[k]} -> ${have[k]}`);
+}
+
+// Every process of the browser that runs on this profile, the browser itself and all it started.
+function browserProcesses(profile) {
+  const rows = execFileSync("ps", ["-eo", "pid=,ppid=,args="], { encoding: "utf8" }).split("\n")
+    .map((line) => line.trim().match(/^(\d+)\s+(\d+)\s+(.*)$/)).filter(Boolean)
+    .map(([, pid, ppid, args]) => ({ pid: Number(pid), ppid: Number(ppid), args }));
+  const found = new Set(rows.filter((r) => r.args.includes(`--user-data-dir=${profile}`)).map((r) => r.pid));
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const r of rows) if (found.has(r.ppid) && !found.has(r.pid)) grew = found.add(r.pid) && true;
+  }
+  return [...found];
+}
+
+// The older format's save, as its page left it: one checksummed file in the data folder's IndexedDB.
+async function seedOldSave(page, values) {
+  await page.evaluate((values) => new Promise((resolve, reject) => {
+    const ints = {}, floats = {};
+    for (const [key, value] of Object.entries(values)) (Number.isInteger(value) ? ints : floats)[key] = value;
+    const body = JSON.stringify({ ints, floats }) + "\n";
+    let crc = 0xffffffff;
+    for (const byte of new TextEncoder().encode(body)) {
+      crc ^= byte;
+      for (let k = 0; k < 8; k++) crc = crc & 1 ? 0xedb88320 ^ (crc >>> 1) : crc >>> 1;
+    }
+    const file = "tram-prefs 1 crc32=" + ((crc ^ 0xffffffff) >>> 0).toString(16).padStart(8, "0") + "\n" + body;
+    const open = indexedDB.open("/data", 21);
+    open.onupgradeneeded = () => open.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp");
+    open.onerror = () => reject(String(open.error));
+    open.onsuccess = () => {
+      const db = open.result;
+      const write = db.transaction("FILE_DATA", "readwrite");
+      write.objectStore("FILE_DATA").put(
+        { timestamp: new Date(), mode: 0o100644, contents: new TextEncoder().encode(file) }, "/data/prefs.json");
+      write.oncomplete = () => {
+        db.close();
+        resolve();
+      };
+      write.onerror = () => reject(String(write.error));
+    };
+  }), values);
 }
 
 async function main() {
@@ -153,8 +221,18 @@ async function main() {
       "the page fits the phone's screen without scrolling", JSON.stringify(fits));
     await page.screenshot({ path: join(outDir, "main-menu.png") });
 
-    // Hold low on the screen, clear of the menu's buttons.
+    // The page can be added to a phone's home screen: Chromium finds the manifest and its icons and
+    // reports nothing that stops an install.
     const cdp = await context.newCDPSession(page);
+    const manifest = await cdp.send("Page.getAppManifest");
+    const installability = await cdp.send("Page.getInstallabilityErrors");
+    const manifestProblems = [...(manifest.errors || []).map((e) => e.message),
+      ...installability.installabilityErrors.map((e) => e.errorId)];
+    results.installability = { manifestUrl: manifest.url, problems: manifestProblems };
+    check(/manifest\.webmanifest$/.test(manifest.url) && manifestProblems.length === 0,
+      "the page is installable to the home screen", manifestProblems.join(", ") || manifest.url);
+
+    // Hold low on the screen, clear of the menu's buttons.
     const before = await page.evaluate(() => Module._tram_tram_distance());
     const x = kPhone.width / 2, y = kPhone.height * 0.93;
     await touch(cdp, "touchStart", x, y);
@@ -176,13 +254,28 @@ async function main() {
       `${audioBefore} before, ${audioAfter} after`);
     console.log(`level 1 at ${kPhone.width}x${kPhone.height} CSS pixels: ${results.levelOneFps.toFixed(1)} frames per second`);
 
-    // Everything written so far has reached the browser's storage before the page goes.
-    await waitFor(() => page.evaluate(() => {
-      const s = Module.tramPersistState;
-      return s.requested > 0 && s.done === s.requested && !s.running;
-    }), 20, "the saved progress to reach the browser's storage");
-    const saved = await savedValues(page);
-    check("music" in saved && "sound" in saved, "the settings are saved", JSON.stringify(saved));
+    // Every traced write is in the browser's storage.
+    await page.waitForTimeout(200);
+    const saved = await storedValues(page);
+    check("music" in saved && "sound" in saved && differences(lastWritten(first), saved).length === 0,
+      "the settings are saved", JSON.stringify(saved));
+    // How long the browser takes from a write to its transaction's completion event, while the game
+    // plays (at the start, a busy page hears of its transactions late).
+    const startCommits = (await page.evaluate(() => Module.tramPrefs.state.commitMs)).length;
+    for (let w = 0; w < 20; w++) {
+      await page.evaluate((v) => Module._tram_save_probe(v), w);
+      await page.waitForTimeout(50);
+    }
+    await page.waitForTimeout(300);
+    const commits = await page.evaluate(() => Module.tramPrefs.state);
+    const sorted = commits.commitMs.slice(startCommits).sort((a, b) => a - b);
+    results.prefsCommits = {
+      transactions: sorted.length, failed: commits.failed,
+      medianMs: sorted[Math.floor(sorted.length / 2)], maxMs: sorted[sorted.length - 1],
+    };
+    check(sorted.length === 20 && commits.failed === 0, "each write is one transaction that completes",
+      `${sorted.length} completed, median ${results.prefsCommits.medianMs.toFixed(1)} ms, ` +
+      `at most ${results.prefsCommits.maxMs.toFixed(1)} ms`);
 
     const second = { events: [], logs: [] };
     page.removeAllListeners("console");
@@ -194,7 +287,7 @@ async function main() {
     // A fresh store would have the game write its first-run settings again.
     check(!rewritten.has("music") && !rewritten.has("sound"), "the saved settings came back after a reload",
       `written again: ${[...rewritten].join(", ") || "nothing"}`);
-    const again = await savedValues(page);
+    const again = await storedValues(page);
     const lost = Object.keys(saved).filter((key) => !rewritten.has(key) && again[key] !== saved[key]);
     check(lost.length === 0, "every saved value came back", lost.map((k) => `${k}: ${saved[k]} -> ${again[k]}`).join(", "));
     // Upright, the menu's buttons stand in two rows above the hint: a tap on the garage's opens it,
@@ -255,6 +348,115 @@ async function main() {
     }), 20, "the page to say that WebGL 2 is missing");
     await bare.screenshot({ path: join(outDir, "no-webgl2.png") });
     check(/WebGL 2 is not available/.test(problem), "the page says when WebGL 2 is missing", problem);
+    await context.close();
+
+    // A player's progress saved by the older format's page comes back, and is kept in the records.
+    context = await launch();
+    const old = context.pages()[0] || (await context.newPage());
+    await old.goto(url + "files.json");
+    const oldSave = { LevelIndex: 4, coinsIndex: 1234, music: 0.25, sound: 0.75, PRIVACY_POLICY_KEY: 1 };
+    await seedOldSave(old, oldSave);
+    const migrating = { events: [], logs: [] };
+    watchTrace(old, migrating);
+    await old.goto(url);
+    await waitFor(() => old.evaluate(() => window.tramPage.started || window.tramPage.error), kMainMenuSeconds,
+      "the game to start");
+    await old.waitForTimeout(300);
+    const carried = await storedValues(old);
+    const notCarried = differences(oldSave, { ...carried, ...lastWritten(migrating) });
+    check(notCarried.length === 0 && migrating.logs.some((l) => /carried 5 saved values/.test(l)),
+      "a save of the older format is carried into the records", notCarried.join(", ") || JSON.stringify(carried));
+    await context.close();
+
+    // The browser's processes killed at a random moment 0-100 ms after a write reached the console:
+    // every value traced as written is in the storage when the browser comes back.
+    const killProfile = mkdtempSync(join(outDir, "profile-"));
+    profiles.push(killProfile);
+    const killLaunch = () => chromium.launchPersistentContext(killProfile, {
+      executablePath: chromiumPath,
+      headless: true,
+      args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
+      viewport: { width: kPhone.width, height: kPhone.height },
+      deviceScaleFactor: kPhone.deviceScaleFactor,
+      isMobile: true,
+      hasTouch: true,
+    });
+    const kills = [];
+    let expected = {};
+    for (let run = 0; run <= kKills; run++) {
+      context = await killLaunch();
+      const tab = context.pages()[0] || (await context.newPage());
+      if (run > 0) {
+        await tab.goto(url + "files.json");
+        const have = await storedValues(tab);
+        kills[run - 1].lost = differences(expected, have);
+      }
+      if (run === kKills) {
+        // The browser's own time for one such transaction, on a page with nothing else to do.
+        const idle = await tab.evaluate(() => new Promise((resolve) => {
+          const open = indexedDB.open("tram-prefs");
+          open.onsuccess = async () => {
+            const times = [];
+            for (let i = 0; i < 20; i++) {
+              const began = performance.now();
+              await new Promise((done) => {
+                const t = open.result.transaction("values", "readwrite");
+                t.objectStore("values").put({ key: "StorageProbe", type: "int", value: i });
+                t.oncomplete = done;
+                t.commit();
+              });
+              times.push(performance.now() - began);
+            }
+            open.result.close();
+            resolve(times.sort((a, b) => a - b));
+          };
+        }));
+        results.prefsCommits.idlePageMedianMs = idle[10];
+        results.prefsCommits.idlePageMaxMs = idle[19];
+        console.log(`one saved value's transaction on an idle page: median ${idle[10].toFixed(1)} ms, ` +
+          `at most ${idle[19].toFixed(1)} ms`);
+        break;
+      }
+      const sink = { events: [], logs: [] };
+      watchTrace(tab, sink);
+      await tab.goto(url);
+      await waitFor(() => tab.evaluate(() => window.tramPage.started || window.tramPage.error), kMainMenuSeconds,
+        "the game to start");
+      const pids = browserProcesses(killProfile);
+      // A few writes close together, as a level's end makes them; the kill follows the last.
+      const writes = 1 + Math.floor(Math.random() * 3);
+      for (let w = 0; w < writes; w++) {
+        await tab.evaluate((v) => Module._tram_save_probe(v), run * 10 + w);
+        if (w + 1 < writes) await tab.waitForTimeout(Math.random() * 30);
+      }
+      const probe = (e) => e.event === "saved_value_written" && e.key === "StorageProbe" && e.value === run * 10 + writes - 1;
+      const traced = await waitFor(() => findEvent(sink, probe), 10, "the write to be traced");
+      const delayMs = Math.random() * kKillWithinMs;
+      await new Promise((r) => setTimeout(r, Math.max(0, traced.arrivedMs + delayMs - Date.now())));
+      const killedAfterMs = Date.now() - traced.arrivedMs;
+      // The processes were listed before the writes, so the kill comes at its moment; any started
+      // since go next.
+      const kill = (list) => list.forEach((pid) => {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // Already gone with its parent.
+        }
+      });
+      kill(pids);
+      kill(browserProcesses(killProfile));
+      expected = { ...expected, ...lastWritten(sink) };
+      kills.push({ run, writes, killedAfterMs: Math.round(killedAfterMs), processes: pids.length });
+      await context.close().catch(() => {});
+      await waitFor(() => browserProcesses(killProfile).length === 0, 10, "the killed browser to be gone");
+    }
+    const lostRuns = kills.filter((k) => k.lost.length > 0);
+    results.kills = kills.map(({ run, writes, killedAfterMs, processes, lost }) => ({ run, writes, killedAfterMs, processes, lost }));
+    results.killsLosingValues = lostRuns.length;
+    check(kills.length === kKills && lostRuns.length === 0,
+      `a browser killed 0-${kKillWithinMs} ms after a traced write keeps it (${kKills} kills)`,
+      lostRuns.map((k) => `run ${k.run} after ${k.killedAfterMs} ms: ${k.lost.join(", ")}`).join("; "));
   } catch (error) {
     check(false, "the browser test ran to its end", error.message);
   } finally {

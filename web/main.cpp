@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/backend/web/web_loop.h"
+#include "platform/prefs/prefs_access.h"
 #include "web/web_app.h"
 
 namespace {
@@ -40,6 +41,11 @@ EMSCRIPTEN_KEEPALIVE double tram_frames_per_second() {
 }
 EMSCRIPTEN_KEEPALIVE double tram_frame_count() {
     return static_cast<double>(platform::WebLoopStatistics().frames);
+}
+// Writes "StorageProbe" as the game writes its saved values (traced), for the tests of the browser's
+// storage.
+EMSCRIPTEN_KEEPALIVE void tram_save_probe(int value) {
+    if (theApp) theApp->world().System<platform::Prefs>().store().SetInt("StorageProbe", value);
 }
 }
 

@@ -1,5 +1,5 @@
 // Runs inside the game's module before main(): the data folder on IndexedDB, and the trace's device
-// whose lines go to the page's console.
+// whose lines go to the page's console. (The saved values have records of their own: prefs_records.js.)
 
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
@@ -23,19 +23,21 @@ Module.preRun.push(function () {
   });
   FS.mkdev("/dev/tram-trace", device);
 
-  // The saved progress is read from IndexedDB before main() runs.
+  // The data folder is read from IndexedDB before main() runs: the analytics events, and the saved
+  // progress of the older format, which the store carries into its records.
   FS.mkdir("/data");
   FS.mount(IDBFS, {}, "/data");
   addRunDependency("tram-data");
   FS.syncfs(true, function (error) {
     if (error)
-      console.warn("prefs: this browser's storage cannot be read (" + error + "); progress lasts only while the page is open");
+      console.warn("data: this browser's storage cannot be read (" + error + "); files last only while the page is open");
     removeRunDependency("tram-data");
   });
 });
 
-// Carries the data folder to IndexedDB. One sync runs at a time; writes that come in meanwhile are
-// carried by one more sync after it. `requested` and `done` count writes asked for and carried.
+// Carries the data folder to IndexedDB; the game asks for it when the page is hidden. One sync runs at a
+// time; a request that comes in meanwhile is carried by one more sync after it. `requested` and `done`
+// count requests asked for and carried.
 Module.tramPersistState = { requested: 0, done: 0, running: false, failed: 0 };
 Module.tramPersist = function () {
   const state = Module.tramPersistState;
@@ -49,7 +51,7 @@ Module.tramPersist = function () {
       if (error) {
         // Said once: every later write would fail the same way.
         if (state.failed++ === 0)
-          console.warn("prefs: cannot keep the saved progress in this browser's storage (" + error + ")");
+          console.warn("data: cannot keep the data folder in this browser's storage (" + error + ")");
       } else {
         state.done = covering;
       }
@@ -57,13 +59,4 @@ Module.tramPersist = function () {
     });
   };
   run();
-};
-
-// The saved-progress file as the page has it now, for the page's tests.
-Module.tramReadSaved = function () {
-  try {
-    return FS.readFile("/data/prefs.json", { encoding: "utf8" });
-  } catch (e) {
-    return "";
-  }
 };

@@ -17,6 +17,7 @@ const kTypes = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
 export function servePage(root, { port = 8080, host = "127.0.0.1" } = {}) {

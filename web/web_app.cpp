@@ -1,6 +1,10 @@
 #include "web/web_app.h"
 
 #include <emscripten/emscripten.h>
+#include <emscripten/threading.h>
+
+#include <cstdlib>
+#include <stdexcept>
 
 #include "content/boot_scene.h"
 #include "content/game_scene/game_scene.h"
@@ -21,13 +25,45 @@ nlohmann::json ValueJson(const platform::PrefsValue& value) {
     return std::visit([](auto v) { return nlohmann::json(v); }, value);
 }
 
-// Carries the data folder to IndexedDB; the page's script runs one sync at a time and one more after
-// it when writes came in meanwhile.
+// Carries the data folder (analytics events) to IndexedDB, and tries once more any saved value whose
+// write failed; the page's script runs one sync at a time and one more after it when asked meanwhile.
 // clang-format off
 EM_JS(void, tram_persist_data, (), {
     if (Module.tramPersist) Module.tramPersist();
+    if (Module.tramPrefs) Module.tramPrefs.retry();
 });
 // clang-format on
+
+// The saved values' records in the page's IndexedDB (web/prefs_records.js). The page's script and its
+// database live on the browser's main thread, where main() and the frames run.
+// clang-format off
+EM_JS(char*, tram_prefs_load, (), {
+    var prefs = Module.tramPrefs;
+    var body = prefs.body();
+    return allocateUTF8(body ? "1" + body : "0" + prefs.readError());
+});
+
+EM_JS(void, tram_prefs_put, (const char* text), {
+    Module.tramPrefs.put(UTF8ToString(text));
+});
+// clang-format on
+
+class IndexedDbRecords final : public platform::PrefsRecords {
+public:
+    bool Load(std::string& body, std::string& error) override {
+        char* text = tram_prefs_load();
+        const std::string read = text;
+        std::free(text);
+        (read[0] == '1' ? body : error) = read.substr(1);
+        return read[0] == '1';
+    }
+
+    void Put(const platform::PrefsValues& values) override {
+        if (!emscripten_is_main_browser_thread())
+            throw std::logic_error("prefs: the saved values are written on the browser's main thread only");
+        tram_prefs_put(platform::SerializePrefsBody(values).c_str());
+    }
+};
 
 }  // namespace
 
@@ -55,10 +91,9 @@ std::string WebApp::Start() {
     device_.SetPackageIdentifier(settings_.packageIdentifier);
 
     // Saved progress.
-    auto opened = platform::WebPrefsStore::OpenInFolder(kDataDir);
-    if (!opened.Ok()) return opened.error;
+    auto opened = platform::WebPrefsStore::Open(std::make_unique<IndexedDbRecords>(),
+                                                std::string(kDataDir) + "/" + platform::kWebPrefsFileName);
     prefs_ = std::move(opened.store);
-    prefs_->SetSyncHook([] { tram_persist_data(); });
     prefs_->SetWriteObserver([&world](std::string_view key, platform::PrefsValue value) {
         world.TraceEvent("saved_value_written", {{"key", std::string(key)}, {"value", ValueJson(value)}});
     });

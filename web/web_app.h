@@ -1,7 +1,7 @@
 #pragma once
 // The game in a browser: the World and the services it is attached to, set up as the desktop program
 // sets them up, with the browser's pieces in place of the desktop's (the web prefs store in the
-// IndexedDB-backed data folder, the canvas, Web Audio, the browser's share sheet and tabs).
+// browser's IndexedDB, the canvas, Web Audio, the browser's share sheet and tabs).
 
 #include <filesystem>
 #include <memory>

@@ -1,10 +1,6 @@
 #include "platform/prefs/web_prefs_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,13 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
-#include "platform/prefs/data_folder.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Values = std::map<std::string, PrefsValue, std::less<>>;
+using Values = PrefsValues;
 
 constexpr const char* kMagic = "tram-prefs 1 crc32=";
 
@@ -92,32 +87,9 @@ bool MoveAside(const fs::path& file, fs::path& target, std::string& error) {
     return !ec;
 }
 
-// Writes and flushes to the disk before returning; false with errno set on any failure.
-bool WriteWhole(const fs::path& file, const std::string& bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int saved = errno ? errno : EIO;
-            ::close(fd);
-            errno = saved;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const int syncError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!synced) errno = syncError;
-    return synced && closed;
-}
-
 }  // namespace
 
-std::string SerializePrefs(const Values& values) {
+std::string SerializePrefsBody(const Values& values) {
     nlohmann::json ints = nlohmann::json::object();
     nlohmann::json floats = nlohmann::json::object();
     for (const auto& [key, value] : values) {
@@ -126,25 +98,18 @@ std::string SerializePrefs(const Values& values) {
         else
             floats[key] = FloatJson(std::get<float>(value));
     }
-    return SealPrefs(nlohmann::json{{"ints", ints}, {"floats", floats}}.dump() + "\n");
+    return nlohmann::json{{"ints", ints}, {"floats", floats}}.dump() + "\n";
+}
+
+std::string SerializePrefs(const Values& values) {
+    return SealPrefs(SerializePrefsBody(values));
 }
 
 std::string SealPrefs(const std::string& body) {
     return kMagic + Hex8(Crc32(body)) + "\n" + body;
 }
 
-bool ParsePrefs(const std::string& bytes, Values& values, std::string& reason) {
-    const size_t magic = std::strlen(kMagic);
-    const size_t lineEnd = bytes.find('\n');
-    if (bytes.compare(0, magic, kMagic) != 0 || lineEnd != magic + 8) {
-        reason = bytes.empty() ? "the file is empty" : "not a saved-progress file of this game";
-        return false;
-    }
-    const std::string body = bytes.substr(lineEnd + 1);
-    if (bytes.compare(magic, 8, Hex8(Crc32(body))) != 0) {
-        reason = "its checksum does not match: the file was cut short or changed";
-        return false;
-    }
+bool ParsePrefsBody(const std::string& body, Values& values, std::string& reason) {
     const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("ints") || !json["ints"].is_object() ||
         !json.contains("floats") || !json["floats"].is_object()) {
@@ -176,48 +141,75 @@ bool ParsePrefs(const std::string& bytes, Values& values, std::string& reason) {
     return true;
 }
 
-WebPrefsStore::WebPrefsStore(fs::path path, Values values)
-    : path_(std::move(path)), values_(std::move(values)) {}
-
-WebPrefsStore::OpenResult WebPrefsStore::OpenInFolder(const fs::path& folder) {
-    if (auto check = EnsureDataFolder(folder); !check.Ok()) {
-        OpenResult result;
-        result.error = "prefs: " + check.error;
-        return result;
+bool ParsePrefs(const std::string& bytes, Values& values, std::string& reason) {
+    const size_t magic = std::strlen(kMagic);
+    const size_t lineEnd = bytes.find('\n');
+    if (bytes.compare(0, magic, kMagic) != 0 || lineEnd != magic + 8) {
+        reason = bytes.empty() ? "the file is empty" : "not a saved-progress file of this game";
+        return false;
     }
-    return Open(folder / kWebPrefsFileName);
+    const std::string body = bytes.substr(lineEnd + 1);
+    if (bytes.compare(magic, 8, Hex8(Crc32(body))) != 0) {
+        reason = "its checksum does not match: the file was cut short or changed";
+        return false;
+    }
+    return ParsePrefsBody(body, values, reason);
 }
 
-WebPrefsStore::OpenResult WebPrefsStore::Open(const fs::path& file) {
-    OpenResult result;
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+namespace {
+
+// The older format's file, when there is one; a file that cannot be read is moved aside.
+Values ReadOldFile(const fs::path& file, WebPrefsStore::OpenResult& result) {
+    Values values;
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        result.error = "prefs: the data folder " + folder.string() + " does not exist";
-        return result;
-    }
     // A temporary file is a write that never reached its rename: the file beside it is the last save.
     fs::remove(fs::path(file.string() + ".tmp"), ec);
+    if (!fs::exists(file, ec)) return values;
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string reason;
+    if (!in.good() && !in.eof()) reason = "cannot read it";
+    if (reason.empty() && ParsePrefs(bytes, values, reason)) return values;
+    values.clear();
+    std::string moveError;
+    if (MoveAside(file, result.movedAside, moveError))
+        LogWarning("prefs: cannot read ", file.string(), " (", reason, "); moved it to ",
+                   result.movedAside.filename().string(), " and started with fresh progress");
+    else
+        LogWarning("prefs: cannot read ", file.string(), " (", reason, ") and cannot move it aside (",
+                   moveError, "); started with fresh progress");
+    return values;
+}
 
+}  // namespace
+
+WebPrefsStore::WebPrefsStore(std::unique_ptr<PrefsRecords> records, Values values)
+    : records_(std::move(records)), values_(std::move(values)) {}
+
+WebPrefsStore::OpenResult WebPrefsStore::Open(std::unique_ptr<PrefsRecords> records,
+                                              const fs::path& oldFile) {
+    OpenResult result;
     Values values;
-    if (fs::exists(file, ec)) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::string reason;
-        if (!in.good() && !in.eof()) reason = "cannot read it";
-        if (reason.empty() && !ParsePrefs(bytes, values, reason)) values.clear();
-        if (!reason.empty()) {
-            std::string moveError;
-            if (!MoveAside(file, result.movedAside, moveError)) {
-                result.error = "prefs: cannot read " + file.string() + " (" + reason +
-                               ") and cannot move it aside (" + moveError + ")";
-                return result;
-            }
-            LogWarning("prefs: cannot read ", file.string(), " (", reason, "); moved it to ",
-                       result.movedAside.filename().string(), " and started with fresh progress");
+    std::string body;
+    std::string error;
+    if (!records->Load(body, error)) {
+        LogWarning("prefs: this browser's storage cannot be read (", error,
+                   "); progress lasts only while the page is open");
+    } else if (!body.empty() && !ParsePrefsBody(body, values, error)) {
+        // Each record is checked as the page reads it, so this is a fault of the page's own.
+        LogError("prefs: the browser's records cannot be read (", error, "); started with fresh progress");
+        values.clear();
+    }
+    if (values.empty()) {
+        values = ReadOldFile(oldFile, result);
+        if (!values.empty()) {
+            records->Put(values);
+            result.migrated = true;
+            LogInfo("prefs: carried ", values.size(), " saved values from ", oldFile.string(),
+                    " into the browser's records");
         }
     }
-    result.store.reset(new WebPrefsStore(file, std::move(values)));
+    result.store.reset(new WebPrefsStore(std::move(records), std::move(values)));
     return result;
 }
 
@@ -228,47 +220,19 @@ std::optional<PrefsValue> WebPrefsStore::Read(std::string_view key) const {
 }
 
 void WebPrefsStore::Write(std::string_view key, PrefsValue value) {
-    auto it = values_.find(key);
-    if (it == values_.end())
-        values_.emplace(std::string(key), value);
-    else
-        it->second = value;
-    if (Batching())
-        changedInBatch_ = true;
-    else
-        WriteFile();
+    values_.insert_or_assign(std::string(key), value);
+    pending_.insert_or_assign(std::string(key), value);
+    if (!Batching()) Commit();
 }
 
 void WebPrefsStore::CommitBatch() {
-    if (!changedInBatch_) return;
-    changedInBatch_ = false;
-    WriteFile();
+    Commit();
 }
 
-bool WebPrefsStore::Flush() {
-    if (Batching()) return saved_ && !changedInBatch_;
-    return saved_ || WriteFile();
-}
-
-bool WebPrefsStore::WriteFile() {
-    const fs::path temporary(path_.string() + ".tmp");
-    errno = 0;
-    std::error_code failure;
-    if (!WriteWhole(temporary, SerializePrefs(values_))) {
-        failure = std::error_code(errno ? errno : EIO, std::generic_category());
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-    } else {
-        fs::rename(temporary, path_, failure);
-    }
-    const bool ok = !failure;
-    if (!ok && saved_)
-        LogError("prefs: cannot save to ", path_.string(), " (", failure.message(),
-                 "); progress is kept in memory and saved with the next change");
-    if (ok && !saved_) LogInfo("prefs: saving to ", path_.string(), " works again");
-    saved_ = ok;
-    if (ok && syncHook_) syncHook_();
-    return ok;
+void WebPrefsStore::Commit() {
+    if (pending_.empty()) return;
+    records_->Put(pending_);
+    pending_.clear();
 }
 
 }  // namespace platform

@@ -1,75 +1,81 @@
 #pragma once
-// The saved state in a browser: one small file holding every value, replaced whole on each write.
+// The saved state in a browser: every value in memory, and each change handed at once to the browser's
+// storage as records of their own, one record per key.
 //
-// A write serialises all values, writes them to "<file>.tmp", and renames that over the file before
-// SetInt/SetFloat return, so the file on disk is always one complete save: the old one or the new one.
-// Inside a batch (WriteTogether) the file is written once, when the batch ends.
-// The file starts with a line naming the format and a CRC-32 of the rest; a file that fails to parse or
-// whose checksum does not match is moved aside as "<name>.broken-YYYYMMDD-HHMMSS" and a fresh store
-// starts, with one log line naming both files (as the SQLite store does on the desktop).
+// On the page the records live in IndexedDB (web/prefs_records.js): a write starts a readwrite
+// transaction holding the changed keys and commits it at once, so it is in the browser's own storage a
+// few milliseconds later and survives a reload, a closed tab or a killed browser. The values that were
+// written together (one commit) land together or not at all. Writes that fail are kept by the page and
+// go into the next transaction; the console says once when saving stops working and once when it works
+// again.
 //
-// In the browser the data folder is an IndexedDB-backed file system kept in memory: the sync hook runs
-// after every replaced file and carries it to IndexedDB, whose transactions land whole or not at all.
-// A value that could not be written stays in memory and goes into the next file written (each file
-// holds everything); the log says once when saving stops working and once when it works again.
-
-#include "platform/prefs/prefs_store.h"
+// The older format kept every value in one checksummed file, "/data/prefs.json" in an IndexedDB-backed
+// file system. While the records hold nothing, that file's values are carried into them in one commit;
+// the file is read for nothing after that. A broken file is moved aside as
+// "<name>.broken-YYYYMMDD-HHMMSS" with one log line, as the SQLite store does on the desktop.
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+
+#include "platform/prefs/prefs_store.h"
 
 namespace platform {
 
 inline constexpr const char* kWebPrefsFileName = "prefs.json";
 
+using PrefsValues = std::map<std::string, PrefsValue, std::less<>>;
+
+// Where the values are kept between visits.
+class PrefsRecords {
+public:
+    virtual ~PrefsRecords() = default;
+    // Every record as the page read it before the game started, in the body format of ParsePrefsBody.
+    // False with the reason when the browser's storage cannot be read.
+    virtual bool Load(std::string& body, std::string& error) = 0;
+    // Keeps these values together, all of them or none. Returns at once; the browser commits them
+    // within milliseconds.
+    virtual void Put(const PrefsValues& values) = 0;
+};
+
 class WebPrefsStore final : public PrefsStore {
 public:
     struct OpenResult {
-        std::unique_ptr<WebPrefsStore> store;  // null when no store could be opened
-        std::string error;                     // why not, naming the file or its folder
-        std::filesystem::path movedAside;      // where an unreadable file was put, when there was one
-        bool Ok() const { return store != nullptr; }
+        std::unique_ptr<WebPrefsStore> store;
+        std::filesystem::path movedAside;  // where an unreadable old file was put, when there was one
+        bool migrated = false;             // the old file's values were carried into the records
     };
 
-    static OpenResult Open(const std::filesystem::path& file);
-    // EnsureDataFolder(folder), then Open(folder / kWebPrefsFileName).
-    static OpenResult OpenInFolder(const std::filesystem::path& folder);
-
-    // Runs after each file that was written and renamed into place.
-    void SetSyncHook(std::function<void()> hook) { syncHook_ = std::move(hook); }
-
-    // Writes the file again if the last write failed. True when the file holds every value.
-    // Inside a batch it leaves the writing to the batch's end.
-    bool Flush();
-    bool Saved() const { return saved_; }
-    const std::filesystem::path& Path() const { return path_; }
+    // Opens the store on `records`. `oldFile` is the older format's file, read only while the records
+    // hold nothing. Nothing stops the store from opening: storage that cannot be read, or an old file
+    // that cannot be moved aside, gets one log line and the game plays on.
+    static OpenResult Open(std::unique_ptr<PrefsRecords> records, const std::filesystem::path& oldFile);
 
 protected:
     std::optional<PrefsValue> Read(std::string_view key) const override;
     void Write(std::string_view key, PrefsValue value) override;
+    // A batch's values go to the records as one transaction.
     void CommitBatch() override;
 
 private:
-    using Values = std::map<std::string, PrefsValue, std::less<>>;
-    WebPrefsStore(std::filesystem::path path, Values values);
-    bool WriteFile();
+    WebPrefsStore(std::unique_ptr<PrefsRecords> records, PrefsValues values);
+    // Hands the values written since the last commit to the records as one transaction.
+    void Commit();
 
-    std::filesystem::path path_;
-    Values values_;
-    std::function<void()> syncHook_;
-    bool saved_ = true;
-    bool changedInBatch_ = false;
+    std::unique_ptr<PrefsRecords> records_;
+    PrefsValues values_;
+    PrefsValues pending_;
 };
 
-// The file's bytes for a set of values, and back; exposed for tests. Parse returns false with the reason
-// and leaves `values` as they were.
-std::string SerializePrefs(const std::map<std::string, PrefsValue, std::less<>>& values);
-// The header line with the body's checksum, followed by the body.
+// The store's formats, exposed for tests. The body is {"ints": {...}, "floats": {...}}, with infinite
+// floats as the strings "inf" and "-inf". Parsing returns false with the reason and leaves `values` as
+// they were.
+std::string SerializePrefsBody(const PrefsValues& values);
+bool ParsePrefsBody(const std::string& body, PrefsValues& values, std::string& reason);
+// The older format's file: a header line naming the format with the body's checksum, then the body.
+std::string SerializePrefs(const PrefsValues& values);
 std::string SealPrefs(const std::string& body);
-bool ParsePrefs(const std::string& bytes, std::map<std::string, PrefsValue, std::less<>>& values,
-                std::string& reason);
+bool ParsePrefs(const std::string& bytes, PrefsValues& values, std::string& reason);
 
 }  // namespace platform

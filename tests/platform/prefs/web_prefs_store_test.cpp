@@ -1,5 +1,6 @@
-// The browser's store: values come back exactly after the page is reloaded, every write is on file
-// before it returns, and a broken file is moved aside for a fresh start. Built for the web, run under Node.
+// The browser's store: every write is handed to the browser's records at once, one commit per write,
+// values come back exactly after the page is reloaded, and the older format's file is carried into the
+// records once (a broken one is moved aside for a fresh start). Built for the web, run under Node.
 
 #include "platform/prefs/web_prefs_store.h"
 
@@ -21,10 +22,37 @@ using prefs_test::ReadFile;
 using prefs_test::TempFolder;
 using prefs_test::WriteFile;
 
-std::unique_ptr<WebPrefsStore> OpenOrFail(const fs::path& file) {
-    auto opened = WebPrefsStore::Open(file);
-    EXPECT_TRUE(opened.Ok()) << opened.error;
-    return std::move(opened.store);
+// The page's records: each Put is one transaction that lands whole, and a reload reads them all back in
+// the format the page hands to the program.
+struct Browser {
+    PrefsValues stored;
+    std::vector<PrefsValues> commits;
+    bool readable = true;
+};
+
+class FakeRecords final : public PrefsRecords {
+public:
+    explicit FakeRecords(Browser& browser) : browser_(browser) {}
+    bool Load(std::string& body, std::string& error) override {
+        if (!browser_.readable) {
+            error = "the database is blocked";
+            return false;
+        }
+        body = SerializePrefsBody(browser_.stored);
+        return true;
+    }
+    void Put(const PrefsValues& values) override {
+        browser_.commits.push_back(values);
+        for (const auto& [key, value] : values)
+            browser_.stored.insert_or_assign(key, value);
+    }
+
+private:
+    Browser& browser_;
+};
+
+WebPrefsStore::OpenResult OpenOn(Browser& browser, const fs::path& oldFile = "/nowhere/prefs.json") {
+    return WebPrefsStore::Open(std::make_unique<FakeRecords>(browser), oldFile);
 }
 
 std::vector<fs::path> BrokenFilesIn(const fs::path& folder) {
@@ -39,7 +67,7 @@ bool SameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-TEST(WebPrefsStore, EveryValueComesBackExactlyFromTheFileAsSoonAsItIsWritten) {
+TEST(WebPrefsStore, EveryValueComesBackExactlyAfterAReload) {
     struct IntCase {
         const char* key;
         int value;
@@ -59,9 +87,8 @@ TEST(WebPrefsStore, EveryValueComesBackExactlyFromTheFileAsSoonAsItIsWritten) {
                                         {"NegativeZero", -0.0f},
                                         {"Up", std::numeric_limits<float>::infinity()},
                                         {"Down", -std::numeric_limits<float>::infinity()}};
-    TempFolder folder;
-    const fs::path file = folder.Path() / kWebPrefsFileName;
-    auto writer = OpenOrFail(file);
+    Browser browser;
+    auto writer = OpenOn(browser).store;
     for (const auto& c : ints)
         writer->SetInt(c.key, c.value);
     for (const auto& c : floats)
@@ -71,7 +98,7 @@ TEST(WebPrefsStore, EveryValueComesBackExactlyFromTheFileAsSoonAsItIsWritten) {
     writer->SetFloat("Switched", 2.5f);
 
     // The writer stays open, as a tab that is killed never closes its store.
-    auto reader = OpenOrFail(file);
+    auto reader = OpenOn(browser).store;
     for (const auto& c : ints)
         EXPECT_EQ(reader->GetInt(c.key, 99), c.value) << c.key;
     for (const auto& c : floats) {
@@ -83,31 +110,23 @@ TEST(WebPrefsStore, EveryValueComesBackExactlyFromTheFileAsSoonAsItIsWritten) {
     EXPECT_FALSE(reader->HasKey("Never"));
 }
 
-TEST(WebPrefsStore, EachWriteIsInPlaceBeforeTheSyncHookRuns) {
-    TempFolder folder;
-    const fs::path file = folder.Path() / kWebPrefsFileName;
-    auto store = OpenOrFail(file);
-    std::vector<int> seen;
-    store->SetSyncHook([&] {
-        std::map<std::string, PrefsValue, std::less<>> values;
-        std::string reason;
-        ASSERT_TRUE(ParsePrefs(ReadFile(file), values, reason)) << reason;
-        seen.push_back(std::get<int>(values.at("Coins")));
-    });
+TEST(WebPrefsStore, EachWriteIsOneCommitHandedToTheBrowserAtOnce) {
+    Browser browser;
+    auto store = OpenOn(browser).store;
     store->SetInt("Coins", 100);
+    ASSERT_EQ(browser.commits.size(), 1u);
+    EXPECT_EQ(browser.commits[0], (PrefsValues{{"Coins", 100}}));
+    store->SetFloat("MusicVolume", 0.5f);
     store->SetInt("Coins", 250);
-    EXPECT_EQ(seen, (std::vector<int>{100, 250}));
-    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+    ASSERT_EQ(browser.commits.size(), 3u);
+    EXPECT_EQ(browser.commits[1], (PrefsValues{{"MusicVolume", 0.5f}}));
+    EXPECT_EQ(browser.commits[2], (PrefsValues{{"Coins", 250}}));
 }
 
-TEST(WebPrefsStore, ABatchWritesTheFileOnceWhenItEnds) {
-    TempFolder folder;
-    const fs::path file = folder.Path() / kWebPrefsFileName;
-    auto store = OpenOrFail(file);
+TEST(WebPrefsStore, ABatchIsOneCommitHandedOverWhenItEnds) {
+    Browser browser;
+    auto store = OpenOn(browser).store;
     store->SetInt("coinsIndex", 100);
-    int syncs = 0;
-    store->SetSyncHook([&] { ++syncs; });
-    const std::string before = ReadFile(file);
     {
         auto together = store->WriteTogether();
         store->SetInt("coinsIndex", 0);
@@ -116,33 +135,56 @@ TEST(WebPrefsStore, ABatchWritesTheFileOnceWhenItEnds) {
             store->SetInt("TramBuy3", 1);
         }
         EXPECT_EQ(store->GetInt("coinsIndex"), 0);
-        EXPECT_EQ(ReadFile(file), before);
-        EXPECT_EQ(syncs, 0);
+        EXPECT_EQ(browser.commits.size(), 1u);
     }
-    EXPECT_EQ(syncs, 1);
+    ASSERT_EQ(browser.commits.size(), 2u);
+    EXPECT_EQ(browser.commits[1], (PrefsValues{{"coinsIndex", 0}, {"TramBuy3", 1}}));
     { auto nothing = store->WriteTogether(); }
-    EXPECT_EQ(syncs, 1) << "a batch without writes writes no file";
-    store.reset();
-    auto reopened = OpenOrFail(file);
-    EXPECT_EQ(reopened->GetInt("coinsIndex"), 0);
-    EXPECT_EQ(reopened->GetInt("TramBuy3"), 1);
+    EXPECT_EQ(browser.commits.size(), 2u) << "a batch without writes commits nothing";
 }
 
-TEST(WebPrefsStore, AWriteThatNeverReachedItsRenameLeavesTheLastSave) {
+TEST(WebPrefsStore, TheOldFormatsFileIsCarriedIntoEmptyRecordsInOneCommitAndThenLeftAlone) {
     TempFolder folder;
     const fs::path file = folder.Path() / kWebPrefsFileName;
-    OpenOrFail(file)->SetInt("LevelIndex", 4);
+    const PrefsValues saved{{"LevelIndex", 12}, {"Coins", 950}, {"MusicVolume", 0.25f}};
+    WriteFile(file, SerializePrefs(saved));
+    // A write of the old format that never reached its rename: the file beside it is the last save.
     WriteFile(file.string() + ".tmp", "tram-prefs 1 crc32=0000");
 
-    LogCapture log;
-    auto store = OpenOrFail(file);
-    EXPECT_EQ(store->GetInt("LevelIndex"), 4);
-    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
-    EXPECT_TRUE(BrokenFilesIn(folder.Path()).empty());
-    EXPECT_EQ(log.Text(), "");
+    Browser browser;
+    {
+        LogCapture log;
+        auto opened = OpenOn(browser, file);
+        EXPECT_TRUE(opened.migrated);
+        EXPECT_EQ(opened.store->GetInt("LevelIndex"), 12);
+        EXPECT_EQ(opened.store->GetFloat("MusicVolume"), 0.25f);
+        EXPECT_EQ(browser.commits, (std::vector<PrefsValues>{saved}));
+        EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+        EXPECT_TRUE(BrokenFilesIn(folder.Path()).empty());
+        EXPECT_TRUE(log.Contains("carried 3 saved values from " + file.string())) << log.Text();
+        opened.store->SetInt("LevelIndex", 13);
+    }
+
+    // From now on the records are the saved progress, whatever the old file says.
+    auto reopened = OpenOn(browser, file);
+    EXPECT_FALSE(reopened.migrated);
+    EXPECT_EQ(reopened.store->GetInt("LevelIndex"), 13);
+    EXPECT_EQ(browser.commits.size(), 2u);
 }
 
-TEST(WebPrefsStore, ABrokenFileIsMovedAsideWithOneLogLineAndAFreshStoreStarts) {
+TEST(WebPrefsStore, StorageThatCannotBeReadLeavesTheGameItsValuesForThisVisit) {
+    Browser browser;
+    browser.readable = false;
+    LogCapture log;
+    auto store = OpenOn(browser).store;
+    EXPECT_EQ(log.Count(""), 1) << log.Text();
+    EXPECT_TRUE(log.Contains("the database is blocked")) << log.Text();
+    EXPECT_TRUE(log.Contains("progress lasts only while the page is open")) << log.Text();
+    store->SetInt("Coins", 5);
+    EXPECT_EQ(store->GetInt("Coins"), 5);
+}
+
+TEST(WebPrefsStore, ABrokenOldFileIsMovedAsideWithOneLogLineAndAFreshStoreStarts) {
     const std::string valid = SerializePrefs({{"LevelIndex", 3}, {"MusicVolume", 0.5f}});
     std::string flipped = valid;
     flipped[flipped.size() - 5] ^= 0x01;
@@ -163,9 +205,10 @@ TEST(WebPrefsStore, ABrokenFileIsMovedAsideWithOneLogLineAndAFreshStoreStarts) {
         const fs::path file = folder.Path() / kWebPrefsFileName;
         WriteFile(file, c.bytes);
 
+        Browser browser;
         LogCapture log;
-        auto opened = WebPrefsStore::Open(file);
-        ASSERT_TRUE(opened.Ok()) << c.what << ": " << opened.error;
+        auto opened = OpenOn(browser, file);
+        EXPECT_FALSE(opened.migrated) << c.what;
         EXPECT_FALSE(opened.store->HasKey("LevelIndex")) << c.what;
         const auto broken = BrokenFilesIn(folder.Path());
         ASSERT_EQ(broken.size(), 1u) << c.what;
@@ -179,7 +222,7 @@ TEST(WebPrefsStore, ABrokenFileIsMovedAsideWithOneLogLineAndAFreshStoreStarts) {
 
         // The fresh store saves, and the next start finds it whole.
         opened.store->SetInt("LevelIndex", 1);
-        EXPECT_EQ(OpenOrFail(file)->GetInt("LevelIndex"), 1) << c.what;
+        EXPECT_EQ(OpenOn(browser, file).store->GetInt("LevelIndex"), 1) << c.what;
         EXPECT_EQ(BrokenFilesIn(folder.Path()).size(), 1u) << c.what;
     }
 }
