@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,26 @@ void Require(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(std::string("game bench: ") + what);
 }
 
+// Runs until `done` holds, watching every advert that covers the game meanwhile, as a player would:
+// the game stands still under an advert (the app-open one covers the boot) until it is over.
+bool RunWatchingAdverts(GameHarness& game, const std::function<bool()>& done) {
+    for (int advert = 0; advert < 4 && !done(); ++advert) {
+        game.RunUntil([&] { return done() || game.ads().Overlay().showing; }, 10.0f);
+        game.WatchAdvert();
+    }
+    return done();
+}
+
+void ReachMainMenu(GameHarness& game) {
+    RunWatchingAdverts(game, [&] {
+        return game.InGameScene() && game::GamePlay::instance->mainMenu &&
+               game::GamePlay::instance->mainMenu->activeInHierarchy();
+    });
+    Require(game.RunToMainMenu(), "the main menu did not show");
+    game.WatchAdvert();
+    Require(!game.ads().Overlay().showing, "an advert still covers the main menu");
+}
+
 // Driving level 10 at top speed, past the menu's exit, with the traffic and the trains about. Contacts
 // are disarmed (as under a second chance's shield) so that the run drives on through the traffic; 20
 // seconds of driving stay well short of the level's end.
@@ -43,8 +64,7 @@ void BM_GameFrame(benchmark::State& state) {
     const auto adverts = static_cast<Adverts>(state.range(0));
     // The banner needs more than 1000 MB, an interstitial more than 2000 MB.
     GameHarness game(LevelTen(adverts == Adverts::None ? 1000 : 4000));
-    Require(game.RunToMainMenu(), "the main menu did not show");
-    game.WatchAdvert();  // the app-open advert of the start, when there is one
+    ReachMainMenu(game);
     game.Hold();
     game.Run(1.0f);
     game::GamePlay::instance->hitCheck = false;
@@ -79,8 +99,7 @@ BENCHMARK(BM_GameFrame)
 // (the level from its template, the tram, the panels' state) runs in the frame after.
 void BM_GameSceneReload(benchmark::State& state) {
     GameHarness game(LevelTen(4000));
-    Require(game.RunToMainMenu(), "the main menu did not show");
-    game.WatchAdvert();
+    ReachMainMenu(game);
     for (auto _ : state) {
         const platform::Ref<game::GamePlay> before = game::GamePlay::instance;
         game.world().scenes().LoadScene(content::kGameScene);
@@ -94,13 +113,14 @@ BENCHMARK(BM_GameSceneReload)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(
 
 // From nothing to the game scene's first frame, on the fixed step's clock: the World and its
 // services, the levels' and trams' registration, the boot scene with its bar's three seconds (150
-// frames of the boot screen and the adverts' start) and the game scene's build and start-up.
+// frames of the boot screen and the adverts' start, the app-open advert watched at once) and the game
+// scene's build and start-up.
 void BM_ColdStartToGameScene(benchmark::State& state) {
     for (auto _ : state) {
         GameOptions options = LevelTen(4000);
         options.saved.clear();
         GameHarness game(options);
-        Require(game.RunUntil([&] { return game.InGameScene(); }, 10.0f), "no game scene");
+        Require(RunWatchingAdverts(game, [&] { return game.InGameScene(); }), "no game scene");
         game.Frame();
         state.counters["frames"] = static_cast<double>(game.world().time().frameCount);
         state.counters["world_seconds"] = game.world().time().unscaledTimeAsDouble;

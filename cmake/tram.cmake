@@ -1,6 +1,11 @@
 # Shared settings for every target of ours: warnings as errors, the repository root as include root.
 
 add_compile_options(-Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+# GCC 12 at -O3 (Release) reports overlapping copies inside libstdc++'s own inlined string code where
+# there are none (assigning "-" to a string is enough): a false alarm of that compiler, so it is off.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+endif()
 if(TRAM_SANITIZE)
     add_compile_options(-fsanitize=${TRAM_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TRAM_SANITIZE})

@@ -818,6 +818,12 @@ bool IsLevelName(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+[[noreturn]] void RefuseFirstLevel(const std::string& problem) {
+    throw ContentError(problem +
+                       " (level 1 stands in for any level that cannot be read, so the game cannot start "
+                       "without it)");
+}
+
 std::shared_ptr<const Template> ServeLevel(World& world, const std::string& assetsDir,
                                            const std::string& name) {
     if (!IsLevelName(name)) return nullptr;
@@ -834,10 +840,7 @@ std::shared_ptr<const Template> ServeLevel(World& world, const std::string& asse
             problem = refused.what();
         }
     }
-    if (number == 1)
-        throw ContentError(problem +
-                           " (level 1 stands in for any level that cannot be read, so the game cannot start "
-                           "without it)");
+    if (number == 1) RefuseFirstLevel(problem);
     // Served under the asked name, so Resources keeps it and the file is not read and logged again;
     // the build is level 1's own, planned once however many levels it stands in for.
     platform::LogWarning(problem, "; playing level 1 in its place");
@@ -888,6 +891,16 @@ std::string LevelPath(const std::string& assetsDir, int number) {
 }
 
 void RegisterLevels(World& world, const std::string& assetsDir) {
+    // Refused here, before any scene: asked for later, level 1 would fail inside the menu's start-up,
+    // which logs it and leaves a menu with nothing to play.
+    const std::string first = LevelPath(assetsDir, 1);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(first, error)) RefuseFirstLevel(first + ": missing");
+    try {
+        LoadLevel(first);
+    } catch (const ContentError& refused) {
+        RefuseFirstLevel(refused.what());
+    }
     world.resources().AddProvider(
         [&world, assetsDir](const std::string& name) { return ServeLevel(world, assetsDir, name); });
 }

@@ -49,7 +49,8 @@ inline constexpr int kLevelCount = 50;
 // Adds the resources provider for level names "1", "2", ...: a level whose file is missing or broken
 // (players may edit their assets) is logged once, naming the file and what is wrong, and level 1 is
 // played in its place under the asked name. Level 1 stands in for the others, so a missing or broken
-// level 1 throws ContentError. Names beyond the game's levels are served only when their file exists.
+// level 1 throws ContentError, here at once. Names beyond the game's levels are served only when their file
+// exists.
 void RegisterLevels(platform::World& world, const std::string& assetsDir);
 
 // The template of a level already read.

@@ -6,6 +6,11 @@ namespace {
 // The gap between two sections, bridged by the bellows.
 constexpr float kJointLength = 1.2f;
 constexpr size_t kMaxName = 32;  // the garage shows it on one line
+// A tram a player can drive: fast enough to finish a level, slow enough to stop before a crossing,
+// and quick enough to reach its top speed while the player still holds.
+constexpr float kMinSpeed = 4.0f, kMaxSpeed = 80.0f;
+constexpr float kMinAcceleration = 0.5f, kMaxAcceleration = 80.0f;
+constexpr float kMaxSecondsToTopSpeed = 10.0f;
 
 TramData ReadTram(const JsonField& entry) {
     entry.Object({"name", "price", "drive", "colors", "model", "preview"});
@@ -16,9 +21,15 @@ TramData ReadTram(const JsonField& entry) {
 
     const JsonField drive = entry["drive"];
     drive.Object({"followSpeed", "speed", "acceleration"});
-    tram.followSpeed = drive["followSpeed"].Float(0.5f, 80.0f);
-    tram.speed = drive["speed"].Float(0.0f, 80.0f);
-    tram.acceleration = drive["acceleration"].Float(0.0f, 80.0f);
+    tram.followSpeed = drive["followSpeed"].Float(kMinSpeed, kMaxSpeed);
+    tram.speed = drive["speed"].Float(kMinSpeed, kMaxSpeed);
+    tram.acceleration = drive["acceleration"].Float(kMinAcceleration, kMaxAcceleration);
+    const float secondsToTop = tram.followSpeed / tram.acceleration;
+    if (secondsToTop > kMaxSecondsToTopSpeed)
+        drive["acceleration"].Fail("reaches the top speed of " + Shown(drive["followSpeed"].raw()) + " in " +
+                                   ShownNumber(secondsToTop) + " s, more than " +
+                                   ShownNumber(kMaxSecondsToTopSpeed) + ": expected at least " +
+                                   ShownNumber(tram.followSpeed / kMaxSecondsToTopSpeed));
 
     const JsonField colors = entry["colors"];
     colors.Object({"body", "stripe", "roof", "window"});

@@ -11,10 +11,12 @@
 #include "content/game_scene/game_scene.h"
 #include "content/viewer_scene.h"
 #include "game/flow/prefs_keys.h"
+#include "game/flow/saved_progress.h"
 #include "platform/backend/sdl/ad_overlay_view.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/prefs/data_folder.h"
+#include "platform/prefs/overlay_prefs_store.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/service.h"
 #include "platform/ui/press_target.h"
@@ -54,6 +56,22 @@ void Write(platform::PrefsStore& store, const std::string& key, const platform::
         store.SetInt(key, *i);
     else
         store.SetFloat(key, std::get<float>(value));
+}
+
+// Whether the file can be written, found out now rather than after a whole run: creates its folder
+// and the file, and takes away a file it had to create. Returns why not, or nothing.
+std::string CannotWrite(const std::string& path) {
+    std::error_code error;
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::create_directories(folder, error) && error)
+        return error.message();
+    const bool existed = std::filesystem::exists(path, error);
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (!out) return errno ? std::strerror(errno) : "cannot open it";
+    out.close();
+    if (!existed) std::filesystem::remove(path, error);
+    return {};
 }
 
 }  // namespace
@@ -139,6 +157,12 @@ int App::Start() {
             return 1;
         }
     }
+    if (!options_.recordFile.empty()) {
+        if (const std::string error = CannotWrite(options_.recordFile); !error.empty()) {
+            std::cerr << "tram: cannot write the replay " << options_.recordFile << ": " << error << "\n";
+            return 1;
+        }
+    }
     const bool pinned = setup_.record || setup_.replay;
 
     // The device as the command line poses it. A recorded run keeps what the machine said at its
@@ -153,11 +177,6 @@ int App::Start() {
         device_.SetNetworkReachability(device_.InternetReachability());
     }
     device_.SetTrace(&world.trace());
-    if (options_.headless || setup_.replay || setup_.memoryStore)
-        device_.SetUrlLauncher([&world](const std::string& url) {
-            world.TraceEvent("open_url", {{"url", url}});
-            return true;
-        });
 
     settings_ = platform::LoadBuildSettings((assetsDir_ / "settings.json").string());
     device_.SetPackageIdentifier(settings_.packageIdentifier);
@@ -185,13 +204,21 @@ int App::Start() {
         prefs_ = std::move(opened.store);
         store_ = prefs_.get();
     }
+    // --level plays that level on the saved progress and saves nothing: the run's writes stay in memory.
+    const bool chosenLevel = !options_.viewer && options_.level > 0;
+    if (chosenLevel && prefs_) {
+        overlay_ = std::make_unique<platform::OverlayPrefsStore>(*prefs_);
+        store_ = overlay_.get();
+    }
     for (const auto& [key, value] : setup_.prefs)
         Write(*store_, key, value);
     startPrefs_ = SavedValues(*store_);
+    if (chosenLevel) {
+        game::PlayLevel(*store_, options_.level);
+        world.TraceEvent("level_chosen", {{"level", options_.level}, {"saved", false}});
+    }
     store_->SetWriteObserver(observe);
     world.System<platform::Prefs>().Attach(*store_);
-    // The game starts where --level asks: the level content played next is "LevelIndex" + 1.
-    if (!options_.viewer && options_.level > 0) store_->SetInt(game::key::LevelIndex, options_.level - 1);
 
     // The ad network and analytics.
     adOptions_.network = settings_.adNetwork;

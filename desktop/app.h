@@ -112,6 +112,7 @@ private:
     platform::BuildSettings settings_;
     std::unique_ptr<platform::SqlitePrefsStore> prefs_;
     std::unique_ptr<platform::MemoryPrefsStore> memoryPrefs_;
+    std::unique_ptr<platform::PrefsStore> overlay_;  // --level: the saved values, written in memory only
     std::unique_ptr<platform::MemoryPrefsStore> demoStore_;
     std::unique_ptr<platform::MemoryPrefsStore> retiredDemoStore_;  // until the scene that used it is gone
     platform::PrefsStore* store_ = nullptr;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "game/economy/selection_manager.h"
 #include "game/flow/game_play.h"
@@ -167,11 +169,21 @@ PlanParse ParsePlan(const std::string& text, const std::string& source) {
 }
 
 PlanParse LoadPlan(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return {{}, path + ": is a folder; --autopilot-plan takes a plan file"};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {{}, path + ": cannot read the plan"};
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParsePlan(text.str(), path);
+    // Read in pieces up to the cap: the file may be a device that never ends.
+    std::string text;
+    std::vector<char> buffer(16 * 1024);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+        text.append(buffer.data(), static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxPlanBytes)
+            return {{}, path + ": more than " + std::to_string(kMaxPlanBytes) + " bytes; a plan is smaller"};
+    }
+    if (in.bad()) return {{}, path + ": cannot read the plan"};
+    return ParsePlan(text, path);
 }
 
 // ---------------------------------------------------------------------------------------------------

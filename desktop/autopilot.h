@@ -9,6 +9,7 @@
 // again, and closes adverts. A plan adds the rest of what a player does: the garage, second chances,
 // skips, doubled rewards, free coins, or a crash on purpose.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +47,8 @@ struct PlanParse {
     std::string error;  // "<file>:<line>: <what is wrong>"
 };
 PlanParse ParsePlan(const std::string& text, const std::string& source);
+// Refuses a file beyond kMaxPlanBytes (a handful of lines is a plan) without reading further.
+inline constexpr std::size_t kMaxPlanBytes = 64u << 10;
 PlanParse LoadPlan(const std::string& path);
 
 // One level as the autopilot played it.

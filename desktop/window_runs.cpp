@@ -187,6 +187,10 @@ int RunWindowGame(const Options& options) {
         }
     }
     platform::InstallSdlDeviceHooks(app.device(), app.activity());
+    // Only a player at a window gets a browser; unattended runs trace the address instead.
+    if (interactive && options.frames < 0 && screenshot.empty() && options.benchSeconds <= 0 &&
+        options.inputFile.empty())
+        app.device().SetUrlLauncher(platform::LaunchWithSystemHandler);
     auto audio = interactive
                      ? std::make_unique<platform::AudioDevice>(app.world().System<platform::AudioMixer>())
                      : nullptr;

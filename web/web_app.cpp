@@ -9,12 +9,13 @@
 #include "content/boot_scene.h"
 #include "content/game_scene/game_scene.h"
 #include "game/drive/spline_follower.h"
-#include "game/flow/prefs_keys.h"
+#include "game/flow/saved_progress.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/backend/web/web_device_hooks.h"
 #include "platform/backend/web/web_loop.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/prefs/overlay_prefs_store.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/service.h"
 
@@ -94,11 +95,18 @@ std::string WebApp::Start() {
     auto opened = platform::WebPrefsStore::Open(std::make_unique<IndexedDbRecords>(),
                                                 std::string(kDataDir) + "/" + platform::kWebPrefsFileName);
     prefs_ = std::move(opened.store);
-    prefs_->SetWriteObserver([&world](std::string_view key, platform::PrefsValue value) {
+    // ?level=N plays that level on the saved progress and saves nothing: a shared link resets no one.
+    platform::PrefsStore* store = prefs_.get();
+    if (options_.level > 0) {
+        overlay_ = std::make_unique<platform::OverlayPrefsStore>(*prefs_);
+        game::PlayLevel(*overlay_, options_.level);
+        world.TraceEvent("level_chosen", {{"level", options_.level}, {"saved", false}});
+        store = overlay_.get();
+    }
+    store->SetWriteObserver([&world](std::string_view key, platform::PrefsValue value) {
         world.TraceEvent("saved_value_written", {{"key", std::string(key)}, {"value", ValueJson(value)}});
     });
-    world.System<platform::Prefs>().Attach(*prefs_);
-    if (options_.level > 0) prefs_->SetInt(game::key::LevelIndex, options_.level - 1);
+    world.System<platform::Prefs>().Attach(*store);
 
     // The ad network and analytics.
     platform::SimulatedAdNetwork::Options adOptions;

@@ -21,7 +21,7 @@
 
 namespace web {
 
-// What the page's address asks for: "?level=N" starts on level content N, "?debug=1" is a debug build.
+// What the page's address asks for: "?level=N" plays level N without saving, "?debug=1" is a debug build.
 struct PageOptions {
     int level = 0;
     bool debugBuild = false;
@@ -53,6 +53,7 @@ private:
     platform::Device device_;
     platform::BuildSettings settings_;
     std::unique_ptr<platform::WebPrefsStore> prefs_;
+    std::unique_ptr<platform::PrefsStore> overlay_;  // ?level=N: the saved values, written in memory only
     platform::MainThreadDispatcher dispatcher_;
     std::unique_ptr<platform::SimulatedAdNetwork> adNetwork_;
     std::unique_ptr<platform::LocalAnalyticsBackend> analytics_;

@@ -281,7 +281,13 @@ bool Device::OpenUrl(const std::string& url) {
         LogWarning("device: refused to open \"", url, "\": only http and https addresses are opened");
         return false;
     }
-    bool opened = launcher_ ? launcher_(url) : LaunchWithSystemHandler(url);
+    if (!launcher_) {
+        if (trace_ != nullptr)
+            trace_->Event("open_url",
+                          {{"url", url}, {"opened", false}, {"why", "this run starts no outside program"}});
+        return false;
+    }
+    const bool opened = launcher_(url);
     if (trace_ != nullptr) trace_->Event("open_url", {{"url", url}, {"opened", opened}});
     return opened;
 }

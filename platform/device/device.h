@@ -107,9 +107,10 @@ public:
 
     // --- Addresses ----------------------------------------------------------------------------
     // Only http and https addresses are opened; others are refused with a log line. Returns whether
-    // the handler was started.
+    // the handler was started. With no launcher set nothing is started: headless, offscreen and test
+    // runs open no outside program. The trace names the address and whether it was opened.
     bool OpenUrl(const std::string& url);
-    // Tests install a launcher that records instead of opening; empty restores the system handler.
+    // A player's window sets LaunchWithSystemHandler, the web page its new tab; empty: none.
     void SetUrlLauncher(UrlLauncher launcher);
 
 private:

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include <unistd.h>
@@ -344,7 +345,23 @@ TEST(TramFile, RefusesEachBadField) {
         {[](json& j) { j["trams"][1]["drive"].erase("followSpeed"); },
          "trams.json: trams[1].drive.followSpeed: missing"},
         {[](json& j) { j["trams"][1]["drive"]["acceleration"] = -1; },
-         "trams.json: trams[1].drive.acceleration: expected a number from 0 to 80, got -1"},
+         "trams.json: trams[1].drive.acceleration: expected a number from 0.5 to 80, got -1"},
+        // A tram that never moves, or never gets going, passes no level.
+        {[](json& j) { j["trams"][0]["drive"]["speed"] = 0; },
+         "trams.json: trams[0].drive.speed: expected a number from 4 to 80, got 0"},
+        {[](json& j) { j["trams"][0]["drive"]["followSpeed"] = 1; },
+         "trams.json: trams[0].drive.followSpeed: expected a number from 4 to 80, got 1"},
+        {[](json& j) { j["trams"][1]["drive"]["acceleration"] = 0; },
+         "trams.json: trams[1].drive.acceleration: expected a number from 0.5 to 80, got 0"},
+        {[](json& j) { j["trams"][1]["drive"]["acceleration"] = -0.0; },
+         "trams.json: trams[1].drive.acceleration: expected a number from 0.5 to 80, got -0.0"},
+        {[](json& j) { j["trams"][1]["drive"]["acceleration"] = 1e-30; },
+         "trams.json: trams[1].drive.acceleration: expected a number from 0.5 to 80, got 1e-30"},
+        {[](json& j) {
+             j["trams"][1]["drive"] = {{"followSpeed", 80}, {"speed", 15}, {"acceleration", 0.5}};
+         },
+         "trams.json: trams[1].drive.acceleration: reaches the top speed of 80 in 160 s, more than 10: "
+         "expected at least 8"},
         {[](json& j) { j["trams"][1]["model"]["sections"] = 9; },
          "trams.json: trams[1].model.sections: expected a whole number from 1 to 4, got 9"},
         {[](json& j) { j["trams"][0]["colors"]["body"] = "red"; },
@@ -397,7 +414,7 @@ TEST(TramFile, RefusesHostileFilesCheaplyNamingTheField) {
          "trams.json: trams[1].price: expected a whole number from 0 to 1000000, got 18446744073709551615"},
         {"a speed beyond floats",
          [&] { return changed([](json& j) { j["trams"][1]["drive"]["speed"] = 3.5e38; }); },
-         "trams.json: trams[1].drive.speed: expected a number from 0 to 80, got 3.5e+38"},
+         "trams.json: trams[1].drive.speed: expected a number from 4 to 80, got 3.5e+38"},
     };
     platform::testing::ExpectRefusedCheaply(
         cases, [](const std::string& text) { return Refusal([&] { ParseTrams(text, "trams.json"); }); });
@@ -451,8 +468,13 @@ TEST(CheckContent, StopsAtTheFirstBrokenFile) {
         std::string file, text, lastLine;
     };
     const std::string d = "ASSETS";
+    std::ifstream shippedFile(TRAM_SOURCE_DIR "/assets/trams.json");
+    std::string standingTram((std::istreambuf_iterator<char>(shippedFile)), std::istreambuf_iterator<char>());
+    standingTram.replace(standingTram.find("\"acceleration\": 5}"), 18, "\"acceleration\": 0}");
     const std::vector<Case> cases = {
         {"levels/2.json", "{\"track\": 3}", d + "/levels/2.json: track: expected an object, got 3"},
+        {"trams.json", standingTram,
+         d + "/trams.json: trams[0].drive.acceleration: expected a number from 0.5 to 80, got 0"},
         {"levels/two.json", "{}", d + "/levels/two.json: a level file is named by its number, like 1.json"},
         {"trams.json", "{\"trams\": []}", d + "/trams.json: trams: expected 1 to 8 trams, got 0"},
         {"settings.json", "{}", d + "/settings.json: sdkKey: missing"},

@@ -43,7 +43,7 @@ TEST(MenuSettings, FourOrFiveStarsOpenTheStorePageAndFewerAreThanked) {
 
         const std::string storePage =
             game.settings().storeWebAddress + "/store/apps/details?id=" + game.settings().packageIdentifier;
-        EXPECT_EQ(game.HasEvent("open_url", {{"url", storePage}}), c.storePage) << c.stars;
+        EXPECT_EQ(game.HasEvent("open_url", {{"url", storePage}, {"opened", false}}), c.storePage) << c.stars;
         // A thanked player is back on the main menu; one sent to the store finds the dialog still open.
         EXPECT_EQ(GamePlay::instance->rateUs->activeInHierarchy(), c.storePage) << c.stars;
         EXPECT_EQ(GamePlay::instance->mainMenu->activeInHierarchy(), !c.storePage) << c.stars;

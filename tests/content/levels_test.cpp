@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <unistd.h>
 
@@ -157,23 +158,35 @@ TEST(Levels, AMissingOrBrokenLevelIsLoggedOnceAndLevelOneIsPlayedInItsPlace) {
 
 TEST(Levels, AMissingOrBrokenLevelOneIsTheOneFatalContentError) {
     for (const std::string text : {"", R"({"track": 3})"}) {
-        LevelsFolder folder;
-        if (!text.empty()) folder.Write(1, text);
-        platform::LogCapture log;
-        World world;
-        RegisterLevels(world, folder.dir());
-        const std::string expected =
-            LevelPath(folder.dir(), 1) + (text.empty() ? ": missing" : ": track: expected an object, got 3");
-        for (const char* name : {"1", "7"}) {
+        SCOPED_TRACE(text.empty() ? "missing" : text);
+        auto expectRefused = [&](const std::string& dir, const std::function<void()>& act) {
+            const std::string expected =
+                LevelPath(dir, 1) + (text.empty() ? ": missing" : ": track: expected an object, got 3");
             try {
-                world.resources().Load(name);
-                ADD_FAILURE() << "level " << name << " was served";
+                act();
+                ADD_FAILURE() << "not refused";
             } catch (const ContentError& error) {
                 const std::string message = error.what();
                 EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
-                EXPECT_NE(message.find("level 1 stands in"), std::string::npos) << message;
+                EXPECT_NE(message.find("the game cannot start without it"), std::string::npos) << message;
             }
-        }
+        };
+        // Refused at once, before any scene asks for a level.
+        LevelsFolder folder;
+        if (!text.empty()) folder.Write(1, text);
+        World world;
+        expectRefused(folder.dir(), [&] { RegisterLevels(world, folder.dir()); });
+
+        // And when the file breaks after the start, by every level it stands in for.
+        LevelsFolder later;
+        later.CopyShipped(1);
+        World running;
+        RegisterLevels(running, later.dir());
+        std::filesystem::remove(LevelPath(later.dir(), 1));
+        if (!text.empty()) later.Write(1, text);
+        platform::LogCapture log;
+        for (const char* name : {"1", "7"})
+            expectRefused(later.dir(), [&] { running.resources().Load(name); });
     }
 }
 

@@ -57,6 +57,20 @@ std::map<std::string, Saved> SavedValues(const fs::path& file) {
     return values;
 }
 
+// Writes a saved int as another tool would, between two runs.
+void SaveInt(const fs::path& file, const std::string& key, int value) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << file;
+    sqlite3_stmt* row = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, 'int', ?)", -1, &row,
+                       nullptr);
+    sqlite3_bind_text(row, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(row, 2, value);
+    EXPECT_EQ(sqlite3_step(row), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+}
+
 std::vector<nlohmann::json> ReadTrace(const fs::path& file) {
     std::vector<nlohmann::json> events;
     std::ifstream in(file);
@@ -141,6 +155,29 @@ TEST_F(GameProgram, WinningLevelOneAndPressingNextOpensLevelTwoAndTheProgressSur
     EXPECT_FALSE(Events(restarted, "saved_value_written", {{"key", "LevelIndex"}, {"value", 1}}).empty());
     EXPECT_TRUE(Events(restarted, "saved_value_written", {{"key", "LevelIndex"}, {"value", 0}}).empty());
     EXPECT_EQ(progress(saved()), levelTwo);
+}
+
+TEST_F(GameProgram, ALevelAskedForIsPlayedOnTheSavedProgressNamedOnEveryLabelAndNothingIsSaved) {
+    Play(250, "");
+    SaveInt(data() / "prefs.sqlite3", "LevelIndex", 2);
+    SaveInt(data() / "prefs.sqlite3", "LevelCompleteFailNo", 2);
+    SaveInt(data() / "prefs.sqlite3", "coinsIndex", 700);
+    const auto before = saved();
+
+    // Level 10, driven for a while: its coins are the saved ones, and the labels (which show the count
+    // of levels passed, plus one) read level 10.
+    const auto trace = Play(900, "5.0 hold\n12.0 release\n", "--level 10");
+    EXPECT_FALSE(Events(trace, "level_chosen", {{"level", 10}, {"saved", false}}).empty());
+    EXPECT_FALSE(
+        Events(trace, "saved_value_written", {{"key", "LevelCompleteFailNo"}, {"value", 9}}).empty());
+    EXPECT_TRUE(Events(trace, "saved_value_written", {{"key", "LevelCompleteFailNo"}, {"value", 2}}).empty());
+    EXPECT_FALSE(Events(trace, "game_started").empty());
+    EXPECT_EQ(saved(), before) << "the saved progress is as it was";
+
+    // Without --level the saved level 3 is played again.
+    const auto next = Play(250, "");
+    EXPECT_FALSE(Events(next, "saved_value_written", {{"key", "LevelIndex"}, {"value", 2}}).empty());
+    EXPECT_TRUE(Events(next, "saved_value_written", {{"key", "LevelIndex"}, {"value", 9}}).empty());
 }
 
 TEST_F(GameProgram, ACrashOnLevelTwoLeadsThroughTheSecondChanceCountdownToTheLosePanel) {

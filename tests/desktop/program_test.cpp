@@ -156,6 +156,43 @@ TEST_F(Program, TheLevelViewerDrivesWhileHeldAndTracesTheTramsTriggers) {
     EXPECT_NE(bad.output.find("bad.txt:2"), std::string::npos) << bad.output;
 }
 
+TEST_F(Program, WhatCannotWorkIsRefusedBeforeTheRunStarts) {
+    const fs::path assets = folder / "assets";
+    fs::copy(fs::path(TRAM_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+    std::ofstream(assets / "levels" / "1.json") << R"({"track": 3})";
+    std::ofstream(folder / "not-a-folder") << "x";
+    const fs::path trace = folder / "trace.jsonl";
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"--assets " + assets.string(),
+         1,
+         {(assets / "levels" / "1.json").string() + ": track: expected an object, got 3",
+          "the game cannot start without it"}},
+        {"--autopilot-plan /dev/zero", 2, {"/dev/zero: more than 65536 bytes; a plan is smaller"}},
+        {"--autopilot-plan " + folder.string(), 2, {"is a folder; --autopilot-plan takes a plan file"}},
+        {"--record " + (folder / "not-a-folder" / "run.replay").string(), 1, {"cannot write the replay"}},
+        {"--record " + folder.string(), 1, {"cannot write the replay " + folder.string() + ": "}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(trace);
+        const Outcome run =
+            RunTram("--headless --frames 2000 --network none --data-dir " + (folder / "data").string() +
+                    " --trace " + trace.string() + " " + c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+        for (const std::string& said : c.said)
+            EXPECT_NE(run.output.find(said), std::string::npos) << c.arguments << "\n" << run.output;
+        // Refused before any scene: no menu over an empty sky, no whole run before the message.
+        std::ifstream in(trace);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str().find("scene_activated"), std::string::npos) << c.arguments;
+    }
+}
+
 TEST_F(Program, CheckContentNamesTheBrokenFileAndField) {
     const fs::path assets = folder / "assets";
     fs::copy(fs::path(TRAM_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);

@@ -77,10 +77,6 @@ GameHarness::GameHarness(GameOptions options)
     overrides.debugBuild = false;
     device_.Apply(overrides);
     device_.SetTrace(&world.trace());
-    device_.SetUrlLauncher([&world](const std::string& url) {
-        world.TraceEvent("open_url", {{"url", url}});
-        return true;
-    });
 
     settings_ = LoadBuildSettings(AssetsDir() + "/settings.json");
     device_.SetPackageIdentifier(settings_.packageIdentifier);

@@ -158,6 +158,43 @@ TEST(Device, TheSystemHandlerGetsTheAddressAsOneArgumentWithNoShell) {
     EXPECT_TRUE(log.Contains("cannot run xdg-open"));
 }
 
+TEST(Device, WithNoLauncherSetNoProgramStartsAndTheTraceSaysWhatWouldHaveOpened) {
+    // A stand-in xdg-open first on PATH: the system handler, were it used, would start it.
+    const std::string dir = ::testing::TempDir() + "unwanted_xdg_open";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/xdg-open") << "#!/bin/sh\ntouch '" << dir << "/started'\n";
+    std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
+    std::filesystem::remove(dir + "/started");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
+
+    const std::string path = ::testing::TempDir() + "device_url_trace.jsonl";
+    Trace trace;
+    ASSERT_TRUE(trace.Open(path));
+    Device device;
+    device.SetTrace(&trace);
+    const std::string url = "https://example.org/store";
+    const bool opened = device.OpenUrl(url);
+    std::vector<std::string> launched;
+    device.SetUrlLauncher([&](const std::string& u) {
+        launched.push_back(u);
+        return true;
+    });
+    const bool openedByLauncher = device.OpenUrl(url);
+    setenv("PATH", oldPath.c_str(), 1);
+
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(openedByLauncher);
+    EXPECT_EQ(launched, std::vector<std::string>{url});
+    const auto lines = ReadTrace(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["event"], "open_url");
+    EXPECT_EQ(lines[0]["url"], url);
+    EXPECT_EQ(lines[0]["opened"], false);
+    EXPECT_EQ(lines[1]["opened"], true);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/started"));
+}
+
 TEST(Device, VibrateAndScreenSleepReachTheTraceAndTheBackendHooks) {
     std::string path = ::testing::TempDir() + "device_trace.jsonl";
     Trace trace;

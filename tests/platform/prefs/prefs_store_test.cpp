@@ -3,6 +3,7 @@
 
 #include "platform/prefs/data_folder.h"
 #include "platform/prefs/memory_prefs_store.h"
+#include "platform/prefs/overlay_prefs_store.h"
 #include "platform/prefs/sqlite_prefs_store.h"
 #include "tests/platform/prefs/temp_folder.h"
 
@@ -39,6 +40,18 @@ private:
     MemoryPrefsStore store_;
 };
 
+// An overlay on an empty store behaves as a store of its own.
+class OverlayHolder final : public StoreHolder {
+public:
+    PrefsStore& Store() override { return store_; }
+    void Reopen() override {}
+    bool Persists() const override { return false; }
+
+private:
+    MemoryPrefsStore saved_;
+    OverlayPrefsStore store_{saved_};
+};
+
 class SqliteHolder final : public StoreHolder {
 public:
     SqliteHolder() { Reopen(); }
@@ -56,12 +69,13 @@ private:
     std::unique_ptr<SqlitePrefsStore> store_;
 };
 
-enum class Kind { Memory, Sqlite };
+enum class Kind { Memory, Overlay, Sqlite };
 
 class PrefsStoreRules : public ::testing::TestWithParam<Kind> {
 protected:
     std::unique_ptr<StoreHolder> MakeHolder() const {
         if (GetParam() == Kind::Memory) return std::make_unique<MemoryHolder>();
+        if (GetParam() == Kind::Overlay) return std::make_unique<OverlayHolder>();
         return std::make_unique<SqliteHolder>();
     }
 };
@@ -201,8 +215,42 @@ TEST_P(PrefsStoreRules, NaNIsRefusedAndLeavesTheOldValue) {
     EXPECT_EQ(holder->Store().GetFloat("music"), 0.5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothStores, PrefsStoreRules, ::testing::Values(Kind::Memory, Kind::Sqlite),
-                         [](const auto& info) { return info.param == Kind::Memory ? "Memory" : "Sqlite"; });
+INSTANTIATE_TEST_SUITE_P(EveryStore, PrefsStoreRules,
+                         ::testing::Values(Kind::Memory, Kind::Overlay, Kind::Sqlite), [](const auto& info) {
+                             return info.param == Kind::Memory    ? "Memory"
+                                    : info.param == Kind::Overlay ? "Overlay"
+                                                                  : "Sqlite";
+                         });
+
+TEST(OverlayPrefsStore, ReadsTheSavedValuesWithTheirTypesAndKeepsEveryWriteFromThem) {
+    TempFolder folder;
+    auto opened = SqlitePrefsStore::Open(folder.Path() / kPrefsFileName);
+    ASSERT_TRUE(opened.Ok()) << opened.error;
+    PrefsStore& saved = *opened.store;
+    saved.SetInt("LevelIndex", 2);
+    saved.SetFloat("music", 0.25f);
+    saved.SetInt("coinsIndex", 700);
+    std::vector<std::string> savedWrites;
+    saved.SetWriteObserver([&](std::string_view key, PrefsValue) { savedWrites.emplace_back(key); });
+
+    OverlayPrefsStore overlay(saved);
+    EXPECT_EQ(overlay.GetInt("LevelIndex"), 2);
+    EXPECT_EQ(overlay.GetFloat("music"), 0.25f);
+    EXPECT_EQ(overlay.GetInt("music", -7), -7) << "a float read as an int gives the default";
+    EXPECT_FALSE(overlay.HasKey("stars"));
+
+    overlay.SetInt("LevelIndex", 9);
+    overlay.SetInt("music", 1);  // the type changes in the overlay only
+    overlay.SetInt("stars", 5);
+    EXPECT_EQ(overlay.GetInt("LevelIndex"), 9);
+    EXPECT_EQ(overlay.GetInt("music"), 1);
+    EXPECT_EQ(overlay.GetFloat("music", -7.5f), -7.5f);
+    EXPECT_EQ(overlay.GetInt("coinsIndex"), 700);
+    EXPECT_TRUE(savedWrites.empty());
+    EXPECT_EQ(saved.GetInt("LevelIndex"), 2);
+    EXPECT_EQ(saved.GetFloat("music"), 0.25f);
+    EXPECT_FALSE(saved.HasKey("stars"));
+}
 
 }  // namespace
 }  // namespace platform
