@@ -436,7 +436,8 @@ int PlayReplay(const Options& options) {
     // At the pace it was played: the recorded frame times, waited out where drawing is quicker.
     const auto start = std::chrono::steady_clock::now();
     const double startTime = app.world().time().unscaledTimeAsDouble;
-    while (!window->quitRequested() && app.framesBegun() < replay.frames) {
+    auto failed = [&] { return replay.stream && !replay.stream->error().empty(); };
+    while (!window->quitRequested() && app.framesBegun() < replay.frames && !failed()) {
         window->PumpEvents(elsewhere);
         const float dt = app.BeforeStep(options.fixedDt);
         app.world().Step(dt);
@@ -446,8 +447,8 @@ int PlayReplay(const Options& options) {
             start + std::chrono::duration<double>(app.world().time().unscaledTimeAsDouble - startTime);
         if (!window->offscreen()) std::this_thread::sleep_until(due);
     }
-    if (const std::string error = replay.stream ? replay.stream->error() : ""; !error.empty()) {
-        std::cerr << "tram: --replay " << error << "\n";
+    if (failed()) {
+        std::cerr << "tram: --replay " << replay.stream->error() << "\n";
         return 2;
     }
     return 0;
