@@ -132,8 +132,6 @@ App::App(Options options, AppSetup setup)
         setup_.memoryStore = true;
         setup_.autopilot = false;
         setup_.prefs = s.prefs;
-        if (options_.assetsDir.empty() && !s.assets.empty() && std::filesystem::is_directory(s.assets))
-            options_.assetsDir = s.assets;
     }
     assetsDir_ = options_.assetsDir.empty() ? DefaultAssetsDir() : std::filesystem::path(options_.assetsDir);
 }
@@ -232,6 +230,7 @@ int App::Start() {
         const ReplaySettings& s = setup_.replay->settings;
         adOptions_.network.latencyMinSeconds = s.adLatencyMin;
         adOptions_.network.latencyMaxSeconds = s.adLatencyMax;
+        adOptions_.network.seed = s.adSeed;
         adOptions_.autoCloseSeconds = s.adAutoClose;
     }
     adOptions_.reachability = [this] { return device_.InternetReachability(); };
@@ -295,20 +294,21 @@ ReplaySettings App::Settings() const {
     s.adLatencyMax = adOptions_.network.latencyMaxSeconds;
     s.adSeed = adOptions_.network.seed;
     s.adAutoClose = adOptions_.autoCloseSeconds;
-    s.assets = assetsDir_.string();
+    s.content = ContentDigest(assetsDir_);
     s.prefs = startPrefs_;
     return s;
 }
 
 void App::Note(const std::string& name, nlohmann::json fields) {
-    world_->TraceEvent(name, fields);
     if (recorder_) {
         ReplayEvent e;
         e.kind = ReplayEvent::Kind::Note;
         fields["event"] = name;
         e.text = fields.dump();
+        fields.erase("event");
         recorder_->Post(std::move(e));
     }
+    world_->TraceEvent(name, std::move(fields));
 }
 
 void App::Press(const std::string& handler) {
@@ -353,7 +353,10 @@ void App::AdAction(const std::string& action, bool pre) {
     } else if (action == "click") {
         done = adNetwork_->ClickAdvert();
     } else if (action.rfind("banner ", 0) == 0) {
-        done = adNetwork_->ClickBanner(action.substr(7));
+        // Only a banner there is: a replay may name one the game has not made.
+        const std::string unit = action.substr(7);
+        for (const platform::BannerView& banner : adNetwork_->Banners())
+            if (banner.adUnitId == unit) done = adNetwork_->ClickBanner(unit);
     } else if (adNetwork_->Overlay().showing) {
         adNetwork_->FinishAdvert();  // watched to its end; it closes as any advert does
         done = true;
@@ -448,10 +451,10 @@ void App::ApplyReplayed(const ReplayEvent& e) {
             AdAction(e.text, e.pre);
             break;
         case Kind::Note: {
-            nlohmann::json fields = nlohmann::json::parse(e.text);
-            const std::string name = fields.value("event", "note");
-            fields.erase("event");
-            world_->TraceEvent(name, fields);
+            std::string name;
+            nlohmann::json fields;
+            ReadNote(e.text, name, fields);
+            world_->TraceEvent(name, std::move(fields));
             break;
         }
         case Kind::Demo:

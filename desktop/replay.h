@@ -11,10 +11,16 @@
 //
 // The file is text: a header of settings, one line per thing that happened in a frame, and a closing
 // checksum, so a file that was cut short, changed by hand or made by another build is refused with a
-// message that says which.
+// message that says which. Replays come with bug reports, from anyone: every line is checked against
+// the range the program accepts before a frame plays, a replay never names a file to read (its
+// content is named by a digest), and its events are read as they are played, so a long replay costs
+// no more memory than a short one.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,6 +33,10 @@ namespace desktop {
 
 // The build this program is, as replays name it.
 const char* BuildVersion();
+
+// The content a run reads from `assets` (the levels, the trams, the settings and the fonts), as a
+// digest of the files' names and bytes: a replay plays only on the content it was recorded on.
+std::string ContentDigest(const std::filesystem::path& assets);
 
 // What a run started from.
 struct ReplaySettings {
@@ -41,7 +51,7 @@ struct ReplaySettings {
     float adLatencyMin = 0, adLatencyMax = 0;
     std::uint64_t adSeed = 1;
     float adAutoClose = -1;
-    std::string assets;
+    std::string content;                                // ContentDigest of the content it played on
     std::map<std::string, platform::PrefsValue> prefs;  // the saved values when it began
 };
 
@@ -69,23 +79,45 @@ struct ReplayEvent {
     std::string text;
 };
 
+// A replay's events as they are played, one at a time.
+class ReplayEvents {
+public:
+    virtual ~ReplayEvents() = default;
+    // The next event; false after the last one, or when the file can no longer be read.
+    virtual bool Next(ReplayEvent& event) = 0;
+    // Why the events stopped before their end line; empty when they did not.
+    virtual std::string error() const = 0;
+};
+
 struct Replay {
     ReplaySettings settings;
     int frames = 0;
-    int showFrom = 0;                 // a window plays the frames before this one without drawing them
-    std::vector<ReplayEvent> events;  // in frame order, and in order within a frame
+    int showFrom = 0;  // a window plays the frames before this one without drawing them
+    // In frame order; within a frame the time step first, then what came before the advert tick,
+    // then the rest. A replay read from a file has them in `stream` instead.
+    std::vector<ReplayEvent> events;
+    std::shared_ptr<ReplayEvents> stream;
+    platform::Vec2 firstSize{0.0f};  // the first screen size it names (0 when it names none)
 };
 
 std::string WriteReplay(const Replay& replay);
+// A replay's text closed with the checksum line of everything before it.
+std::string SealReplay(const std::string& body);
 
 struct ReplayRead {
     Replay replay;
     std::string error;  // empty when the replay can be played
 };
 // Refuses a file that cannot be read, is not a replay, was cut short, was changed after it was
-// written, or comes from another build; the message names the file and says which.
+// written, comes from another build or holds a line the program does not accept (the message names
+// the file, the line and its field); a copy whose lines end in CR LF is read as the original. Reads
+// the whole file to check it, and keeps it open to read the events again as they are played.
 ReplayRead ReadReplay(const std::string& path);
+// The same from a text in memory, with every event in `events`.
 ReplayRead ParseReplay(const std::string& text, const std::string& source);
+
+// A note's trace line: its event name and its fields (the reader has checked that it is one).
+void ReadNote(const std::string& text, std::string& name, nlohmann::json& fields);
 
 // Records a run: call BeginFrame before each frame (it closes the previous frame with what the input
 // did in it), Pre and Post as things happen, Finish after the last frame.
@@ -114,32 +146,42 @@ private:
     float lastDt_ = -1;
     platform::Vec2 lastSize_{-1.0f};
     std::vector<ReplayEvent> pendingPre_;
-    std::vector<double> frameEnds_;  // unscaled time at each frame's end
+    std::vector<ReplayEvent> early_;  // done before the first frame began: after its time step
+    std::vector<double> frameEnds_;   // unscaled time at each frame's end
     // The input as the last closed frame left it.
     bool held_ = false;
     platform::Vec2 pointer_{0.0f};
     std::vector<bool> keys_;
 };
 
-// Plays a replay's events into the program, frame by frame.
+// Plays a replay's events into the program, frame by frame, reading each once.
 class ReplayCursor final {
 public:
-    explicit ReplayCursor(const Replay& replay) : replay_(replay) {}
-    // The events of `frame` (after the cursor has passed the earlier frames), pre or not.
+    explicit ReplayCursor(const Replay& replay);
+    // The events of `frame` (after the cursor has passed the earlier frames), pre or not; the pre
+    // ones are asked for first.
     template <typename F>
     void ForEach(int frame, bool pre, F&& visit) {
-        while (next_ < replay_.events.size() && replay_.events[next_].frame < frame)
-            ++next_;
-        for (size_t i = next_; i < replay_.events.size() && replay_.events[i].frame == frame; ++i)
-            if (replay_.events[i].pre == pre) visit(replay_.events[i]);
+        Skip(frame);
+        while (has_ && next_.frame == frame && (next_.pre || !pre)) {
+            ReplayEvent event = std::move(next_);
+            Advance();
+            if (event.pre == pre) visit(event);
+        }
     }
     float DtFor(int frame);
-    bool Finished(int framesRun) const { return framesRun >= replay_.frames; }
+    // At its last frame, or where its file could no longer be read.
+    bool Finished(int framesRun) const { return framesRun >= frames_ || (!has_ && !error().empty()); }
+    std::string error() const { return events_->error(); }
 
 private:
-    const Replay& replay_;
-    size_t next_ = 0;
-    size_t dtNext_ = 0;
+    void Advance();
+    void Skip(int frame);
+
+    std::shared_ptr<ReplayEvents> events_;
+    int frames_ = 0;
+    bool has_ = false;
+    ReplayEvent next_;
     float dt_ = 0.02f;
 };
 

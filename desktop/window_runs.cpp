@@ -378,6 +378,23 @@ int PlayReplay(const Options& options) {
         return 2;
     }
     const Replay& replay = read.replay;
+    // The content is this program's own, or the folder its player names: never one the file names.
+    const std::filesystem::path assets =
+        options.assetsDir.empty() ? App::DefaultAssetsDir() : std::filesystem::path(options.assetsDir);
+    if (const std::string digest = ContentDigest(assets); digest != replay.settings.content) {
+        std::cerr << "tram: --replay " << options.replayFile
+                  << ": the replay was recorded on other content (digest " << replay.settings.content
+                  << ") than " << assets.string() << " (digest " << digest
+                  << "); to play it on content of your own, name its folder with --assets DIR\n";
+        return 2;
+    }
+    if (replay.settings.level > 0 &&
+        !std::filesystem::is_regular_file(assets / "levels" /
+                                          (std::to_string(replay.settings.level) + ".json"))) {
+        std::cerr << "tram: --replay " << options.replayFile << ": the replay starts on level "
+                  << replay.settings.level << ", which " << assets.string() << " does not have\n";
+        return 2;
+    }
     AppSetup setup;
     setup.replay = &replay;
     const bool headless = options.headless || (platform::SdlWindow::NoDisplay() && !options.offscreen);
@@ -388,6 +405,10 @@ int PlayReplay(const Options& options) {
         if (int failed = app.Start()) return failed;
         const auto start = std::chrono::steady_clock::now();
         const int frames = app.RunFrames(options.frames);
+        if (const std::string error = replay.stream ? replay.stream->error() : ""; !error.empty()) {
+            std::cerr << "tram: --replay " << error << "\n";
+            return 2;
+        }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double game = app.world().time().unscaledTimeAsDouble;
         std::cout << "tram: replayed " << frames << " frames, " << std::fixed << std::setprecision(1) << game
@@ -397,12 +418,10 @@ int PlayReplay(const Options& options) {
     }
     // In a window: the window's size is the recorded screen's.
     Options shown = options;
-    for (const ReplayEvent& e : replay.events)
-        if (e.kind == ReplayEvent::Kind::Size) {
-            shown.width = static_cast<int>(e.x);
-            shown.height = static_cast<int>(e.y);
-            break;
-        }
+    if (replay.firstSize.x >= 1 && replay.firstSize.y >= 1) {
+        shown.width = static_cast<int>(std::min(replay.firstSize.x, 16384.0f));
+        shown.height = static_cast<int>(std::min(replay.firstSize.y, 16384.0f));
+    }
     auto window = platform::SdlWindow::Open({.title = "Tram replay",
                                              .width = shown.width,
                                              .height = shown.height,
@@ -421,7 +440,8 @@ int PlayReplay(const Options& options) {
     // At the pace it was played: the recorded frame times, waited out where drawing is quicker.
     const auto start = std::chrono::steady_clock::now();
     const double startTime = app.world().time().unscaledTimeAsDouble;
-    while (!window->quitRequested() && app.framesBegun() < replay.frames) {
+    auto failed = [&] { return replay.stream && !replay.stream->error().empty(); };
+    while (!window->quitRequested() && app.framesBegun() < replay.frames && !failed()) {
         window->PumpEvents(elsewhere);
         const float dt = app.BeforeStep(options.fixedDt);
         app.world().Step(dt);
@@ -430,6 +450,10 @@ int PlayReplay(const Options& options) {
         const auto due =
             start + std::chrono::duration<double>(app.world().time().unscaledTimeAsDouble - startTime);
         if (!window->offscreen()) std::this_thread::sleep_until(due);
+    }
+    if (failed()) {
+        std::cerr << "tram: --replay " << replay.stream->error() << "\n";
+        return 2;
     }
     return 0;
 }

@@ -20,12 +20,16 @@ void Trace::Event(const std::string& name) {
 }
 
 void Trace::Event(const std::string& name, const nlohmann::json& fields) {
+    if (IsOpen()) Event(name, nlohmann::json(fields));
+}
+
+void Trace::Event(const std::string& name, nlohmann::json&& fields) {
     std::lock_guard lock(mutex_);
     if (!out_.is_open()) return;
     nlohmann::json line = nlohmann::json::object();
     line["event"] = name;
-    for (const auto& [key, value] : fields.items())
-        line[key] = value;
+    for (auto& [key, value] : fields.items())
+        line[key] = std::move(value);
     out_ << line.dump() << '\n';
     out_.flush();
 }

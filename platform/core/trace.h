@@ -19,6 +19,8 @@ public:
     // that pass fields include <nlohmann/json.hpp>; this header only declares the type.
     void Event(const std::string& name);
     void Event(const std::string& name, const nlohmann::json& fields);
+    // The same, taking the fields' values over rather than copying them.
+    void Event(const std::string& name, nlohmann::json&& fields);
 
 private:
     mutable std::mutex mutex_;

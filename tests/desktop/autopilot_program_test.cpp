@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include <climits>
@@ -194,6 +196,167 @@ TEST_F(Replays, AReplayCutShortChangedByHandOrOfAnotherBuildIsRefusedSayingWhich
         const auto run = RunTram("--replay " + folder / c.name + " --headless");
         EXPECT_EQ(run.exitCode, 2) << c.name << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << ": " << run.output;
+    }
+}
+
+// Replays come with bug reports: every bad line is refused before a frame plays, naming the line and
+// its field, and never echoing what a terminal would act on. Each file carries a correct checksum.
+TEST_F(Replays, ABadLineIsRefusedBeforePlayNamingTheLineAndItsField) {
+    const std::string text = ReadFile(folder / "crash.tramreplay");
+    const std::string body = text.substr(0, text.rfind("checksum "));
+    const size_t events = body.find("\n0 dt ") + 1;
+    const size_t end = body.rfind("end ");
+    const int eventsLine = static_cast<int>(std::count(body.begin(), body.begin() + events, '\n')) + 1;
+    const int lastFrame = std::stoi(body.substr(end + 4)) - 1;
+    const std::string at = "line " + std::to_string(eventsLine) + ": ";
+    const std::string next = "line " + std::to_string(eventsLine + 1) + ": ";
+    auto header = [&](const std::string& key, const std::string& line) {
+        std::string edited = body;
+        const size_t from = edited.find("\n" + key + " ") + 1;
+        edited.replace(from, edited.find('\n', from) - from, line);
+        return edited;
+    };
+    auto drop = [&](const std::string& key) {
+        std::string edited = body;
+        const size_t from = edited.find("\n" + key + " ") + 1;
+        return edited.erase(from, edited.find('\n', from) + 1 - from);
+    };
+    // The line given as the first event.
+    auto event = [&](const std::string& line) {
+        return body.substr(0, events) + line + "\n" + body.substr(events);
+    };
+    auto atEnd = [&](const std::string& lines) {
+        return body.substr(0, end) + lines + "\n" + body.substr(end);
+    };
+    const std::string lastF = std::to_string(lastFrame) + " ";
+    auto last = [&](const std::string& line) { return atEnd(lastF + line); };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string nine = R"({"event":"x","a":)" + std::string(9, '[') + std::string(9, ']') + "}";
+    struct Case {
+        std::string contents, message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {drop("build"), "line 2: expected the build line here, got \"content "},
+             {header("seed", "seed 1 2"), "line 4: seed: expected a whole number"},
+             {header("seed", "seed -1"), "line 4: seed: expected a whole number"},
+             {header("fixed-dt", "fixed-dt nan"), "fixed-dt: expected 0"},
+             {header("ad-fill-rate", "ad-fill-rate 2"),
+              "line 10: ad-fill-rate: expected a number from 0 to 1"},
+             {header("ad-latency", "ad-latency -1 2"), "line 11: ad-latency: expected seconds MIN MAX"},
+             {header("ad-latency", "ad-latency 2 1"), "line 11: ad-latency: expected seconds MIN MAX"},
+             {header("network", "network /"), "network: expected none, carrier or local"},
+             {header("frames", "frames 2147483647"),
+              "frames: expected a number of frames from 0 to 100000000"},
+             {header("show-from", "show-from 99999999"), "show-from: expected a frame from 0"},
+             {last("note [1]"), "note: expected a JSON object"},
+             {last("note \"crash\""), "note: expected a JSON object"},
+             {last("note 7"), "note: expected a JSON object"},
+             {last("note null"), "note: expected a JSON object"},
+             {last("note {\"event\":7}"), "note: expected a JSON object"},
+             {last("note " + nine), "levels deep"},
+             {last("note " + deep), "longer than the 4160 bytes a replay line may have"},
+             {last("dt -0.02 pre"), "dt: expected seconds from 0.0001 to 1"},
+             {last("advert banner " + std::string(10000, 'a')), "longer than"},
+             {last("advert banner /etc/passwd"), "advert: expected close, click"},
+             {last("size 1e9 5"), "size: expected a width and a height"},
+             {last("key-down f12"), "key-down: expected a key"},
+             {last("move 5 5\n" + lastF + "move 6 6 pre"),
+              "move: expected what comes before the advert tick first"},
+             {event("0 pause 1 pre"), next + "dt: expected the time step first in its frame"},
+             {atEnd("seed 2"), "expected an event (FRAME KIND ...) or the end line, got \"seed 2\""},
+             {event("seed 2"), at + "expected an event (FRAME KIND ...) or the end line"},
+             {last("\x1b]0;owned\x07"), R"(\x1b]0;owned\x07")"},
+         }) {
+        std::ofstream(folder / "bad.tramreplay", std::ios::binary) << SealReplay(c.contents);
+        const auto run = RunTram("--replay " + folder / "bad.tramreplay" + " --headless");
+        EXPECT_EQ(run.exitCode, 2) << c.message << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << ": " << run.output;
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("replayed"), std::string::npos) << run.output;
+    }
+}
+
+// Nor may its length: a few lines that claim years of frames are refused, not played until killed.
+TEST_F(Replays, AReplayLongerThanADayOfPlayIsRefused) {
+    Replay replay = ParseReplay(ReadFile(folder / "crash.tramreplay"), "crash.tramreplay").replay;
+    replay.frames = 4'400'000;  // at the recorded 0.02 s, a little over a day
+    std::ofstream(folder / "long.tramreplay", std::ios::binary) << WriteReplay(replay);
+    const auto run = RunTram("--replay " + folder / "long.tramreplay" + " --headless");
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("frames: expected at most a day of play, and the frames come to 88000 s"),
+              std::string::npos)
+        << run.output;
+}
+
+// A replay never chooses what the program reads: it names its content by a digest, and plays only on
+// that content, this build's own or a folder its player names.
+TEST_F(Replays, AReplayPlaysOnlyOnTheContentItWasRecordedOnAndNamesNoFolder) {
+    const std::string text = ReadFile(folder / "crash.tramreplay");
+    EXPECT_EQ(text.find(TRAM_SOURCE_DIR), std::string::npos) << "the replay holds a path of this machine";
+    // A bug report unzipped beside a content folder of its own, with a broken font.
+    const fs::path report = folder.path() / "report";
+    fs::create_directories(report);
+    fs::copy(fs::path(TRAM_SOURCE_DIR) / "assets", report / "assets", fs::copy_options::recursive);
+    std::ofstream(report / "assets" / "fonts" / "DejaVuSans.ttf", std::ios::binary) << "not a font";
+    fs::copy(folder / "crash.tramreplay", report / "crash.tramreplay");
+    const auto beside = RunTram("--replay crash.tramreplay --headless", "cd " + report.string() + " &&");
+    EXPECT_EQ(beside.exitCode, 0) << beside.output;
+    const auto named = RunTram("--replay " + folder / "crash.tramreplay" + " --headless --assets " +
+                               (report / "assets").string());
+    EXPECT_EQ(named.exitCode, 2) << named.output;
+    EXPECT_NE(named.output.find("the replay was recorded on other content"), std::string::npos)
+        << named.output;
+    // An unchanged copy is the same content.
+    fs::copy(fs::path(TRAM_SOURCE_DIR) / "assets", folder.path() / "copy", fs::copy_options::recursive);
+    const auto copy =
+        RunTram("--replay " + folder / "crash.tramreplay" + " --headless --assets " + folder / "copy");
+    EXPECT_EQ(copy.exitCode, 0) << copy.output;
+    // The format that named a folder is refused as such.
+    std::string old = text;
+    old.replace(0, 13, "tram replay 1");
+    std::ofstream(folder / "old.tramreplay", std::ios::binary) << old;
+    const auto older = RunTram("--replay " + folder / "old.tramreplay" + " --headless");
+    EXPECT_EQ(older.exitCode, 2) << older.output;
+    EXPECT_NE(older.output.find("in an older format (\"tram replay 1\""), std::string::npos) << older.output;
+}
+
+TEST_F(Replays, ACopyWithWindowsLineEndsPlaysTheSameRun) {
+    std::string text = ReadFile(folder / "crash.tramreplay");
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.insert(at, "\r");
+    std::ofstream(folder / "crlf.tramreplay", std::ios::binary) << text;
+    const auto run =
+        RunTram("--replay " + folder / "crlf.tramreplay" + " --headless --trace " + folder / "crlf.jsonl");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(ReadFile(folder / "crlf.jsonl") == recorded)
+        << "the replay's trace differs from the recording's";
+}
+
+TEST(ContentDigest, ChangesWithEveryFileARunReadsAndWithNothingElse) {
+    TempFolder folder;
+    const fs::path assets = folder.path() / "assets";
+    fs::copy(fs::path(TRAM_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+    const std::string shipped = ContentDigest(fs::path(TRAM_SOURCE_DIR) / "assets");
+    EXPECT_EQ(ContentDigest(assets), shipped);
+    std::ofstream(assets / "notes.txt") << "not content";
+    EXPECT_EQ(ContentDigest(assets), shipped);
+    struct Case {
+        std::string what;
+        std::function<void()> change;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"a level's byte", [&] { std::ofstream(assets / "levels" / "7.json", std::ios::app) << " "; }},
+             {"a level past the shipped ones",
+              [&] { fs::copy(assets / "levels" / "1.json", assets / "levels" / "51.json"); }},
+             {"a missing level", [&] { fs::remove(assets / "levels" / "12.json"); }},
+             {"a font",
+              [&] { std::ofstream(assets / "fonts" / "DejaVuSans-Bold.ttf", std::ios::app) << "x"; }},
+             {"the trams", [&] { std::ofstream(assets / "trams.json", std::ios::app) << "\n"; }},
+             {"the settings", [&] { std::ofstream(assets / "settings.json", std::ios::app) << "\n"; }},
+         }) {
+        const std::string before = ContentDigest(assets);
+        c.change();
+        EXPECT_NE(ContentDigest(assets), before) << c.what;
     }
 }
 
