@@ -70,9 +70,9 @@ void Instructions(const SceneParts& parts) {
 // game goes on beneath it.
 void SaveFailed(const SceneParts& parts) {
     UiKit& kit = parts.kit;
-    const UiBox box{{0.5f, 1.0f}, {0.0f, -236.0f}, {1000.0f, 150.0f}};
+    const UiBox box{{0.5f, 1.0f}, {0.0f, -272.0f}, {1000.0f, 150.0f}};  // below the level card
     platform::Image& plate = kit.MakePlate(parts.canvas, kSaveFailed, box, palette::kDanger);
-    kit.Upright(plate.gameObject(), {{0.5f, 1.0f}, {0.0f, -380.0f}, box.size});
+    kit.Upright(plate.gameObject(), {{0.5f, 1.0f}, {0.0f, -412.0f}, box.size});
     Transform& at = plate.transform();
     kit.MakeText(at, "SaveFailedHeading", kSaveFailedHeading, {{0.5f, 1.0f}, {0.0f, -18.0f}, {920.0f, 56.0f}},
                  type_size::kBody, palette::kWhite);
