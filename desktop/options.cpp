@@ -101,6 +101,7 @@ std::string Usage() {
            "  --seeds N            traffic seeds per level of a proof, 1 to 1000 (default 5)\n"
            "  --jobs N             levels a proof plays at once (default: one per core)\n"
            "  --prove-one N        one level of a proof, as one JSON line (used by --prove-levels)\n"
+           "  --hold-only          with --prove-one: played by a player who holds all the way\n"
            "  --soak N             N autopilot levels under random advert faults and network\n"
            "                       changes, checking the wallet, the saved values and the rewards\n"
            "                       after each; --seed chooses the run\n"
@@ -234,6 +235,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 }
             } else if (flag == "--prove-one")
                 o.proveOne = static_cast<int>(r.Integer(flag, 1, 100000));
+            else if (flag == "--hold-only")
+                o.holdOnly = true;
             else if (flag == "--tram")
                 o.tram = static_cast<int>(r.Integer(flag, 0, 1000));
             else if (flag == "--seeds")
@@ -263,6 +266,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             throw std::invalid_argument(
                 "--prove-levels, --prove-one, --soak, --replay, --attract and --viewer each make a run of "
                 "their own: give one");
+        if (o.holdOnly && o.proveOne == 0)
+            throw std::invalid_argument("--hold-only plays a run of --prove-one: give --prove-one N");
         if (!o.replayFile.empty() && (o.autopilot || !o.inputFile.empty() || !o.recordFile.empty()))
             throw std::invalid_argument(
                 "--replay plays the recorded input: it takes no --autopilot, --input "

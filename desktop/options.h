@@ -49,6 +49,7 @@ struct Options {
     bool proveLevels = false;
     int proveFrom = 1, proveTo = 0;  // the levels to prove; 0: to the last shipped
     int proveOne = 0;                // one level of a proof, reported as a JSON line
+    bool holdOnly = false;           // that run played by a player who only holds
     int tram = 0;                    // the tram a proof drives
     int seeds = 5;                   // traffic seeds per level of a proof
     int jobs = 0;                    // processes a proof runs at once; 0: one per available core

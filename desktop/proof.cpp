@@ -1,6 +1,7 @@
 // The proof of the levels: every level played by the autopilot headless on fresh progress, once per
 // traffic seed, each in a process of its own (the game's static fields are one per process), as many at
-// once as there are cores.
+// once as there are cores. Each seed is played a second time by a player who only holds: a level that
+// such a player wins does not ask for skill.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,6 +44,7 @@ double StartDelay(int seed) {
 
 struct Outcome {
     int level = 0, seed = 0;
+    bool holdOnly = false;
     bool won = false;
     std::string why;  // of a loss
     double seconds = 0;
@@ -70,14 +72,16 @@ struct Child {
     pid_t pid = -1;
     int fd = -1;
     int level = 0, seed = 0;
+    bool holdOnly = false;
     std::string output;
 };
 
 // Starts `tram --prove-one LEVEL ...` with its output on a pipe.
-Child Spawn(const Options& options, int level, int seed) {
+Child Spawn(const Options& options, int level, int seed, bool holdOnly) {
     Child child;
     child.level = level;
     child.seed = seed;
+    child.holdOnly = holdOnly;
     int pipes[2];
     if (pipe(pipes) != 0) return child;
     std::vector<std::string> args = {
@@ -87,6 +91,7 @@ Child Spawn(const Options& options, int level, int seed) {
         args.push_back("--assets");
         args.push_back(options.assetsDir);
     }
+    if (holdOnly) args.push_back("--hold-only");
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
@@ -108,6 +113,7 @@ Outcome Parse(const Child& child, int status) {
     Outcome o;
     o.level = child.level;
     o.seed = child.seed;
+    o.holdOnly = child.holdOnly;
     const size_t brace = child.output.rfind("\n{");
     const std::string line = child.output.substr(brace == std::string::npos ? 0 : brace + 1);
     try {
@@ -157,6 +163,7 @@ int ProveOneLevel(const Options& options) {
     setup.autopilot = true;
     setup.plan.startDelay = StartDelay(static_cast<int>(options.seed));
     setup.plan.levels = 1;
+    setup.plan.crash = options.holdOnly;  // holds on whatever comes
     setup.prefs[std::string(game::key::TramIndex)] = options.tram;
     setup.prefs[game::key::TramBuy(options.tram)] = 1;
     App app(run, setup);
@@ -205,18 +212,28 @@ int ProveLevels(const Options& options) {
               << " at once" << std::endl;
     const auto start = std::chrono::steady_clock::now();
 
-    std::deque<std::pair<int, int>> queue;
+    struct Run {
+        int level, seed;
+        bool holdOnly;
+    };
+    std::deque<Run> queue;
     for (int level = from; level <= to; ++level)
         for (int seed = 1; seed <= options.seeds; ++seed)
-            queue.emplace_back(level, seed);
-    std::map<int, std::vector<Outcome>> results;
+            for (bool holdOnly : {false, true})
+                queue.push_back({level, seed, holdOnly});
+    std::map<int, std::vector<Outcome>> results, holdResults;
     std::vector<Child> running;
     int printed = from;
 
-    std::cout << "level  result     time s  closest car  closest train  releases  cars met  trains met\n";
+    std::cout
+        << "level  result     hold  time s  closest car  closest train  releases  cars met  trains met\n";
     auto printReady = [&] {
-        while (printed <= to && static_cast<int>(results[printed].size()) == options.seeds) {
+        while (printed <= to && static_cast<int>(results[printed].size()) == options.seeds &&
+               static_cast<int>(holdResults[printed].size()) == options.seeds) {
             const auto& runs = results[printed];
+            int holdWon = 0;
+            for (const Outcome& o : holdResults[printed])
+                holdWon += o.won;
             int won = 0;
             double time = 0, car = kNever, train = kNever, releases = 0, cars = 0, trainsMet = 0;
             for (const Outcome& o : runs) {
@@ -233,9 +250,10 @@ int ProveLevels(const Options& options) {
             row << std::setw(5) << printed << "  " << std::left << std::setw(9)
                 << ((won == static_cast<int>(runs.size()) ? "won " : "LOST ") + std::to_string(won) + "/" +
                     std::to_string(runs.size()))
-                << std::right << std::setw(8) << Fixed(time / n, 1) << std::setw(13) << Fixed(car, 2)
-                << std::setw(15) << Fixed(train, 2) << std::setw(10) << Fixed(releases / n, 1)
-                << std::setw(10) << Fixed(cars / n, 1) << std::setw(12) << Fixed(trainsMet / n, 1);
+                << std::right << std::setw(5) << (std::to_string(holdWon) + "/" + std::to_string(runs.size()))
+                << std::setw(8) << Fixed(time / n, 1) << std::setw(13) << Fixed(car, 2) << std::setw(15)
+                << Fixed(train, 2) << std::setw(10) << Fixed(releases / n, 1) << std::setw(10)
+                << Fixed(cars / n, 1) << std::setw(12) << Fixed(trainsMet / n, 1);
             std::cout << row.str() << std::endl;
             for (const Outcome& o : runs)
                 if (!o.won) std::cout << "       seed " << o.seed << ": " << o.why << std::endl;
@@ -245,12 +263,13 @@ int ProveLevels(const Options& options) {
 
     while (!queue.empty() || !running.empty()) {
         while (!queue.empty() && static_cast<int>(running.size()) < jobs) {
-            auto [level, seed] = queue.front();
+            const Run run = queue.front();
             queue.pop_front();
-            Child child = Spawn(options, level, seed);
+            Child child = Spawn(options, run.level, run.seed, run.holdOnly);
             if (child.pid < 0) {
                 if (child.fd >= 0) close(child.fd);
-                results[level].push_back({level, seed, false, "could not start a process for it"});
+                (run.holdOnly ? holdResults : results)[run.level].push_back(
+                    {run.level, run.seed, run.holdOnly, false, "could not start a process for it"});
                 continue;
             }
             running.push_back(std::move(child));
@@ -277,7 +296,8 @@ int ProveLevels(const Options& options) {
             close(child.fd);
             int status = 0;
             waitpid(child.pid, &status, 0);
-            results[child.level].push_back(Parse(child, WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+            (child.holdOnly ? holdResults : results)[child.level].push_back(
+                Parse(child, WIFEXITED(status) ? WEXITSTATUS(status) : -1));
             running.erase(running.begin() + static_cast<long>(i));
             fds.erase(fds.begin() + static_cast<long>(i));
         }
@@ -297,6 +317,28 @@ int ProveLevels(const Options& options) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << wonRuns << " of " << runs << " runs won, in " << Fixed(wall, 1) << " s" << std::endl;
+
+    // Holding all the way wins nothing from the first level after the tutorial on, or almost nothing.
+    int holdRuns = 0, holdWon = 0, levels = 0, neverHeld = 0;
+    std::string heldMost;
+    for (int level = std::max(from, 2); level <= to; ++level) {
+        int won = 0;
+        for (const Outcome& o : holdResults[level])
+            won += o.won;
+        ++levels;
+        holdRuns += static_cast<int>(holdResults[level].size());
+        holdWon += won;
+        neverHeld += won == 0;
+        if (won > 1) heldMost += (heldMost.empty() ? "" : ", ") + std::to_string(level);
+    }
+    if (levels > 0) {
+        std::cout << "holding all the way wins " << holdWon << " of " << holdRuns << " runs from level "
+                  << std::max(from, 2) << " on; " << neverHeld << " of " << levels << " levels on no seed"
+                  << std::endl;
+        if (!heldMost.empty())
+            std::cout << "holding all the way wins on more than one seed of level"
+                      << (heldMost.find(',') != std::string::npos ? "s " : " ") << heldMost << std::endl;
+    }
     if (!lost.empty()) {
         std::string names;
         for (const auto& level : lost)

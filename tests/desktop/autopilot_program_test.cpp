@@ -96,7 +96,13 @@ TEST(Autopilot, TheProofFailsNamingALevelThatAWallOfTrainsMakesUnwinnable) {
 
     const auto run = RunTram("--prove-levels 4-5 --seeds 1 --assets " + assets.string());
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("    4  won 1/1"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("    4  won 1/1    0/1"), std::string::npos) << "holding loses level 4\n"
+                                                                           << run.output;
+    EXPECT_NE(
+        run.output.find("holding all the way wins 0 of 2 runs from level 4 on; 2 of 2 levels on no seed"),
+        std::string::npos)
+        << "the wall lets no one through, so neither does holding\n"
+        << run.output;
     EXPECT_NE(run.output.find("the proof fails: level 5 was not won"), std::string::npos) << run.output;
 }
 
@@ -120,6 +126,7 @@ TEST(Autopilot, BadValuesForItsToolsExitTwoNamingTheValue) {
              {"--prove-levels 40-51", "--prove-levels 40-51: the shipped levels are 1 to 50"},
              {"--prove-levels --tram 9", "--tram 9: the trams are 0 to"},
              {"--prove-levels --seeds -2", "--seeds: expected a whole number from 1 to 1000, got \"-2\""},
+             {"--hold-only --headless --frames 1", "--hold-only plays a run of --prove-one"},
              {"--soak -5", "--soak: expected a whole number from 1 to"},
              {"--replay " + folder / "none.tramreplay", "--replay: " + folder / "none.tramreplay"},
              {"--autopilot-plan " + folder / "none.txt" + " --headless --frames 1", "none.txt: cannot read"},

@@ -36,6 +36,20 @@ constexpr float kMonsterClearance = 28.0f;  // a monster stands on a stretch wit
 constexpr float kTrainFreeSeconds = 4.5f;
 constexpr float kTrainBlock = 8.0f;  // beyond its own length, how much of its run a train blocks the track
 
+// What holding all the way meets. The first tram cruises at 16 u/s, so it reaches each crossing at its
+// distance / 16 seconds after a moment that depends only on when the player starts. The trains of a level
+// share one timetable (same run, speed and length) and are set off so that, whenever that moment comes,
+// a train is on one of the crossings just as a tram at full speed gets there: every start needs a release.
+constexpr float kCruiseSpeed = 16.0f;
+constexpr float kTramHalfLength = 6.5f, kTramHalfWidth = 1.5f;
+constexpr float kTrainHalfWidth = 1.5f;
+// Seconds taken off each side of a train's window, for what the sums above leave out (frames, the
+// tram's exact length, where the train's end trigger fires).
+constexpr float kTimingMargin = 0.5f;
+// How long a timetable's train leaves its crossing free: time for the tram to stop before it, pull away
+// and clear the rails.
+constexpr float kTimetableFreeSeconds = 6.5f;
+
 // The planner's measures of the tram's street and of the crossings, used to keep crossings apart.
 constexpr float kTrackHalfStreet = 18.0f * 0.5f + 3.0f;  // street and pavement
 constexpr float kStreetHalfBand = 9.0f * 0.5f + 3.0f;
@@ -279,23 +293,79 @@ std::vector<int> CrossingDistances(Random& random, float progress, float lastAt)
     return distances;
 }
 
-std::vector<Crossing> MakeCrossings(Random& random, const TrackGeometry& track, float progress,
-                                    float lastAt) {
-    const std::vector<int> distances = CrossingDistances(random, progress, lastAt);
+// One timetable for all of a level's trains.
+struct Timetable {
+    int wagons = 3;
+    float speed = 27.0f;
+    float length = 160.0f;
+
+    // The distance a train's origin runs from the start of its line until its front meets the volume
+    // at the end and it jumps back: one unit before the end, the box's front half a wagon ahead.
+    float run() const { return length - 1.0f - (content::kWagonLength - 0.8f) * 0.5f; }
+    float period() const { return run() / speed; }
+    // How far apart in time a tram at full speed and the train may reach the crossing and still touch.
+    float window() const {
+        const float trainHalf = (content::kWagonLength * static_cast<float>(wagons + 1) - 0.8f) * 0.5f;
+        return (kTramHalfLength + kTrainHalfWidth) / kCruiseSpeed + (trainHalf + kTramHalfWidth) / speed -
+               kTimingMargin;
+    }
+    // With a tenth of the period to spare: the windows of trains met a minute into the run drift.
+    bool covers(int trains) const { return static_cast<float>(trains) * 2.0f * window() >= 1.1f * period(); }
+};
+
+// The shortest line that still leaves the crossing free long enough, at least as long as the train
+// needs to leave the crossing with its tail before it jumps.
+Timetable MakeTimetable(int wagons, float speed) {
+    Timetable t;
+    t.wagons = wagons;
+    t.speed = speed;
+    const float train = content::TrainLength(wagons);
+    t.length = std::max(2.0f * (train + 8.0f) + 20.0f,
+                        std::ceil(kTimetableFreeSeconds * speed + train + kTrainBlock));
+    return t;
+}
+
+// Sets the trains off a period / n apart as a tram at full speed sees them, each within the part of its
+// line where a train may start; false when no offset lets every one start there.
+bool SetOff(std::vector<Crossing*>& trains, const Timetable& t) {
+    const int n = static_cast<int>(trains.size());
+    const float period = t.period(), reach = 0.8f * t.length / t.speed;
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<size_t>(i)] = i;
+    // A few orders of the phases, each with every offset tried.
+    for (int turn = 0; turn < n * 8; ++turn) {
+        std::rotate(order.begin(), order.begin() + (turn % n == 0 ? 0 : 1), order.end());
+        if (turn % n == 0 && turn > 0) std::swap(order[0], order[static_cast<size_t>((turn / n) % n)]);
+        for (int step = 0; step < 100; ++step) {
+            const float offset = period * static_cast<float>(step) / 100.0f;
+            bool fits = true;
+            std::vector<float> starts;
+            for (int i = 0; i < n && fits; ++i) {
+                const float phase = offset + period * static_cast<float>(order[static_cast<size_t>(i)]) /
+                                                 static_cast<float>(n);
+                float lead = std::fmod(
+                    phase - static_cast<float>(trains[static_cast<size_t>(i)]->distance) / kCruiseSpeed,
+                    period);
+                if (lead < 0.0f) lead += period;
+                // Two decimals, as the file keeps it.
+                const float startAt = std::round(lead * t.speed / t.length * 100.0f) / 100.0f;
+                fits = lead <= reach - 0.01f && startAt <= 0.8f;
+                starts.push_back(startAt);
+            }
+            if (!fits) continue;
+            for (int i = 0; i < n; ++i)
+                trains[static_cast<size_t>(i)]->startAt = starts[static_cast<size_t>(i)];
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Crossing> LayCrossings(Random& random, const TrackGeometry& track, float progress,
+                                   const std::vector<int>& distances, const std::vector<bool>& isTrain,
+                                   const Timetable& timetable) {
     const int count = static_cast<int>(distances.size());
-
-    // Trains take a growing share, never the first crossing: a level opens with a street.
-    const int trains = std::clamp(static_cast<int>(std::lround(count * (0.3f + 0.3f * progress))), 2,
-                                  std::max(2, count - 1));
-    std::vector<int> order;
-    for (int i = 1; i < count; ++i)
-        order.push_back(i);
-    for (int i = static_cast<int>(order.size()) - 1; i > 0; --i)
-        std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(random.Range(0, i))]);
-    std::vector<bool> isTrain(static_cast<size_t>(count), false);
-    for (int i = 0; i < trains && i < static_cast<int>(order.size()); ++i)
-        isTrain[static_cast<size_t>(order[static_cast<size_t>(i)])] = true;
-
     std::vector<Crossing> laid;
     for (int i = 0; i < count; ++i) {
         Crossing c;
@@ -303,11 +373,9 @@ std::vector<Crossing> MakeCrossings(Random& random, const TrackGeometry& track, 
         c.distance = distances[static_cast<size_t>(i)];
         float longest;
         if (c.train) {
-            c.wagons = std::min(5, 2 + static_cast<int>(2.0f * progress) + random.Range(0, 1));
-            c.speed = std::round(27.0f + 14.0f * progress + random.Range(-2.0f, 2.0f));
-            const float needed = 2.0f * (content::TrainLength(c.wagons) + 8.0f) + 20.0f;
-            longest = std::max(needed, Snap(260.0f + 60.0f * progress + random.Range(-20.0f, 20.0f), 10.0f));
-            c.startAt = Snap(random.Range(0.0f, 0.8f), 0.1f);
+            c.wagons = timetable.wagons;
+            c.speed = timetable.speed;
+            longest = timetable.length;
             c.color = Pick(random, kTrainColors);
         } else {
             // The traffic's ten cars share the lanes one by one, so fewer and shorter lanes bring each
@@ -322,15 +390,53 @@ std::vector<Crossing> MakeCrossings(Random& random, const TrackGeometry& track, 
         for (int attempt = 0; attempt < 24 && !fits; ++attempt) {
             c.angle = 90 + 5 * random.Range(-4, 4);
             const float shorter = attempt < 12 ? 0.0f : 30.0f;
-            c.length =
-                c.train ? std::max(2.0f * (content::TrainLength(c.wagons) + 8.0f) + 20.0f, longest - shorter)
-                        : longest - shorter;
+            c.length = c.train ? longest : longest - shorter;
             Lay(track, c);
             fits = Fits(track, c, laid);
         }
         if (fits) laid.push_back(c);
     }
     return laid;
+}
+
+std::vector<Crossing> MakeCrossings(Random& random, const TrackGeometry& track, float progress,
+                                    float lastAt) {
+    const std::vector<int> distances = CrossingDistances(random, progress, lastAt);
+    const int count = static_cast<int>(distances.size());
+
+    // Trains take a growing share, never the first crossing: a level opens with a street. Four at
+    // least, so that their timetable can cover every start.
+    const int trains = std::clamp(static_cast<int>(std::lround(count * (0.3f + 0.3f * progress))), 4,
+                                  std::max(4, count - 1));
+    std::vector<int> order;
+    for (int i = 1; i < count; ++i)
+        order.push_back(i);
+    for (int i = static_cast<int>(order.size()) - 1; i > 0; --i)
+        std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(random.Range(0, i))]);
+    std::vector<bool> isTrain(static_cast<size_t>(count), false);
+    for (int i = 0; i < trains && i < static_cast<int>(order.size()); ++i)
+        isTrain[static_cast<size_t>(order[static_cast<size_t>(i)])] = true;
+
+    // Later levels have longer and faster trains, as far as their timetable still covers every start
+    // with the trains the level has: fewer trains run slower, and then longer (a long slow train on a
+    // slanted railway blocks so much of the track that a tram waiting between two has no room).
+    const int fewest = std::min(5, 2 + static_cast<int>(2.0f * progress) + random.Range(0, 1));
+    const float fastest = std::round(27.0f + 14.0f * progress + random.Range(-2.0f, 2.0f));
+    constexpr float kSlowest = 12.0f;
+    const Random before = random;
+    std::vector<Crossing> laid;
+    for (int wagons = fewest; wagons <= std::max(fewest, 3); ++wagons)
+        for (float speed = fastest; speed >= kSlowest; speed -= 1.0f) {
+            random = before;
+            const Timetable timetable = MakeTimetable(wagons, speed);
+            laid = LayCrossings(random, track, progress, distances, isTrain, timetable);
+            std::vector<Crossing*> laidTrains;
+            for (Crossing& c : laid)
+                if (c.train) laidTrains.push_back(&c);
+            if (timetable.covers(static_cast<int>(laidTrains.size())) && SetOff(laidTrains, timetable))
+                return laid;
+        }
+    return laid;  // the slowest and longest: holding may slip through
 }
 
 // ---------------------------------------------------------------------------------------------------
