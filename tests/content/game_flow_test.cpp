@@ -152,7 +152,9 @@ TEST(GameFlow, ASecondChanceRevivesTheTramWhereItCrashedUnderAShieldThatFadesOnc
     EXPECT_TRUE(flow._CurrentLevel->activeInHierarchy());
     EXPECT_FALSE(flow.saveMePabel->activeInHierarchy());
     EXPECT_TRUE(flow.GamePanel->activeInHierarchy());
-    EXPECT_DOUBLE_EQ(TramDistance(game), crashedAt);
+    // Hit while still braking: the revived tram is placed by its follower, which may differ from where
+    // the hit left the body by the one frame of motion it was hit in.
+    EXPECT_NEAR(TramDistance(game), crashedAt, 0.1);
     EXPECT_TRUE(fail.protection->activeInHierarchy());
     EXPECT_FALSE(flow.hitCheck);
 

@@ -137,12 +137,12 @@ TEST(Autopilot, BadValuesForItsToolsExitTwoNamingTheValue) {
     }
 }
 
-// A crash on level 3, where the autopilot drives without looking into a train.
+// A crash on level 4, where the autopilot drives without looking into the traffic.
 class Replays : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(folder / "crash.txt") << "crash\n";
-        const auto run = RunTram("--headless --frames 1100 --level 3 --autopilot-plan " +
+        const auto run = RunTram("--headless --frames 1100 --level 4 --autopilot-plan " +
                                  folder / "crash.txt" + " --data-dir " + folder / "data" + " --trace " +
                                  folder / "recorded.jsonl" + " --record " + folder / "crash.tramreplay");
         ASSERT_EQ(run.exitCode, 0) << run.output;
