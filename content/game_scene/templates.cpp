@@ -36,8 +36,8 @@ void AddCrashImpact(GameObject& root) {
     sparks.shape = platform::ParticleShape::Sphere;
     sparks.startLifetime = {0.25f, 0.6f};
     sparks.startSpeed = {5.0f, 11.0f};
-    sparks.startSize = 0.28f;
-    sparks.endSize = 0.06f;
+    sparks.startSize = 0.5f;
+    sparks.endSize = 0.12f;
     sparks.startColor = platform::Color{1.0f, 0.86f, 0.35f, 1.0f};
     sparks.endColor = platform::Color{1.0f, 0.35f, 0.1f, 0.0f};
     sparks.gravityModifier = 1.2f;
