@@ -17,6 +17,7 @@ inline constexpr const char* kNames[] = {kMusic, kClickSound, kMusicManager, kSo
 inline constexpr const char* kSounds[] = {"click", "coin", "win", "whoosh", "tick", "crash", "bell"};
 inline constexpr int kWinSound = 2;
 inline constexpr int kCrashSound = 5;
+inline constexpr int kNearMissSound = 3;  // air rushing past
 
 struct Built {
     Ref<game::MusicManager> music;

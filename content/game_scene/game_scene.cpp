@@ -6,6 +6,7 @@
 #include "content/game_scene/colour_themes.h"
 #include "content/game_scene/game_panel.h"
 #include "content/game_scene/garage.h"
+#include "content/game_scene/impact_cues.h"
 #include "content/game_scene/loading_screen.h"
 #include "content/game_scene/main_menu.h"
 #include "content/game_scene/notices.h"
@@ -48,6 +49,7 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
     const garage::Built garage = garage::Build(parts, garagePanel, menuPanel.AsRef(), view.mainCamera);
     const main_menu::Built menu = main_menu::Build(parts, menuPanel, garagePanel.AsRef());
     const game_panel::Built hud = game_panel::Build(parts);
+    impact_cues::Build(parts);
     const pause_panel::Built pause = pause_panel::Build(parts);
     const settings_panel::Built gameSettings =
         settings_panel::Build(parts, settings_panel::kGame, settings_panel::Place::InGame);

@@ -2,13 +2,16 @@
 
 #include <memory>
 
+#include "content/game_scene/audio.h"
 #include "content/levels.h"
 #include "content/trams.h"
 #include "game/drive/spline_follower.h"
 #include "game/economy/selection_manager.h"
+#include "game/flow/crash_impact.h"
 #include "game/flow/game_play.h"
 #include "game/flow/level_complete.h"
 #include "game/flow/level_fail.h"
+#include "platform/render/particle_system.h"
 #include "platform/traffic/traffic_spawner.h"
 
 namespace content::game_scene {
@@ -16,6 +19,32 @@ namespace {
 
 using platform::GameObject;
 using platform::Template;
+
+// Sparks at the contact point of a hit, in the world so they stay where the blow fell. Last of the
+// tram's children: the revive effect keeps its place.
+void AddCrashImpact(GameObject& root) {
+    auto& impact = root.AddComponent<game::CrashImpact>();
+    impact.nearMissSound = audio::kNearMissSound;
+    for (platform::Transform* child : root.transform().children())
+        if (child->gameObject().name() == "Model") impact.body = child->gameObject().TransformRef();
+    GameObject& object = root.world().CreateObject("CrashSparks", &root.transform());
+    auto& sparks = object.AddComponent<platform::ParticleSystem>();
+    sparks.playOnAwake = false;
+    sparks.looping = false;
+    sparks.duration = 0.5f;
+    sparks.simulationSpace = platform::SimulationSpace::World;
+    sparks.shape = platform::ParticleShape::Sphere;
+    sparks.startLifetime = {0.25f, 0.6f};
+    sparks.startSpeed = {5.0f, 11.0f};
+    sparks.startSize = 0.5f;
+    sparks.endSize = 0.12f;
+    sparks.startColor = platform::Color{1.0f, 0.86f, 0.35f, 1.0f};
+    sparks.endColor = platform::Color{1.0f, 0.35f, 0.1f, 0.0f};
+    sparks.gravityModifier = 1.2f;
+    sparks.rateOverTime = 0.0f;
+    sparks.maxParticles = 64;
+    impact.sparks = sparks.Self();
+}
 
 void DecorateTram(GameObject& root, const TramData& tram, bool preview) {
     if (preview) {
@@ -39,6 +68,7 @@ void DecorateTram(GameObject& root, const TramData& tram, bool preview) {
     for (platform::Transform* child : root.transform().children())
         if (child->gameObject().name() == kProtection) fail.protection = child->gameObject().AsRef();
     fail.protectionMat = root.world().System<SharedMaterials>().shield;
+    AddCrashImpact(root);
 }
 
 // A level as it is placed: its traffic is the one whose car counts the flow controller sets and

@@ -4,6 +4,7 @@
 
 #include "game/drive/spline_follower.h"
 #include "game/drive/train_move.h"
+#include "game/flow/crash_impact.h"
 #include "game/flow/game_play.h"
 #include "game/flow/saved_progress.h"
 #include "game/settings/audio_settings.h"
@@ -50,15 +51,29 @@ void LevelFail::OnCollisionEnter(platform::Collision& collision) {
     if (!other || !GamePlay::instance->hitCheck || WinBegun()) return;
     if (!other->CompareTag(platform::TrafficSpawner::kCarTag)) return;
     // On the first level content road cars only warn.
-    if (SavedLevelIndex(world().System<platform::Prefs>().store()) >= 1)
+    const bool harmless = SavedLevelIndex(world().System<platform::Prefs>().store()) < 1;
+    if (!harmless)
         CarCrash();
     else
         HarmlessTouch();
+    if (auto impact = gameObject().GetComponent<CrashImpact>()) {
+        if (harmless)
+            impact->Warn(*other, collision.point, collision.normal);
+        else
+            impact->Hit(*other, collision.point, collision.normal, false);
+    }
 }
 
 void LevelFail::OnTriggerEnter(platform::Collider& other) {
     if (!GamePlay::instance->hitCheck || WinBegun()) return;
-    if (other.gameObject().CompareTag("Train")) TrainCrash(other.gameObject());
+    if (!other.gameObject().CompareTag("Train")) return;
+    TrainCrash(other.gameObject());
+    if (auto impact = gameObject().GetComponent<CrashImpact>()) {
+        // A trigger reports no contact: the blow comes from the train's side of the tram.
+        const platform::Vec3 tram = transform().position();
+        const platform::Vec3 point = other.WorldBox().ClosestPoint(tram);
+        impact->Hit(other.gameObject(), point, platform::Normalize(tram - point), true);
+    }
 }
 
 void LevelFail::CarCrash() {

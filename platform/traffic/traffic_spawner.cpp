@@ -142,7 +142,7 @@ int TrafficSpawner::CarAhead(size_t index, float& gap) const {
     for (size_t j = 0; j < static_cast<size_t>(appliedActive_); ++j) {
         if (j == index || !cars_[j]) continue;
         const TrafficCar& other = *cars_[j];
-        if (other.waiting || other.lane != me.lane) continue;
+        if (other.waiting || other.knocked || other.lane != me.lane) continue;
         const bool ahead = other.distance > me.distance || (other.distance == me.distance && j < index);
         if (ahead && (best < 0 || other.distance < bestDistance)) {
             best = static_cast<int>(j);
@@ -158,7 +158,7 @@ bool TrafficSpawner::LaneStartClear(int lane, float length, size_t except) const
     for (size_t j = 0; j < static_cast<size_t>(appliedActive_); ++j) {
         if (j == except || !cars_[j]) continue;
         const TrafficCar& other = *cars_[j];
-        if (other.waiting || other.lane != lane) continue;
+        if (other.waiting || other.knocked || other.lane != lane) continue;
         if (other.distance - (other.length + length) * 0.5f < minGap) return false;
     }
     return true;
@@ -166,7 +166,8 @@ bool TrafficSpawner::LaneStartClear(int lane, float length, size_t except) const
 
 bool TrafficSpawner::Drivable(size_t index) const {
     const TrafficCar* car = cars_[index].get();
-    return car && !car->waiting && car->lane >= 0 && car->lane < static_cast<int>(lanes.size());
+    return car && !car->waiting && !car->knocked && car->lane >= 0 &&
+           car->lane < static_cast<int>(lanes.size());
 }
 
 void TrafficSpawner::Place(TrafficCar& car) const {

@@ -12,6 +12,7 @@
 // the container hides the cars and freezes them until it is shown again.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,17 @@ public:
     float length = 4.4f;
     int respawns = 0;      // how often it went back to its lane's start
     bool waiting = false;  // hidden until its lane's start is clear
+    // Knocked off its lane by the game: the spawner leaves it where the game puts it and the other
+    // cars no longer see it on the lane.
+    bool knocked = false;
+
+    void Knock() { knocked = true; }
+    // Back to the traffic: it goes on from its lane's end, so it starts again at the lane's start
+    // (or waits there, hidden, until the start is clear).
+    void Release() {
+        knocked = false;
+        distance = std::numeric_limits<float>::max();
+    }
 };
 
 class TrafficSpawner final : public Component {

@@ -16,6 +16,7 @@
 #include "content/game_scene/game_panel.h"
 #include "content/game_scene/game_scene.h"
 #include "content/game_scene/garage.h"
+#include "content/game_scene/impact_cues.h"
 #include "content/game_scene/loading_screen.h"
 #include "content/game_scene/main_menu.h"
 #include "content/game_scene/notices.h"
@@ -53,6 +54,7 @@ namespace cameras = game_scene::cameras;
 namespace colour_themes = game_scene::colour_themes;
 namespace game_panel = game_scene::game_panel;
 namespace garage = game_scene::garage;
+namespace impact_cues = game_scene::impact_cues;
 namespace loading_screen = game_scene::loading_screen;
 namespace main_menu = game_scene::main_menu;
 namespace notices = game_scene::notices;
@@ -272,6 +274,7 @@ TEST(GameScene, EveryNameTheBuildersPromiseIsBuiltOnce) {
     add(cameras::kNames);
     add(audio::kNames);
     add(colour_themes::kNames);
+    add(impact_cues::kNames);
     for (const settings_panel::Names& place : {settings_panel::kMenu, settings_panel::kGame})
         add(std::vector<const char*>{place.panel, place.close, place.musicButton, place.musicSlider,
                                      place.soundButton, place.soundSlider, place.vibrationOnButton,
