@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -352,6 +353,63 @@ TEST(GameScene, TheGarageIsDrawnThroughItsOwnCameraExactlyWhileItShows) {
     EXPECT_NE(drawn(), garageCamera.get()) << "back in the menu";
     EXPECT_TRUE(game::GamePlay::instance->mainMenu->activeSelf());
     EXPECT_TRUE(game::GamePlay::instance->_MainTram->activeSelf());
+}
+
+// Sideways the tram stands between the garage's heading and its card; upright it fits the width too.
+// Every tram, turned every way it turns on the stage, is projected through the garage's camera.
+TEST(GameScene, TheGarageFramesEachTramBetweenTheHeadingAndTheCard) {
+    for (const platform::Vec2 screen : {platform::Vec2{1280.0f, 720.0f}, platform::Vec2{2400.0f, 1080.0f},
+                                        platform::Vec2{1080.0f, 2400.0f}}) {
+        Game game;
+        game.input.SetScreenSize(screen);
+        game.LoadGameScene();
+        World& world = game.world;
+        game.Step(30);
+        ASSERT_TRUE(platform::ClickControl(world, main_menu::kGarageButton));
+        game.Step(3);
+        const auto selection = AnyComponent<game::SelectionManager>(world);
+        const platform::Camera& lens = *selection->tramSelectionCam;
+        const platform::Transform& eye = lens.transform();
+        const float tanHalf = std::tan(glm::radians(lens.VerticalFieldOfView(screen.x / screen.y)) * 0.5f);
+        const auto rectOf = [&](const std::string& name) {
+            platform::Rect rect{};
+            world.ForEachObject([&](GameObject& object) {
+                if (object.name() == name && object.activeInHierarchy())
+                    rect = object.GetComponent<platform::RectTransform>()->ScreenRect(screen);
+            });
+            return rect;
+        };
+        const platform::Rect heading = rectOf(garage::kHeading);
+        for (int tram = 0; tram < int(selection->tramInfo.size()); ++tram) {
+            const platform::Rect card = rectOf(garage::TramInfoName(tram));
+            ASSERT_GT(card.height(), 0.0f) << tram;
+            GameObject& preview = *game::GamePlay::instance->_SelectionTram;
+            for (float yaw = 0.0f; yaw < 360.0f; yaw += 15.0f) {
+                preview.transform().localRotation = platform::AngleAxisDegrees(yaw, {0.0f, 1.0f, 0.0f});
+                platform::Rect drawn{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+                for (const auto& part : preview.GetComponentsInChildren<platform::MeshRenderer>())
+                    for (const platform::Vertex& vertex : part->mesh->vertices) {
+                        const platform::Vec3 p =
+                            eye.InverseTransformPoint(part->transform().TransformPoint(vertex.position));
+                        const float x =
+                            (p.x / (p.z * tanHalf * screen.x / screen.y) + 1.0f) * 0.5f * screen.x;
+                        const float y = (p.y / (p.z * tanHalf) + 1.0f) * 0.5f * screen.y;
+                        drawn.min = glm::min(drawn.min, platform::Vec2(x, y));
+                        drawn.max = glm::max(drawn.max, platform::Vec2(x, y));
+                    }
+                const std::string at = std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)) +
+                                       " tram " + std::to_string(tram) + " turned " +
+                                       std::to_string(int(yaw));
+                EXPECT_LE(drawn.max.y, heading.min.y) << at << ": under the heading";
+                EXPECT_GE(drawn.min.y, card.max.y) << at << ": behind the card";
+                EXPECT_GE(drawn.min.x, 0.0f) << at << ": off the left edge";
+                EXPECT_LE(drawn.max.x, screen.x) << at << ": off the right edge";
+            }
+            ASSERT_TRUE(platform::ClickControl(world, garage::kRightButton) ||
+                        tram + 1 == int(selection->tramInfo.size()));
+            game.Step(3);
+        }
+    }
 }
 
 TEST(GameScene, EveryControlIsAFullTouchTargetAndNoTextIsSmallerThanTheSmallestType) {
