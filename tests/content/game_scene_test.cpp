@@ -412,6 +412,56 @@ TEST(GameScene, TheGarageFramesEachTramBetweenTheHeadingAndTheCard) {
     }
 }
 
+// A state is shown, never implied: a bought tram's card says OWNED in place of its price, a price the
+// balance reaches shows at full strength, one it does not is in the danger colour on a dimmed button
+// that still answers a press with the notice.
+TEST(GameScene, TheGarageCardShowsOwnedAffordableAndUnaffordableTrams) {
+    Game game;
+    platform::PrefsStore& store = game.world.System<platform::Prefs>().store();
+    store.SetInt(game::key::coinsIndex, 3500);  // Clover's price to the coin; Sunflower costs more
+    store.SetInt(game::key::TramBuy(1), 1);
+    game.LoadGameScene();
+    World& world = game.world;
+    game.Step(30);
+    ASSERT_TRUE(platform::ClickControl(world, main_menu::kGarageButton));
+    game.Step(3);
+    const auto shown = [&](const std::string& name) {
+        const auto object = world.Find(name);
+        return object && object->activeInHierarchy();
+    };
+    struct Case {
+        int tram;
+        bool owned, affordable;
+    };
+    for (const Case c : {Case{1, true, true}, Case{2, false, true}, Case{3, false, false}}) {
+        ASSERT_TRUE(platform::ClickControl(world, garage::kRightButton)) << c.tram;
+        game.Step(3);
+        const std::string card = garage::TramInfoName(c.tram);
+        EXPECT_EQ(shown(card + " Owned"), c.owned) << c.tram;
+        EXPECT_EQ(shown(card + " Price"), !c.owned) << c.tram;
+        EXPECT_EQ(shown(garage::kSelectButton), c.owned) << c.tram;
+        EXPECT_EQ(shown(garage::BuyButtonName(c.tram)), !c.owned) << c.tram;
+        if (c.owned) {
+            EXPECT_EQ(world.Find(card + " Owned")->GetComponent<platform::Text>()->text, "OWNED");
+            EXPECT_EQ(world.Find(card + " Owned")->GetComponent<platform::Text>()->color, palette::kSuccess);
+            continue;
+        }
+        const auto buy = world.Find(garage::BuyButtonName(c.tram))->GetComponent<platform::Button>();
+        EXPECT_TRUE(buy->interactable) << c.tram;
+        EXPECT_EQ(buy->colors.normalColor.a, c.affordable ? 1.0f : 0.4f) << c.tram;
+        EXPECT_EQ(world.Find(card + " Price")->GetComponent<platform::Text>()->color,
+                  c.affordable ? palette::kInk : palette::kDanger)
+            << c.tram;
+        if (!c.affordable) {
+            ASSERT_TRUE(platform::ClickControl(world, garage::BuyButtonName(c.tram)));
+            game.Step(2);
+            EXPECT_TRUE(shown(garage::kNotEnoughCoins)) << "the press still says why";
+            EXPECT_EQ(store.GetInt(game::key::coinsIndex), 3500);
+            EXPECT_NE(store.GetInt(game::key::TramBuy(c.tram)), 1);
+        }
+    }
+}
+
 TEST(GameScene, EveryControlIsAFullTouchTargetAndNoTextIsSmallerThanTheSmallestType) {
     Game game;
     const platform::Vec2 screen = game.input.screenSize();
