@@ -38,6 +38,8 @@
 #include "game/flow/panel_trace.h"
 #include "game/flow/prefs_keys.h"
 #include "game/settings/rate_us.h"
+#include "platform/android/class_bridge.h"
+#include "platform/android/desktop_activity.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -277,7 +279,8 @@ TEST(GameScene, EveryNameTheBuildersPromiseIsBuiltOnce) {
         add(std::vector<const char*>{place.panel, place.close, place.musicButton, place.musicSlider,
                                      place.soundButton, place.soundSlider, place.vibrationOnButton,
                                      place.vibrationOffButton});
-    promised.insert(promised.end(), {settings_panel::kRateUsButton, settings_panel::kShareButton});
+    promised.insert(promised.end(), {settings_panel::kRateUsButton, settings_panel::kShareButton,
+                                     settings_panel::kCopiedNotice});
     for (int star = 1; star <= rate_us_panel::kStars; ++star) {
         promised.push_back(rate_us_panel::StarName(star));
         promised.push_back(rate_us_panel::MarkerName(star));
@@ -460,6 +463,37 @@ TEST(GameScene, TheGarageCardShowsOwnedAffordableAndUnaffordableTrams) {
             EXPECT_NE(store.GetInt(game::key::TramBuy(c.tram)), 1);
         }
     }
+}
+
+// The desktop's share puts the text on the clipboard; the settings card says so for a moment.
+TEST(GameScene, ASharedTextPutOnTheClipboardIsAnnouncedForAMoment) {
+    Game game;
+    platform::android::ClassBridge bridge;
+    platform::android::DesktopActivity activity;
+    activity.Install(bridge);
+    platform::ServiceOf<platform::android::ClassBridge>(game.world).Attach(bridge);
+    activity.SetCopiedHook([&] {
+        if (auto link = game.world.FindObjectOfType<game::ShareAppLink>()) link->ShowCopied();
+    });
+    game.LoadGameScene();
+    World& world = game.world;
+    game.Step(30);
+    const auto shown = [&] { return bool(world.Find(settings_panel::kCopiedNotice)); };
+    ASSERT_TRUE(platform::ClickControl(world, main_menu::kSettingsButton));
+    game.Step(3);
+    EXPECT_FALSE(shown());
+    ASSERT_TRUE(platform::ClickControl(world, settings_panel::kShareButton));
+    game.Step(3);  // the click lands
+    EXPECT_FALSE(activity.ClipboardText().empty());
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(world.Find(settings_panel::kCopiedNotice)->GetComponent<platform::Text>()->text,
+              "COPIED TO THE CLIPBOARD");
+    game.Step(47);  // a second share a second later keeps it up for its own full time
+    ASSERT_TRUE(platform::ClickControl(world, settings_panel::kShareButton));
+    game.Step(75);  // past the first share's two seconds
+    EXPECT_TRUE(shown());
+    game.Step(40);  // past the second's
+    EXPECT_FALSE(shown());
 }
 
 TEST(GameScene, EveryControlIsAFullTouchTargetAndNoTextIsSmallerThanTheSmallestType) {
