@@ -12,6 +12,7 @@
 #include "content/viewer_scene.h"
 #include "game/flow/prefs_keys.h"
 #include "game/flow/saved_progress.h"
+#include "game/settings/rate_us.h"
 #include "platform/backend/sdl/ad_overlay_view.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -248,6 +249,10 @@ int App::Start() {
 
     activity_ = std::make_unique<platform::android::DesktopActivity>(&world.trace());
     activity_->Install(bridge_);
+    // The desktop's share is a copy to the clipboard: the button that shared says so.
+    activity_->SetCopiedHook([&world] {
+        if (auto link = world.FindObjectOfType<game::ShareAppLink>()) link->ShowCopied();
+    });
 
     platform::ServiceOf<platform::Device>(world).Attach(device_);
     platform::ServiceOf<platform::BuildSettings>(world).Attach(settings_);

@@ -20,6 +20,7 @@
 #include "desktop/app.h"
 #include "desktop/runs.h"
 #include "game/economy/store_manager.h"
+#include "game/economy/text_counter.h"
 #include "game/flow/game_play.h"
 #include "game/flow/prefs_keys.h"
 #include "platform/audio/audio_mixer.h"
@@ -283,6 +284,21 @@ int RunWindowGame(const Options& options) {
 // ---------------------------------------------------------------------------------------------------
 // The attract demo
 
+namespace {
+
+// A win's reward has counted up: its label shows the whole sum and no count runs on it any more.
+// A loss has nothing to count.
+bool RewardCounted(const LevelReport& report) {
+    if (!report.won) return true;
+    const auto& store = game::StoreManager::instance;
+    if (!store || !store->levelCompleteCoinsText) return true;
+    const platform::Text& label = *store->levelCompleteCoinsText;
+    return label.gameObject().activeInHierarchy() && label.text == std::to_string(store->doubleCoins) &&
+           !label.gameObject().GetComponent<game::TextPlayer>();
+}
+
+}  // namespace
+
 int RunAttract(const Options& options) {
     std::cout << "tram: there is no display to open a window on. To play, run tram where there is one (a "
                  "desktop session, or DISPLAY set to an X server). Meanwhile the autopilot plays the first "
@@ -330,11 +346,12 @@ int RunAttract(const Options& options) {
         bool requested = false, written = false;
         while (!written && world.time().unscaledTimeAsDouble < kGiveUp) {
             const double now = world.time().unscaledTimeAsDouble;
-            // The outcome's card, once it has come in and the advert over it has been closed.
-            if (app.adNetwork().Overlay().showing)
+            // The outcome's card, once it has come in, the advert over it has been closed and a
+            // win's reward has counted up to its sum.
+            if (app.adNetwork().Overlay().showing || !RewardCounted(pilot.report()))
                 shootAt = -1;
             else if (pilot.report().ended() && shootAt < 0)
-                shootAt = now + 0.8;
+                shootAt = now + (pilot.report().won ? 0.3 : 0.8);
             if (shootAt >= 0 && now >= shootAt && !requested) {
                 requested = true;
                 world.System<platform::GlRenderer>().RequestCapture([&](const platform::FramePixels& frame) {

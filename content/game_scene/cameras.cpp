@@ -46,14 +46,15 @@ Built Build(const SceneParts& parts) {
     // camera is off, through the garage and its unlock card alike.
     GameObject& garageCamera = world.CreateObject(kGarageCamera);
     garageCamera.SetTag("MainCamera");
-    // Aimed below the tram, so the tram stands in the upper half, clear of the card under it.
-    const Vec3 target = garage::kTramPos + Vec3(0.0f, -5.0f, 0.0f);  // the tram stands above the card
-    const Vec3 eye = garage::kTramPos + Vec3(0.0f, 5.4f, -23.0f);
+    // Aimed below the tram and far enough back that, sideways, the whole tram stands in the band
+    // between the heading and the card under it.
+    const Vec3 target = garage::kTramPos + Vec3(0.0f, -6.8f, 0.0f);
+    const Vec3 eye = garage::kTramPos + Vec3(0.0f, 7.6f, -34.0f);
     garageCamera.transform().SetPositionAndRotation(eye, platform::LookRotation(target - eye));
     auto& garageLens = garageCamera.AddComponent<platform::Camera>();
     garageLens.fieldOfView = 55.0f;
     // Upright, the view widens until the turning tram fits across the screen.
-    garageLens.minHorizontalFieldOfView = 50.0f;
+    garageLens.minHorizontalFieldOfView = 36.0f;
     garageLens.farClipPlane = 200.0f;
     garageLens.backgroundColor = palette::kSky;
     parts.selection->tramSelectionCam = garageLens.Self();

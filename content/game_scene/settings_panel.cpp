@@ -143,6 +143,15 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
         link.subject = "Try Tram!";
         link.body =
             "I'm driving a tram through a little town, dodging cars and trains. Come along for the ride!";
+        // Above the card, which fills a sideways screen's height between the HUD and the banner.
+        platform::Text& copied = kit.MakePlateLabel(
+            panel.transform(), kCopiedNotice, "COPIED TO THE CLIPBOARD",
+            {{0.5f, 1.0f}, {0.0f, -8.0f}, {860.0f, 80.0f}}, type_size::kHud, palette::kSuccess);
+        // Upright the card stands in the middle: the notice sits just above it.
+        kit.Upright(copied.gameObject(),
+                    {{0.5f, 0.5f}, {0.0f, (kCardSize.y + kRateShareRow) * 0.5f + 72.0f}, {860.0f, 80.0f}});
+        copied.gameObject().SetActive(false);
+        link.copiedNotice = copied.gameObject().AsRef();
         ClickSound(share, parts);
         share.AddHandler("ShareAppLink.shareText",
                          [link = Ref<game::ShareAppLink>(link.Self())] { link->shareText(); });

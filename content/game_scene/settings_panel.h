@@ -28,6 +28,8 @@ inline constexpr Names kGame{"GameSettings",    "GameSettingsClose", "GameMusicB
 // The main menu's card alone also offers rating and sharing the game.
 inline constexpr const char* kRateUsButton = "RateUsButton";
 inline constexpr const char* kShareButton = "ShareButton";
+// Where sharing puts the text on the clipboard, this says so for a moment.
+inline constexpr const char* kCopiedNotice = "CopiedNotice";
 
 // Which of the paired entries a place fills.
 enum class Place { MainMenu = 0, InGame = 1 };

@@ -60,8 +60,16 @@ platform::TimedSequence LevelLoader::LoadAsynchronously(int sceneIndex) {
     loading_ = world().scenes().LoadSceneAsync(sceneIndex);
     auto load = loading_;
     if (loadingScreen) loadingScreen->SetActive(true);
+    // A quick load would show the screen for two or three frames, a flash: the new scene waits until
+    // the screen has stood long enough to be read, its bar filling over that time too. Real time,
+    // since a reload may start while the game time stands still.
+    const double shownAt = world().time().unscaledTimeAsDouble;
+    load->allowSceneActivation = false;
     while (!load->isDone) {
-        if (slider) slider->SetValue(std::clamp(load->progress / 0.9f, 0.0f, 1.0f));
+        const double shown = world().time().unscaledTimeAsDouble - shownAt;
+        if (shown >= kLoadingScreenSeconds) load->allowSceneActivation = true;
+        const float fill = std::min(load->progress / 0.9f, float(shown / kLoadingScreenSeconds));
+        if (slider) slider->SetValue(std::clamp(fill, 0.0f, 1.0f));
         co_await platform::NextFrame();
     }
 }

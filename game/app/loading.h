@@ -33,6 +33,8 @@ private:
 
 class LevelLoader final : public platform::Component {
 public:
+    // The shortest time the loading screen shows, seconds.
+    static constexpr double kLoadingScreenSeconds = 0.35;
     static inline platform::Ref<LevelLoader> instance;
     platform::Ref<platform::GameObject> loadingScreen;
     platform::Ref<platform::Slider> slider;

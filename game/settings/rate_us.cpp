@@ -61,6 +61,21 @@ platform::TimedSequence RateUs::thanksACtiveFalse() {
     if (auto follower = world().FindObjectOfType<SplineFollower>()) follower->follow = true;
 }
 
+void ShareAppLink::ShowCopied() {
+    if (!copiedNotice) return;
+    copiedNotice->SetActive(true);
+    ++copiedShows_;
+    StartCoroutine(HideCopiedLater());
+}
+
+platform::TimedSequence ShareAppLink::HideCopiedLater() {
+    const int show = copiedShows_;
+    const double until = world().time().unscaledTimeAsDouble + copiedNoticeSeconds;
+    co_await platform::WaitUntil([this, until] { return world().time().unscaledTimeAsDouble >= until; });
+    // A later share keeps the notice up for its own full time.
+    if (show == copiedShows_ && copiedNotice) copiedNotice->SetActive(false);
+}
+
 void ShareAppLink::shareText() {
     auto* bridge = platform::ServiceOf<platform::android::ClassBridge>(world()).get();
     if (!bridge) return;

@@ -33,8 +33,18 @@ class ShareAppLink final : public platform::Component {
 public:
     std::string subject = "eg. subject";
     std::string body = "eg. body text";
+    // Where there is no share sheet the text goes to the clipboard; this notice says so.
+    platform::Ref<platform::GameObject> copiedNotice;
+    float copiedNoticeSeconds = 2.0f;
 
     void shareText();
+    // The text was put on the clipboard: the notice shows for a while (in real time, since the
+    // in-game settings stand the game still).
+    void ShowCopied();
+
+private:
+    platform::TimedSequence HideCopiedLater();
+    int copiedShows_ = 0;
 };
 
 }  // namespace game

@@ -91,6 +91,7 @@ ClassDefinition IntentClass() {
 struct DesktopActivity::State {
     Trace* trace = nullptr;
     std::function<void(const std::string&)> clipboardHook;
+    std::function<void()> copiedHook;
     std::string clipboard;
     std::vector<ShareRecord> shares;
 
@@ -127,6 +128,7 @@ struct DesktopActivity::State {
             clipboard = share.text;
         }
         LogInfo("android: shared \"", share.subject, "\"; its text is on the clipboard");
+        if (copiedHook) copiedHook();
     }
 };
 
@@ -154,6 +156,10 @@ void DesktopActivity::Install(ClassBridge& bridge) const {
 
 void DesktopActivity::SetClipboardHook(std::function<void(const std::string& text)> hook) {
     state_->clipboardHook = std::move(hook);
+}
+
+void DesktopActivity::SetCopiedHook(std::function<void()> hook) {
+    state_->copiedHook = std::move(hook);
 }
 
 std::string DesktopActivity::ClipboardText() const {

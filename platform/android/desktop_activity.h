@@ -39,6 +39,8 @@ public:
 
     // The window's backend sets the system clipboard through this; without one the text is kept here.
     void SetClipboardHook(std::function<void(const std::string& text)> hook);
+    // Called once a shared text is on the clipboard, so the game can say so.
+    void SetCopiedHook(std::function<void()> hook);
     std::string ClipboardText() const;
     std::vector<ShareRecord> Shares() const;
 

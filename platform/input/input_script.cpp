@@ -60,6 +60,17 @@ bool ParseNumber(std::string_view word, double& value) {
 
 // Letters, digits and "_", in parts joined by single dots: "Garage", "LevelComplete.NextLevel".
 bool IsHandler(std::string_view word) {
+    // One argument in brackets names which of a row of buttons: "RateUs.stars(5)".
+    if (!word.empty() && word.back() == ')') {
+        const size_t open = word.find('(');
+        const std::string_view argument = open == std::string_view::npos
+                                              ? std::string_view()
+                                              : word.substr(open + 1, word.size() - open - 2);
+        if (argument.empty() || argument.size() > 3) return false;
+        for (const char c : argument)
+            if (c < '0' || c > '9') return false;
+        word = word.substr(0, open);
+    }
     if (word.empty() || word.size() > kMaxHandler || word.front() == '.' || word.back() == '.') return false;
     for (size_t i = 0; i < word.size(); ++i) {
         const char c = word[i];
@@ -146,8 +157,11 @@ InputScript InputScript::Parse(std::string_view text, std::string source) {
         } else if (action == "press") {
             expectWords(3, "<seconds> press HANDLER");
             if (!IsHandler(words[2]))
-                fail("expected a handler like Class.Operation (letters, digits, \"_\" and \".\"), got " +
-                     Shown(words[2]));
+                fail(
+                    "expected a handler like Class.Operation or Class.Operation(N) (letters, digits, \"_\" "
+                    "and "
+                    "\".\"), got " +
+                    Shown(words[2]));
             event.kind = InputScriptEvent::Kind::Press;
             event.name = std::string(words[2]);
         } else if (action == "ad") {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -38,6 +39,8 @@
 #include "game/flow/panel_trace.h"
 #include "game/flow/prefs_keys.h"
 #include "game/settings/rate_us.h"
+#include "platform/android/class_bridge.h"
+#include "platform/android/desktop_activity.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -279,7 +282,8 @@ TEST(GameScene, EveryNameTheBuildersPromiseIsBuiltOnce) {
         add(std::vector<const char*>{place.panel, place.close, place.musicButton, place.musicSlider,
                                      place.soundButton, place.soundSlider, place.vibrationOnButton,
                                      place.vibrationOffButton});
-    promised.insert(promised.end(), {settings_panel::kRateUsButton, settings_panel::kShareButton});
+    promised.insert(promised.end(), {settings_panel::kRateUsButton, settings_panel::kShareButton,
+                                     settings_panel::kCopiedNotice});
     for (int star = 1; star <= rate_us_panel::kStars; ++star) {
         promised.push_back(rate_us_panel::StarName(star));
         promised.push_back(rate_us_panel::MarkerName(star));
@@ -355,6 +359,144 @@ TEST(GameScene, TheGarageIsDrawnThroughItsOwnCameraExactlyWhileItShows) {
     EXPECT_NE(drawn(), garageCamera.get()) << "back in the menu";
     EXPECT_TRUE(game::GamePlay::instance->mainMenu->activeSelf());
     EXPECT_TRUE(game::GamePlay::instance->_MainTram->activeSelf());
+}
+
+// Sideways the tram stands between the garage's heading and its card; upright it fits the width too.
+// Every tram, turned every way it turns on the stage, is projected through the garage's camera.
+TEST(GameScene, TheGarageFramesEachTramBetweenTheHeadingAndTheCard) {
+    for (const platform::Vec2 screen : {platform::Vec2{1280.0f, 720.0f}, platform::Vec2{2400.0f, 1080.0f},
+                                        platform::Vec2{1080.0f, 2400.0f}}) {
+        Game game;
+        game.input.SetScreenSize(screen);
+        game.LoadGameScene();
+        World& world = game.world;
+        game.Step(30);
+        ASSERT_TRUE(platform::ClickControl(world, main_menu::kGarageButton));
+        game.Step(3);
+        const auto selection = AnyComponent<game::SelectionManager>(world);
+        const platform::Camera& lens = *selection->tramSelectionCam;
+        const platform::Transform& eye = lens.transform();
+        const float tanHalf = std::tan(glm::radians(lens.VerticalFieldOfView(screen.x / screen.y)) * 0.5f);
+        const auto rectOf = [&](const std::string& name) {
+            platform::Rect rect{};
+            world.ForEachObject([&](GameObject& object) {
+                if (object.name() == name && object.activeInHierarchy())
+                    rect = object.GetComponent<platform::RectTransform>()->ScreenRect(screen);
+            });
+            return rect;
+        };
+        const platform::Rect heading = rectOf(garage::kHeading);
+        for (int tram = 0; tram < int(selection->tramInfo.size()); ++tram) {
+            const platform::Rect card = rectOf(garage::TramInfoName(tram));
+            ASSERT_GT(card.height(), 0.0f) << tram;
+            GameObject& preview = *game::GamePlay::instance->_SelectionTram;
+            for (float yaw = 0.0f; yaw < 360.0f; yaw += 15.0f) {
+                preview.transform().localRotation = platform::AngleAxisDegrees(yaw, {0.0f, 1.0f, 0.0f});
+                platform::Rect drawn{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+                for (const auto& part : preview.GetComponentsInChildren<platform::MeshRenderer>())
+                    for (const platform::Vertex& vertex : part->mesh->vertices) {
+                        const platform::Vec3 p =
+                            eye.InverseTransformPoint(part->transform().TransformPoint(vertex.position));
+                        const float x =
+                            (p.x / (p.z * tanHalf * screen.x / screen.y) + 1.0f) * 0.5f * screen.x;
+                        const float y = (p.y / (p.z * tanHalf) + 1.0f) * 0.5f * screen.y;
+                        drawn.min = glm::min(drawn.min, platform::Vec2(x, y));
+                        drawn.max = glm::max(drawn.max, platform::Vec2(x, y));
+                    }
+                const std::string at = std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)) +
+                                       " tram " + std::to_string(tram) + " turned " +
+                                       std::to_string(int(yaw));
+                EXPECT_LE(drawn.max.y, heading.min.y) << at << ": under the heading";
+                EXPECT_GE(drawn.min.y, card.max.y) << at << ": behind the card";
+                EXPECT_GE(drawn.min.x, 0.0f) << at << ": off the left edge";
+                EXPECT_LE(drawn.max.x, screen.x) << at << ": off the right edge";
+            }
+            ASSERT_TRUE(platform::ClickControl(world, garage::kRightButton) ||
+                        tram + 1 == int(selection->tramInfo.size()));
+            game.Step(3);
+        }
+    }
+}
+
+// A state is shown, never implied: a bought tram's card says OWNED in place of its price, a price the
+// balance reaches shows at full strength, one it does not is in the danger colour on a dimmed button
+// that still answers a press with the notice.
+TEST(GameScene, TheGarageCardShowsOwnedAffordableAndUnaffordableTrams) {
+    Game game;
+    platform::PrefsStore& store = game.world.System<platform::Prefs>().store();
+    store.SetInt(game::key::coinsIndex, 3500);  // Clover's price to the coin; Sunflower costs more
+    store.SetInt(game::key::TramBuy(1), 1);
+    game.LoadGameScene();
+    World& world = game.world;
+    game.Step(30);
+    ASSERT_TRUE(platform::ClickControl(world, main_menu::kGarageButton));
+    game.Step(3);
+    const auto shown = [&](const std::string& name) {
+        const auto object = world.Find(name);
+        return object && object->activeInHierarchy();
+    };
+    struct Case {
+        int tram;
+        bool owned, affordable;
+    };
+    for (const Case c : {Case{1, true, true}, Case{2, false, true}, Case{3, false, false}}) {
+        ASSERT_TRUE(platform::ClickControl(world, garage::kRightButton)) << c.tram;
+        game.Step(3);
+        const std::string card = garage::TramInfoName(c.tram);
+        EXPECT_EQ(shown(card + " Owned"), c.owned) << c.tram;
+        EXPECT_EQ(shown(card + " Price"), !c.owned) << c.tram;
+        EXPECT_EQ(shown(garage::kSelectButton), c.owned) << c.tram;
+        EXPECT_EQ(shown(garage::BuyButtonName(c.tram)), !c.owned) << c.tram;
+        if (c.owned) {
+            EXPECT_EQ(world.Find(card + " Owned")->GetComponent<platform::Text>()->text, "OWNED");
+            EXPECT_EQ(world.Find(card + " Owned")->GetComponent<platform::Text>()->color, palette::kSuccess);
+            continue;
+        }
+        const auto buy = world.Find(garage::BuyButtonName(c.tram))->GetComponent<platform::Button>();
+        EXPECT_TRUE(buy->interactable) << c.tram;
+        EXPECT_EQ(buy->colors.normalColor.a, c.affordable ? 1.0f : 0.4f) << c.tram;
+        EXPECT_EQ(world.Find(card + " Price")->GetComponent<platform::Text>()->color,
+                  c.affordable ? palette::kInk : palette::kDanger)
+            << c.tram;
+        if (!c.affordable) {
+            ASSERT_TRUE(platform::ClickControl(world, garage::BuyButtonName(c.tram)));
+            game.Step(2);
+            EXPECT_TRUE(shown(garage::kNotEnoughCoins)) << "the press still says why";
+            EXPECT_EQ(store.GetInt(game::key::coinsIndex), 3500);
+            EXPECT_NE(store.GetInt(game::key::TramBuy(c.tram)), 1);
+        }
+    }
+}
+
+// The desktop's share puts the text on the clipboard; the settings card says so for a moment.
+TEST(GameScene, ASharedTextPutOnTheClipboardIsAnnouncedForAMoment) {
+    Game game;
+    platform::android::ClassBridge bridge;
+    platform::android::DesktopActivity activity;
+    activity.Install(bridge);
+    platform::ServiceOf<platform::android::ClassBridge>(game.world).Attach(bridge);
+    activity.SetCopiedHook([&] {
+        if (auto link = game.world.FindObjectOfType<game::ShareAppLink>()) link->ShowCopied();
+    });
+    game.LoadGameScene();
+    World& world = game.world;
+    game.Step(30);
+    const auto shown = [&] { return bool(world.Find(settings_panel::kCopiedNotice)); };
+    ASSERT_TRUE(platform::ClickControl(world, main_menu::kSettingsButton));
+    game.Step(3);
+    EXPECT_FALSE(shown());
+    ASSERT_TRUE(platform::ClickControl(world, settings_panel::kShareButton));
+    game.Step(3);  // the click lands
+    EXPECT_FALSE(activity.ClipboardText().empty());
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(world.Find(settings_panel::kCopiedNotice)->GetComponent<platform::Text>()->text,
+              "COPIED TO THE CLIPBOARD");
+    game.Step(47);  // a second share a second later keeps it up for its own full time
+    ASSERT_TRUE(platform::ClickControl(world, settings_panel::kShareButton));
+    game.Step(75);  // past the first share's two seconds
+    EXPECT_TRUE(shown());
+    game.Step(40);  // past the second's
+    EXPECT_FALSE(shown());
 }
 
 TEST(GameScene, EveryControlIsAFullTouchTargetAndNoTextIsSmallerThanTheSmallestType) {

@@ -99,12 +99,17 @@ TEST(LevelLoader, ShowsTheLoadingScreenMarksTheLoadAndIgnoresASecondRequestWhile
     EXPECT_TRUE(screen->activeSelf());
     EXPECT_EQ(world.System<platform::Prefs>().store().GetInt(key::onNext), 1);
     loader->LoadLevel(1);
+    // However quick the load, the screen stands long enough to be read, not a flash of a few frames.
     float highest = 0.0f;
-    for (int frame = 0; frame < 20 && builds == 1; ++frame) {
+    double shown = 0.0;
+    for (int frame = 0; frame < 100 && builds == 1; ++frame) {
         world.Step(kDt);
+        if (builds == 1) shown += kDt;
         highest = std::max(highest, slider->value());
     }
     EXPECT_EQ(builds, 2);
+    EXPECT_GE(shown + 1e-6, LevelLoader::kLoadingScreenSeconds - kDt);
+    EXPECT_LE(shown, LevelLoader::kLoadingScreenSeconds + 2 * kDt) << "and no longer than it must";
     EXPECT_FLOAT_EQ(highest, 1.0f);
     for (int frame = 0; frame < 20; ++frame)
         world.Step(kDt);

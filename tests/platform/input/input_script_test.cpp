@@ -20,9 +20,10 @@ TEST(InputScript, ReadsEveryKindOfLine) {
         "3.25 key up down\n"
         "4 key UpArrow up\n"
         "5 press LevelComplete.Next_2\n"
-        "6 ad watch\n",
+        "6 ad watch\n"
+        "7 press RateUs.stars(5)\n",
         "run.txt");
-    ASSERT_EQ(script.events.size(), 7u);
+    ASSERT_EQ(script.events.size(), 8u);
     EXPECT_EQ(script.events[0].kind, InputScriptEvent::Kind::Hold);
     EXPECT_DOUBLE_EQ(script.events[0].seconds, 0.5);
     EXPECT_EQ(script.events[0].line, 3);
@@ -37,6 +38,7 @@ TEST(InputScript, ReadsEveryKindOfLine) {
     EXPECT_EQ(script.events[5].name, "LevelComplete.Next_2");
     EXPECT_EQ(script.events[6].kind, InputScriptEvent::Kind::Ad);
     EXPECT_EQ(script.events[6].name, "watch");
+    EXPECT_EQ(script.events[7].name, "RateUs.stars(5)");
 }
 
 TEST(InputScript, LinesEndInLfCrlfOrCr) {
@@ -80,6 +82,9 @@ TEST(InputScript, RefusesMalformedLinesNamingFileAndLine) {
         {"1 press Garage..Buy", 1, "expected a handler like Class.Operation"},
         {"1 press 2Garage", 1, "expected a handler like Class.Operation"},
         {"1 press Garage.Buy!", 1, "expected a handler like Class.Operation"},
+        {"1 press RateUs.stars()", 1, "expected a handler like Class.Operation"},
+        {"1 press RateUs.stars(x)", 1, "expected a handler like Class.Operation"},
+        {"1 press RateUs.(5)", 1, "expected a handler like Class.Operation"},
         {"1 ad skip", 1, "expected close or watch after ad, got \"skip\""},
         {"1 ad", 1, "<seconds> ad close|watch"},
         {"0.5 hold\r\r1 jump\x1b[2J", 3, "unknown action \"jump\\x1b[2J\""},
