@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -133,6 +134,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.options;
     Reader r{args};
+    // A developer may keep full quality on for every run from the environment.
+    if (const char* full = std::getenv("TRAM_FULL_QUALITY"); full && std::string(full) == "1")
+        o.fullQuality = true;
     try {
         for (r.i = 0; r.i < args.size(); ++r.i) {
             const std::string& flag = args[r.i];

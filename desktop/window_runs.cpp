@@ -66,7 +66,9 @@ private:
 // telling the program of each press so that a recording keeps it.
 void DrawAdverts(App& app) {
     platform::SimulatedAdNetwork* ads = &app.adNetwork();
-    app.world().System<platform::GlRenderer>().SetOverlayHook(
+    auto& renderer = app.world().System<platform::GlRenderer>();
+    renderer.SetFullQuality(app.options().fullQuality);
+    renderer.SetOverlayHook(
         [ads](platform::OverlayPainter& painter) { DrawAdverts(painter, ads->Overlay(), ads->Banners()); });
 }
 
@@ -140,8 +142,6 @@ int Coins(App& app) {
 // Play in a window
 
 int RunWindowGame(const Options& options) {
-    // The renderer reads the switch from the environment, where a developer may also set it.
-    if (options.fullQuality) setenv("TRAM_FULL_QUALITY", "1", 1);
     // The window first: the world's renderer needs its GL context until the world is gone.
     auto window = platform::SdlWindow::Open(
         {.title = "Tram",
