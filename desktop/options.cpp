@@ -84,7 +84,7 @@ std::string Usage() {
            "  --offscreen          draw without a window (SDL's offscreen driver)\n"
            "  --screenshot FILE    write a PNG of the frame at --at SECONDS, then exit\n"
            "  --at SECONDS         when to take the screenshot (default: the first drawn frame)\n"
-           "  --bench SECONDS      measure frames drawn per second for SECONDS, then exit\n"
+           "  --bench SECONDS      measure frames drawn per second over SECONDS of driving, then exit\n"
            "\n"
            "the autopilot (a player made of code; it sees and acts only as a player does):\n"
            "  --autopilot          let the autopilot play: it drives clear of cars and trains,\n"
