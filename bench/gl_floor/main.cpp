@@ -103,6 +103,10 @@ int main(int argc, char** argv) {
         const std::string flag = argv[i];
         const bool hasValue = i + 1 < argc;
         const std::string value = hasValue ? argv[i + 1] : "";
+        if (flag == "--help" || flag == "-h") {
+            Usage(nullptr);
+            return 0;
+        }
         if (flag == "--offscreen") {
             f.offscreen = true;
             continue;
