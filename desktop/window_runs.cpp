@@ -238,7 +238,9 @@ int RunWindowGame(const Options& options) {
     run.screenshotAt = options.screenshotAt;
     if (options.benchSeconds > 0) {
         run.wallSeconds = options.benchSeconds;
-        run.quitAfterScreenshot = false;  // a picture of the benchmark, to see what it measured
+        // A picture of what the benchmark measured: late in it, unless --at says when.
+        run.quitAfterScreenshot = false;
+        if (!options.screenshotAtGiven) run.screenshotAtMeasured = options.benchSeconds * 0.9;
         run.measured = [&app](const platform::World&) { return Driving() && !app.GameCovered(); };
     }
     // The game stands still while an advert covers it, as on a phone.

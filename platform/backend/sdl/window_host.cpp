@@ -62,7 +62,11 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
         const double frameEnd = runSeconds + dt;
         const bool sceneShown =
             world.scenes().activeSceneIndex() >= 0 || world.scenes().sceneCountInBuildSettings() == 0;
-        if (wantsShot && !shotRequested && sceneShown && frameEnd + 1e-6 >= options.screenshotAt) {
+        const bool shotDue = options.screenshotAtMeasured >= 0
+                                 ? measuring && result.measuredSeconds + elapsed(measuredSince, now) >=
+                                                    options.screenshotAtMeasured
+                                 : frameEnd + 1e-6 >= options.screenshotAt;
+        if (wantsShot && !shotRequested && sceneShown && shotDue) {
             shotRequested = true;
             renderer.RequestCapture([&](const FramePixels& frame) {
                 result.screenshotWritten = WritePng(options.screenshotPath, frame);

@@ -42,6 +42,8 @@ struct RunOptions {
     std::string screenshotPath;
     double screenshotAt = 0.0;
     bool quitAfterScreenshot = true;
+    // >= 0: instead, the first frame after this much measured time (of `measured`, in real seconds).
+    double screenshotAtMeasured = -1.0;
 
     // The advert covering the game: drawn on top and given the presses that land on it.
     SimulatedAdNetwork* ads = nullptr;
