@@ -6,8 +6,10 @@
 #include <map>
 #include <tuple>
 
+#include "content/game_scene/garage.h"
 #include "content/models.h"
 #include "content/themes.h"
+#include "content/visibility.h"
 #include "game/drive/spline_done.h"
 #include "game/drive/train_move.h"
 #include "game/drive/windmil_rotation.h"
@@ -172,6 +174,12 @@ public:
         return meshes_[key];
     }
 
+    template <typename Visit>
+    void ForEach(Visit visit) {
+        for (auto& [key, mesh] : meshes_)
+            visit(mesh);
+    }
+
     void Collect(const SharedMaterials& materials, std::vector<StaticMesh>& out) {
         for (auto& [key, mesh] : meshes_) {
             if (mesh.indices.empty()) continue;
@@ -282,6 +290,7 @@ public:
         PlanTown();
         PlanScenery();
         PlanPaths();
+        DropUnseenFaces();
         batcher_.Collect(materials_, recipe_->statics);
         PlanGround();
         return recipe_;
@@ -617,6 +626,36 @@ private:
             }
             recipe_->paths.push_back(std::move(placement));
         }
+    }
+
+    // Where the cameras can be as the tram goes along the track and the street beyond its ends: the
+    // chase camera behind and above it (lagging, shaken), the menu's beside and ahead of it, the
+    // finish's ahead and to the other side, and the blends between them, all within one box of
+    // offsets in the tram's frame; and the garage's camera.
+    std::vector<CameraBox> TrackCameras() const {
+        const Vec3 low(-12.0f, 2.5f, -28.0f), high(12.0f, 11.0f, 26.0f);
+        std::vector<CameraBox> cameras;
+        for (float s = StreetFrom(); s < StreetTo() + kSampleStep; s += kSampleStep) {
+            const PathSample at = SampleAt(std::min(s, StreetTo()));
+            CameraBox box;
+            box.axes[0] = RightOf(at.direction);
+            box.axes[1] = platform::kWorldUp;
+            box.axes[2] = at.direction;
+            const Vec3 middle = (low + high) * 0.5f;
+            box.center =
+                at.position + box.axes[0] * middle.x + box.axes[1] * middle.y + box.axes[2] * middle.z;
+            box.half = (high - low) * 0.5f;
+            cameras.push_back(box);
+        }
+        CameraBox garage;
+        garage.center = game_scene::garage::kTramPos + Vec3(0.0f, 5.4f, -23.0f);
+        cameras.push_back(garage);
+        return cameras;
+    }
+
+    void DropUnseenFaces() {
+        const std::vector<CameraBox> cameras = TrackCameras();
+        batcher_.ForEach([&](platform::Mesh& mesh) { DropFacesNoCameraSees(mesh, cameras); });
     }
 
     void PlanGround() {

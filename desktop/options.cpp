@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -84,7 +85,7 @@ std::string Usage() {
            "  --offscreen          draw without a window (SDL's offscreen driver)\n"
            "  --screenshot FILE    write a PNG of the frame at --at SECONDS, then exit\n"
            "  --at SECONDS         when to take the screenshot (default: the first drawn frame)\n"
-           "  --bench SECONDS      measure frames drawn per second for SECONDS, then exit\n"
+           "  --bench SECONDS      measure frames drawn per second over SECONDS of driving, then exit\n"
            "\n"
            "the autopilot (a player made of code; it sees and acts only as a player does):\n"
            "  --autopilot          let the autopilot play: it drives clear of cars and trains,\n"
@@ -135,6 +136,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.options;
     Reader r{args};
+    // A developer may keep full quality on for every run from the environment.
+    if (const char* full = std::getenv("TRAM_FULL_QUALITY"); full && std::string(full) == "1")
+        o.fullQuality = true;
     try {
         for (r.i = 0; r.i < args.size(); ++r.i) {
             const std::string& flag = args[r.i];

@@ -67,7 +67,9 @@ private:
 // telling the program of each press so that a recording keeps it.
 void DrawAdverts(App& app) {
     platform::SimulatedAdNetwork* ads = &app.adNetwork();
-    app.world().System<platform::GlRenderer>().SetOverlayHook(
+    auto& renderer = app.world().System<platform::GlRenderer>();
+    renderer.SetFullQuality(app.options().fullQuality);
+    renderer.SetOverlayHook(
         [ads](platform::OverlayPainter& painter) { DrawAdverts(painter, ads->Overlay(), ads->Banners()); });
 }
 
@@ -131,6 +133,32 @@ bool OnMainMenu() {
            !shown(game->_rewardedVideoPanel) && !(game->rateUs && shown(game->rateUs));
 }
 
+// The player is driving: the game scene's game panel is up.
+bool Driving() {
+    const auto game = game::GamePlay::instance;
+    return game && game->GamePanel && game->GamePanel->activeInHierarchy();
+}
+
+void PrintBench(const Options& options, const platform::SdlWindow& window, const platform::RunResult& result,
+                bool autopilot) {
+    const std::string level =
+        options.level > 0 ? "level " + std::to_string(options.level) : "the saved level";
+    const std::string driver = autopilot ? "the autopilot" : "the input script";
+    if (result.measuredFrames == 0) {
+        std::cout << "bench: nothing measured: " << driver << " never drove " << level << " within "
+                  << PlainNumber(result.wallSeconds) << " s\n";
+        return;
+    }
+    std::cout << "bench: " << level << " driven by " << driver << " at " << window.width() << "x"
+              << window.height() << (window.offscreen() ? " offscreen" : "") << ": " << result.measuredFrames
+              << " frames drawn in " << result.measuredSeconds << " s: " << result.averageFps << " fps, "
+              << static_cast<long long>(result.averageTriangles) << " triangles and "
+              << result.averageDrawCalls << " draw calls per frame (at most " << result.maxDrawCalls << ")\n"
+              << "bench: only frames of the game while driving count; "
+              << result.frames - result.measuredFrames
+              << " frames of the boot screen, menus and adverts were drawn but not counted\n";
+}
+
 int Coins(App& app) {
     return app.store().GetInt(game::key::coinsIndex);
 }
@@ -141,8 +169,6 @@ int Coins(App& app) {
 // Play in a window
 
 int RunWindowGame(const Options& options) {
-    // The renderer reads the switch from the environment, where a developer may also set it.
-    if (options.fullQuality) setenv("TRAM_FULL_QUALITY", "1", 1);
     // The window first: the world's renderer needs its GL context until the world is gone.
     auto window = platform::SdlWindow::Open(
         {.title = "Tram",
@@ -162,7 +188,10 @@ int RunWindowGame(const Options& options) {
     }
 
     AppSetup setup;
-    setup.autopilot = options.autopilot;
+    // A benchmark without an input script has the autopilot drive: a run nobody drives stands still
+    // on the app-open advert.
+    const bool benchDriven = options.benchSeconds > 0 && !options.autopilot && options.inputFile.empty();
+    setup.autopilot = options.autopilot || benchDriven;
     if (!options.autopilotPlan.empty()) {
         const PlanParse plan = LoadPlan(options.autopilotPlan);
         if (!plan.error.empty()) {
@@ -212,7 +241,13 @@ int RunWindowGame(const Options& options) {
     run.frames = options.frames;
     run.screenshotPath = screenshot;
     run.screenshotAt = options.screenshotAt;
-    if (options.benchSeconds > 0) run.wallSeconds = options.benchSeconds;
+    if (options.benchSeconds > 0) {
+        run.wallSeconds = options.benchSeconds;
+        // A picture of what the benchmark measured: late in it, unless --at says when.
+        run.quitAfterScreenshot = false;
+        if (!options.screenshotAtGiven) run.screenshotAtMeasured = options.benchSeconds * 0.9;
+        run.measured = [&app](const platform::World&) { return Driving() && !app.GameCovered(); };
+    }
     // The game stands still while an advert covers it, as on a phone.
     run.frozen = [&app](const platform::World&) { return app.GameCovered(); };
     run.beforeStep = [&](platform::World& world, float dt) {
@@ -262,10 +297,7 @@ int RunWindowGame(const Options& options) {
     const platform::RunResult result = platform::RunWindow(*window, app.world(), run);
     app.Finish();
     window->SetPressFilter({});
-    if (options.benchSeconds > 0)
-        std::cout << "frames " << result.frames << " in " << result.wallSeconds << " s: " << result.averageFps
-                  << " fps, " << result.averageDrawCalls << " draw calls per frame (at most "
-                  << result.maxDrawCalls << ")\n";
+    if (options.benchSeconds > 0) PrintBench(options, *window, result, setup.autopilot);
     if (!screenshot.empty() && !result.screenshotWritten) {
         std::cerr << "tram: no frame was drawn at " << PlainNumber(options.screenshotAt) << " s for "
                   << screenshot << "\n";

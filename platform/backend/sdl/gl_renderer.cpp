@@ -1,5 +1,6 @@
 #include "platform/backend/sdl/gl_renderer.h"
 
+#include "platform/render/mesh_cooking.h"
 #include "platform/render/screen_capture.h"
 
 #ifdef __EMSCRIPTEN__
@@ -13,12 +14,12 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <limits>
 
 #include "platform/backend/sdl/gl_program.h"
+#include "platform/backend/sdl/gl_shaders.h"
 #include "platform/backend/sdl/gl_textures.h"
 #include "platform/backend/sdl/particle_drawer.h"
 #include "platform/core/log.h"
@@ -72,187 +73,12 @@ std::string RasteriserName() {
 
 }  // namespace
 
-// ---- Shaders ---------------------------------------------------------------------------------------
+// ---- Helpers -------------------------------------------------------------------------------------
 
 namespace {
 
-// Instance attributes: the model matrix (4 × vec4) and the normal matrix (3 × vec3).
-constexpr int kInstanceFloats = 16 + 9;
+using namespace gl_shaders;
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
-constexpr int kMaxExtraLights = 6;
-// Meshes with more triangles than this are cut into clusters of about a grid cell each.
-constexpr size_t kClusterTriangles = 3000;
-constexpr float kMinClusterCell = 20.0f;  // metres
-
-// Variants of the lit program, by the bits below: without shadows the main light joins the others
-// per vertex, and untextured surfaces skip the sampler and the uv varying.
-constexpr int kShadowed = 1, kTextured = 2, kLitVariants = 4;
-
-const char* const kLitVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUv;
-layout(location = 4) in vec4 aModel0;
-layout(location = 5) in vec4 aModel1;
-layout(location = 6) in vec4 aModel2;
-layout(location = 7) in vec4 aModel3;
-layout(location = 8) in vec3 aNormal0;
-layout(location = 9) in vec3 aNormal1;
-layout(location = 10) in vec3 aNormal2;
-
-uniform mat4 uViewProj;
-uniform vec4 uViewDepth;  // the view's third row, negated: distance along the camera's forward
-uniform vec3 uCameraPosition;
-uniform vec4 uColor;
-uniform vec4 uRimColor;  // a: strength, 0 for none
-uniform float uLit;
-uniform vec3 uAmbient;
-uniform vec3 uMainLightDirection;  // towards the light
-uniform vec3 uMainLightColor;
-uniform int uLightCount;
-uniform vec4 uLightPosition[6];  // w = 0: a direction towards the light; else a position, w = 1/range^2
-uniform vec3 uLightColor[6];
-
-out vec3 vBase;   // albedo × (ambient + the lights that cast no shadow)
-out vec3 vExtra;  // alpha, rim amount, view depth
-#ifdef SHADOWS
-uniform mat4 uShadowMatrix;
-uniform float uShadowNormalOffset;  // about a shadow-map texel in the world: keeps lit faces from shading themselves
-out vec3 vMain;  // albedo × the main light, dimmed per pixel by the shadow map
-out vec3 vShadowCoord;
-#endif
-#ifdef TEXTURED
-out vec2 vUv;
-#endif
-
-void main() {
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec4 world = model * vec4(aPosition, 1.0);
-    gl_Position = uViewProj * world;
-    vec4 albedo = uColor * aColor;
-    vec3 base = vec3(1.0);
-    vec3 main = vec3(0.0);
-    float rim = 0.0;
-    vec3 n = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
-    if (uLit > 0.5) {
-        base = uAmbient;
-        for (int i = 0; i < uLightCount; ++i) {
-            vec4 l = uLightPosition[i];
-            if (l.w == 0.0) {
-                base += uLightColor[i] * max(dot(n, l.xyz), 0.0);
-            } else {
-                vec3 d = l.xyz - world.xyz;
-                float d2 = max(dot(d, d), 1e-6);
-                float fall = clamp(1.0 - d2 * l.w, 0.0, 1.0);
-                base += uLightColor[i] * (fall * fall * max(dot(n, d * inversesqrt(d2)), 0.0));
-            }
-        }
-        main = uMainLightColor * max(dot(n, uMainLightDirection), 0.0);
-        float edge = 1.0 - max(dot(n, normalize(uCameraPosition - world.xyz)), 0.0);
-        rim = uRimColor.a * edge * edge * edge;
-    }
-#ifdef SHADOWS
-    vBase = albedo.rgb * base;
-    vMain = albedo.rgb * main;
-    vShadowCoord = (uShadowMatrix * vec4(world.xyz + n * uShadowNormalOffset, 1.0)).xyz;
-#else
-    vBase = albedo.rgb * (base + main);
-#endif
-#ifdef TEXTURED
-    vUv = aUv;
-#endif
-    vExtra = vec3(albedo.a, rim, dot(uViewDepth, world));
-}
-)";
-
-const char* const kLitFragment = R"(
-in vec3 vBase;
-in vec3 vExtra;
-uniform vec4 uRimColor;
-uniform vec3 uFogColor;
-uniform vec2 uFog;  // start, 1 / (end - start); (0, 0) without fog
-#ifdef SHADOWS
-in vec3 vMain;
-in vec3 vShadowCoord;
-uniform sampler2DShadow uShadowMap;
-#endif
-#ifdef TEXTURED
-in vec2 vUv;
-uniform sampler2D uMainTexture;
-#endif
-out vec4 fragColor;
-
-void main() {
-    vec3 color = vBase;
-#ifdef SHADOWS
-    vec3 c = vShadowCoord;
-    bool inside = c.x > 0.0 && c.x < 1.0 && c.y > 0.0 && c.y < 1.0 && c.z < 1.0;
-    color += vMain * (inside ? texture(uShadowMap, c) : 1.0);
-#endif
-    float alpha = vExtra.x;
-#ifdef TEXTURED
-    vec4 t = texture(uMainTexture, vUv);
-    color *= t.rgb;
-    alpha *= t.a;
-#endif
-    color = mix(color, uRimColor.rgb, vExtra.y);
-    color = mix(uFogColor, color, clamp(1.0 - (vExtra.z - uFog.x) * uFog.y, 0.0, 1.0));
-    fragColor = vec4(color, alpha);
-}
-)";
-
-const char* const kDepthVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 4) in vec4 aModel0;
-layout(location = 5) in vec4 aModel1;
-layout(location = 6) in vec4 aModel2;
-layout(location = 7) in vec4 aModel3;
-uniform mat4 uViewProj;
-void main() {
-    gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
-}
-)";
-
-const char* const kDepthFragment = R"(
-out vec4 fragColor;
-void main() {
-    fragColor = vec4(1.0);
-}
-)";
-
-// The sky: a grid over the screen at the far plane, so depth testing leaves it only where nothing
-// else was drawn. Its colour is worked out per vertex (a software rasteriser shades the whole screen
-// here, so the fragments only interpolate); 16 bands follow the gradient closely enough.
-constexpr int kSkyCells = 16;
-const char* const kSkyVertex = R"(
-uniform mat4 uInverseViewProj;
-uniform vec3 uCameraPosition;
-uniform vec3 uHorizon;
-uniform vec3 uZenith;
-uniform vec3 uGround;
-out vec3 vColor;
-void main() {
-    int cells = SKY_CELLS;
-    int quad = gl_VertexID / 6;
-    int corner = gl_VertexID - quad * 6;
-    int cx = quad - (quad / cells) * cells + ((corner == 1 || corner == 2 || corner == 4) ? 1 : 0);
-    int cy = quad / cells + ((corner == 2 || corner == 4 || corner == 5) ? 1 : 0);
-    vec2 p = vec2(float(cx), float(cy)) / float(cells) * 2.0 - 1.0;
-    vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
-    float h = normalize(far.xyz / far.w - uCameraPosition).y;
-    vColor = h > 0.0 ? mix(uHorizon, uZenith, sqrt(h)) : mix(uHorizon, uGround, clamp(-h * 6.0, 0.0, 1.0));
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* const kSkyFragment = R"(
-in vec3 vColor;
-out vec4 fragColor;
-void main() {
-    fragColor = vec4(vColor, 1.0);
-}
-)";
 
 Vec3 Rgb(Color c) {
     return {c.r, c.g, c.b};
@@ -307,14 +133,6 @@ float MaxScale(const Mat4& m) {
     return std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
 }
 
-void AppendInstance(std::vector<float>& data, const Mat4& model) {
-    const float* m = glm::value_ptr(model);
-    data.insert(data.end(), m, m + 16);
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-    const float* n = glm::value_ptr(normal);
-    data.insert(data.end(), n, n + 9);
-}
-
 }  // namespace
 
 // ---- Private types --------------------------------------------------------------------------------
@@ -326,17 +144,10 @@ struct GlRenderer::GpuMesh {
     GLsizei indexCount = 0;
     Vec3 center{0.0f};
     float radius = 0;
-    // No thickness (a ground plane): it can shade only what is under it, so it casts no shadow.
-    bool flat = false;
+    bool flat = false;  // casts no shadow
     // A large mesh (a level's merged scenery) is cut into pieces by place, each culled on its own,
     // so the part behind the camera is not drawn. Empty for meshes drawn whole.
-    struct Cluster {
-        GLsizei firstIndex;
-        GLsizei indexCount;
-        Vec3 center;
-        float radius;
-    };
-    std::vector<Cluster> clusters;
+    std::vector<MeshCluster> clusters;
     int lastUsed = 0;
 };
 
@@ -404,16 +215,11 @@ GlRenderer::GlRenderer(World& world) : world_(world), lights_(std::make_unique<F
         failed_ = true;
         return;
     }
-    const std::string rasteriserName = RasteriserName();
-    const char* full = std::getenv("TRAM_FULL_QUALITY");
-    softwareRasteriser_ = (rasteriserName.find("llvmpipe") != std::string::npos ||
-                           rasteriserName.find("softpipe") != std::string::npos ||
-                           rasteriserName.find("swrast") != std::string::npos ||
-                           rasteriserName.find("SwiftShader") != std::string::npos) &&
-                          !(full && std::string(full) == "1");
-    if (softwareRasteriser_)
-        LogInfo("renderer: ", rasteriserName,
-                " draws on the CPU: no MSAA and no shadows (--full-quality keeps them)");
+    rasteriserName_ = RasteriserName();
+    softwareRasteriser_ = rasteriserName_.find("llvmpipe") != std::string::npos ||
+                          rasteriserName_.find("softpipe") != std::string::npos ||
+                          rasteriserName_.find("swrast") != std::string::npos ||
+                          rasteriserName_.find("SwiftShader") != std::string::npos;
     // Game code's captures read the frame this renderer drew last (the back buffer, before the swap).
     world.System<ScreenCapture>().SetReader([this](Texture& into) {
         ReadFrame(captureBuffer_);
@@ -553,20 +359,12 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
         glBindVertexArray(slot->vao);
         glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->ibo);
-        const GLsizei stride = sizeof(Vertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, color)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, uv)));
-        for (GLuint a = 4; a <= 10; ++a) {
+        for (const VertexAttribute& a : kVertexLayout) {
+            glEnableVertexAttribArray(static_cast<GLuint>(a.location));
+            glVertexAttribPointer(static_cast<GLuint>(a.location), a.components, GL_FLOAT, GL_FALSE,
+                                  static_cast<GLsizei>(kVertexStride), reinterpret_cast<void*>(a.offset));
+        }
+        for (GLuint a = kFirstInstanceLocation; a <= kLastInstanceLocation; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -576,87 +374,23 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
     gpu.source = mesh;
     gpu.version = mesh->version;
     gpu.lastUsed = frame_;
-    // Indices past the vertices would read beyond the buffer; such a mesh draws nothing.
-    bool indicesValid = true;
-    for (std::uint32_t index : mesh->indices)
-        if (index >= mesh->vertices.size()) indicesValid = false;
-    if (!indicesValid)
+    const CookedMesh cooked = CookMesh(*mesh);
+    if (!cooked.valid)
         LogError("renderer: mesh \"", mesh->name, "\" has indices past its vertices; not drawn");
-    Vec3 min, max;
-    mesh->Bounds(min, max);
-    gpu.center = (min + max) * 0.5f;
-    gpu.radius = glm::length(max - min) * 0.5f;
-    const Vec3 extent = max - min;
-    gpu.flat = std::min({extent.x, extent.y, extent.z}) < 1e-4f;
-
-    const size_t triangles = mesh->indices.size() / 3;
-    // Triangles wound against their own normals are turned round, so that the side the normals face
-    // is the front and every mesh can have its back faces culled.
-    std::vector<std::uint32_t> wound;
-    const std::uint32_t* indices = mesh->indices.data();
-    for (size_t t = 0; indicesValid && t < triangles; ++t) {
-        const Vertex& a = mesh->vertices[indices[t * 3]];
-        const Vertex& b = mesh->vertices[indices[t * 3 + 1]];
-        const Vertex& c = mesh->vertices[indices[t * 3 + 2]];
-        const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
-        if (glm::dot(face, a.normal + b.normal + c.normal) >= 0.0f) continue;
-        if (wound.empty())
-            wound.assign(mesh->indices.begin(),
-                         mesh->indices.begin() + static_cast<std::ptrdiff_t>(triangles * 3));
-        std::swap(wound[t * 3 + 1], wound[t * 3 + 2]);
-    }
-    if (!wound.empty()) indices = wound.data();
-
-    std::vector<std::uint32_t> sorted;
-    gpu.clusters.clear();
-    if (indicesValid && triangles > kClusterTriangles) {
-        // Triangles bucketed by where their centre falls on a horizontal grid, bucket after bucket.
-        const float cell = std::max({extent.x / 8.0f, extent.z / 8.0f, kMinClusterCell});
-        const int nx = std::max(1, static_cast<int>(std::ceil(extent.x / cell)));
-        const int nz = std::max(1, static_cast<int>(std::ceil(extent.z / cell)));
-        std::vector<int> bucketOf(triangles);
-        std::vector<size_t> start(static_cast<size_t>(nx * nz) + 1, 0);
-        for (size_t t = 0; t < triangles; ++t) {
-            const Vec3 c =
-                (mesh->vertices[indices[t * 3]].position + mesh->vertices[indices[t * 3 + 1]].position +
-                 mesh->vertices[indices[t * 3 + 2]].position) /
-                3.0f;
-            const int ix = std::clamp(static_cast<int>((c.x - min.x) / cell), 0, nx - 1);
-            const int iz = std::clamp(static_cast<int>((c.z - min.z) / cell), 0, nz - 1);
-            bucketOf[t] = ix * nz + iz;
-            ++start[static_cast<size_t>(bucketOf[t]) + 1];
-        }
-        for (size_t b = 1; b < start.size(); ++b)
-            start[b] += start[b - 1];
-        std::vector<size_t> next(start.begin(), start.end() - 1);
-        sorted.resize(triangles * 3);
-        for (size_t t = 0; t < triangles; ++t) {
-            const size_t at = next[static_cast<size_t>(bucketOf[t])]++ * 3;
-            std::copy_n(indices + t * 3, 3, sorted.data() + at);
-        }
-        for (size_t b = 0; b + 1 < start.size(); ++b) {
-            if (start[b] == start[b + 1]) continue;
-            Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-            for (size_t i = start[b] * 3; i < start[b + 1] * 3; ++i) {
-                lo = glm::min(lo, mesh->vertices[sorted[i]].position);
-                hi = glm::max(hi, mesh->vertices[sorted[i]].position);
-            }
-            gpu.clusters.push_back({static_cast<GLsizei>(start[b] * 3),
-                                    static_cast<GLsizei>((start[b + 1] - start[b]) * 3), (lo + hi) * 0.5f,
-                                    glm::length(hi - lo) * 0.5f});
-        }
-        indices = sorted.data();
-    }
+    gpu.center = cooked.center;
+    gpu.radius = cooked.radius;
+    gpu.flat = cooked.flat;
+    gpu.clusters = cooked.clusters;
 
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
                  mesh->vertices.data(), GL_STATIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 indicesValid ? static_cast<GLsizeiptr>(triangles * 3 * sizeof(std::uint32_t)) : 0,
-                 indicesValid ? indices : nullptr, GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(cooked.indices.size() * sizeof(std::uint32_t)),
+                 cooked.indices.empty() ? nullptr : cooked.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
-    gpu.indexCount = indicesValid ? static_cast<GLsizei>(triangles * 3) : 0;
+    gpu.indexCount = static_cast<GLsizei>(cooked.indices.size());
 
     ++stats_.meshUploads;
     return &gpu;
@@ -681,6 +415,10 @@ void GlRenderer::CollectGarbage() {
 
 void GlRenderer::Render() {
     if (failed_) return;
+    // Said on the first frame, once the program has had its say on the quality.
+    if (frame_ == 0 && softwareRasteriser_ && !fullQuality_)
+        LogInfo("renderer: ", rasteriserName_,
+                " draws on the CPU: no MSAA and no shadows (--full-quality keeps them)");
     ++frame_;
     stats_ = {};
     RefreshSize();
@@ -971,7 +709,7 @@ void GlRenderer::DrawGroups(const Group* groups, size_t count, bool shadowPass, 
             const Mat4& model = *group.model;
             const float scale = MaxScale(model);
             GLsizei from = 0, to = 0;
-            for (const GpuMesh::Cluster& cluster : group.mesh->clusters) {
+            for (const MeshCluster& cluster : group.mesh->clusters) {
                 bool visible = true;
                 const Vec3 c = Vec3(model * Vec4(cluster.center, 1.0f));
                 for (int p = 0; p < 6 && visible; ++p)
@@ -1188,10 +926,10 @@ void GlRenderer::DrawUi() {
                                               uiList_.indices.size(), uiBatches_.data(), uiBatches_.size());
 }
 
-void GlRenderer::DrawFrame() {
+// The pipeline this frame follows. On a software rasteriser MSAA and shadows are dropped from the
+// device's choice unless the renderer was asked for full quality.
+const RenderPipelineAsset& GlRenderer::ChoosePipeline(Device* device) {
     RenderPipelineHandle handle;
-    Device* device = nullptr;
-    if (auto* service = world_.FindSystem<Service<Device>>(); service && *service) device = service->get();
     if (pipelineSource_) {
         handle = pipelineSource_();
     } else if (device) {
@@ -1199,7 +937,9 @@ void GlRenderer::DrawFrame() {
     }
     static const RenderPipelineAsset kDefaultPipeline{};
     const RenderPipelineAsset* chosen = handle ? handle.get() : &kDefaultPipeline;
-    if (softwareRasteriser_ && !pipelineSource_ && (chosen->msaaSamples > 1 || chosen->mainLightShadows)) {
+    chosenPipeline_ = handle;  // keeps the asset alive for the frame
+    if (softwareRasteriser_ && !fullQuality_ && !pipelineSource_ &&
+        (chosen->msaaSamples > 1 || chosen->mainLightShadows)) {
         // A CPU draws 4x MSAA and soft shadows at a few frames a second; the device's choice keeps
         // its other settings.
         cappedPipeline_ = *chosen;
@@ -1207,106 +947,130 @@ void GlRenderer::DrawFrame() {
         cappedPipeline_.mainLightShadows = false;
         chosen = &cappedPipeline_;
     }
-    const RenderPipelineAsset& pipeline = *chosen;
-    textures_->SetMipLimit(device ? device->Quality().masterTextureLimit : 0);
+    return *chosen;
+}
 
-    const Ref<Camera> cameraRef = Camera::Main(world_);
-    Camera* camera = cameraRef.get();
-    const RenderSettings& settings = world_.System<RenderSettings>();
+GlRenderer::FrameView GlRenderer::ViewOf(const Camera& camera) const {
+    const Transform& t = camera.gameObject().transform();
+    FrameView v;
+    v.position = t.position();
+    v.rotation = t.rotation();
+    v.forward = v.rotation * Vec3(0, 0, 1);
+    v.view = ViewMatrix(v.position, v.rotation);
+    const float aspect = static_cast<float>(sceneWidth_) / static_cast<float>(sceneHeight_);
+    const float nearPlane = std::max(camera.nearClipPlane, 0.01f);
+    const float farPlane = std::max(camera.farClipPlane, nearPlane + 0.01f);
+    const Mat4 projection =
+        glm::perspective(glm::radians(camera.VerticalFieldOfView(aspect)), aspect, nearPlane, farPlane);
+    v.viewProj = projection * v.view;
+    return v;
+}
 
-    EnsureTargets(width_, height_, pipeline);
-    const GLuint target = sceneFbo_;
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
+void GlRenderer::BeginScene(const Camera* camera) {
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
     glViewport(0, 0, sceneWidth_, sceneHeight_);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     const Color clear = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
-    if (camera) {
-        const Transform& t = camera->gameObject().transform();
-        const Vec3 position = t.position();
-        const Quat rotation = t.rotation();
-        const Vec3 forward = rotation * Vec3(0, 0, 1);
-        const Mat4 view = ViewMatrix(position, rotation);
-        const float aspect = static_cast<float>(sceneWidth_) / static_cast<float>(sceneHeight_);
-        const float nearPlane = std::max(camera->nearClipPlane, 0.01f);
-        const float farPlane = std::max(camera->farClipPlane, nearPlane + 0.01f);
-        const Mat4 projection =
-            glm::perspective(glm::radians(camera->VerticalFieldOfView(aspect)), aspect, nearPlane, farPlane);
-        const Mat4 viewProj = projection * view;
-
-        GatherLights(pipeline, device ? device->Quality().pixelLightCount : 4, position);
-        shadowsOn_ = pipeline.mainLightShadows && lights_->hasMain;
-        instanceData_.clear();
-        CollectRenderers(viewProj, position, forward);
-        if (shadowsOn_) DrawShadowMap(pipeline, position, forward);
-
-        opaque_.clear();
-        transparent_.clear();
-        for (DrawItem& item : items_) {
-            if (!item.visible) continue;
-            (item.material->blend == BlendMode::Opaque ? opaque_ : transparent_).push_back(&item);
-        }
-        BuildGroups(opaque_, groups_, false);
-        UploadInstances();
-
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(0, 0, sceneWidth_, sceneHeight_);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        // The view mirrors the handedness meshes are wound in, so outward faces appear clockwise.
-        glFrontFace(GL_CW);
-        glCullFace(GL_BACK);
-        frameUniforms_->viewProj = viewProj;
-        frameUniforms_->viewDepth = {-view[0][2], -view[1][2], -view[2][2], -view[3][2]};
-        frameUniforms_->cameraPosition = position;
-        programs_->current = nullptr;
-        if (shadowsOn_) {
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-            glActiveTexture(GL_TEXTURE0);
-        }
-        DrawGroups(groups_.data(), groups_.size(), false, viewPlanes_.data());
-        if (settings.skybox) DrawSky(viewProj, position);
-        DrawTransparent();
-
-        ParticleView particleView;
-        particleView.viewProj = viewProj;
-        particleView.view = view;
-        particleView.cameraPosition = position;
-        particleView.cameraRight = rotation * Vec3(1, 0, 0);
-        particleView.cameraUp = rotation * Vec3(0, 1, 0);
-        particleView.cameraForward = forward;
-        particleView.fog = settings.fog;
-        particleView.fogColor = settings.fogColor;
-        particleView.fogStart = settings.fogStartDistance;
-        particleView.fogEnd = settings.fogEndDistance;
-        stats_.drawCalls += particles_->Draw(world_, particleView, *textures_, stats_.particles);
-        glDisable(GL_DEPTH_TEST);
-        programs_->current = nullptr;
+void GlRenderer::DrawOpaque(const FrameView& v) {
+    opaque_.clear();
+    transparent_.clear();
+    for (DrawItem& item : items_) {
+        if (!item.visible) continue;
+        (item.material->blend == BlendMode::Opaque ? opaque_ : transparent_).push_back(&item);
     }
+    BuildGroups(opaque_, groups_, false);
+    UploadInstances();
 
-    if (target) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
-        if (resolveFbo_) {
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-            glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, sceneWidth_, sceneHeight_,
-                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
-        }
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        const bool sameSize = sceneWidth_ == width_ && sceneHeight_ == height_;
-        glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                          sameSize ? GL_NEAREST : GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glViewport(0, 0, sceneWidth_, sceneHeight_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // The view mirrors the handedness meshes are wound in, so outward faces appear clockwise.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    frameUniforms_->viewProj = v.viewProj;
+    frameUniforms_->viewDepth = {-v.view[0][2], -v.view[1][2], -v.view[2][2], -v.view[3][2]};
+    frameUniforms_->cameraPosition = v.position;
+    programs_->current = nullptr;
+    if (shadowsOn_) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        glActiveTexture(GL_TEXTURE0);
     }
+    DrawGroups(groups_.data(), groups_.size(), false, viewPlanes_.data());
+}
 
-    DrawUi();
+void GlRenderer::DrawParticles(const FrameView& v) {
+    const RenderSettings& settings = world_.System<RenderSettings>();
+    ParticleView particleView;
+    particleView.viewProj = v.viewProj;
+    particleView.view = v.view;
+    particleView.cameraPosition = v.position;
+    particleView.cameraRight = v.rotation * Vec3(1, 0, 0);
+    particleView.cameraUp = v.rotation * Vec3(0, 1, 0);
+    particleView.cameraForward = v.forward;
+    particleView.fog = settings.fog;
+    particleView.fogColor = settings.fogColor;
+    particleView.fogStart = settings.fogStartDistance;
+    particleView.fogEnd = settings.fogEndDistance;
+    stats_.drawCalls += particles_->Draw(world_, particleView, *textures_, stats_.particles);
+    glDisable(GL_DEPTH_TEST);
+    programs_->current = nullptr;
+}
+
+// A scene drawn into its own target (another scale, multisampled) is resolved and scaled to the window.
+void GlRenderer::ResolveScene() {
+    if (!sceneFbo_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    if (resolveFbo_) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, sceneWidth_, sceneHeight_,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool sameSize = sceneWidth_ == width_ && sceneHeight_ == height_;
+    glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::DrawOverlay() {
     painter_->Begin(width_, height_);
     if (overlayHook_) overlayHook_(*painter_);
     stats_.drawCalls += painter_->Flush();
+}
+
+void GlRenderer::DrawFrame() {
+    Device* device = nullptr;
+    if (auto* service = world_.FindSystem<Service<Device>>(); service && *service) device = service->get();
+    const RenderPipelineAsset& pipeline = ChoosePipeline(device);
+    textures_->SetMipLimit(device ? device->Quality().masterTextureLimit : 0);
+    EnsureTargets(width_, height_, pipeline);
+
+    const Ref<Camera> cameraRef = Camera::Main(world_);
+    const Camera* camera = cameraRef.get();
+    BeginScene(camera);
+    if (camera) {
+        const FrameView view = ViewOf(*camera);
+        GatherLights(pipeline, device ? device->Quality().pixelLightCount : 4, view.position);
+        shadowsOn_ = pipeline.mainLightShadows && lights_->hasMain;
+        instanceData_.clear();
+        CollectRenderers(view.viewProj, view.position, view.forward);
+        if (shadowsOn_) DrawShadowMap(pipeline, view.position, view.forward);
+        DrawOpaque(view);
+        if (world_.System<RenderSettings>().skybox) DrawSky(view.viewProj, view.position);
+        DrawTransparent();
+        DrawParticles(view);
+    }
+    ResolveScene();
+    DrawUi();
+    DrawOverlay();
     glUseProgram(0);
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct FramePixels {
     std::vector<std::uint8_t> rgba;
 };
 
+class Device;
 class ParticleDrawer;
 class GlTextureCache;
 // Draws what covers the game (advert, banner) on top of the UI, in window pixels.
@@ -74,6 +76,9 @@ public:
         pipelineSource_ = std::move(source);
     }
     void SetOverlayHook(OverlayHook hook) { overlayHook_ = std::move(hook); }
+    // On a software rasteriser the device's pipeline loses MSAA and shadows, which a CPU draws at a
+    // few frames a second, unless this is on. Set it before the first frame.
+    void SetFullQuality(bool on) { fullQuality_ = on; }
 
     // ---- captures, read at the end of this frame (after the UI and the overlay are drawn)
 
@@ -97,8 +102,22 @@ private:
     struct FrameLights;
     struct FrameUniforms;
 
+    struct FrameView {
+        Vec3 position{0.0f}, forward{0, 0, 1};
+        Quat rotation{1, 0, 0, 0};
+        Mat4 view{1.0f}, viewProj{1.0f};
+    };
+
     void RefreshSize();
+    // The frame's passes, in the order DrawFrame runs them.
     void DrawFrame();
+    const RenderPipelineAsset& ChoosePipeline(Device* device);
+    FrameView ViewOf(const Camera& camera) const;
+    void BeginScene(const Camera* camera);
+    void DrawOpaque(const FrameView& view);
+    void DrawParticles(const FrameView& view);
+    void ResolveScene();
+    void DrawOverlay();
     void EnsureTargets(int width, int height, const RenderPipelineAsset& pipeline);
     GpuMesh* Upload(const MeshPtr& mesh);
     // Point lights: the nearest few, as many as both the pipeline and the quality level allow.
@@ -124,6 +143,9 @@ private:
 
     World& world_;
     bool softwareRasteriser_ = false;
+    bool fullQuality_ = false;
+    std::string rasteriserName_;
+    RenderPipelineHandle chosenPipeline_;
     RenderPipelineAsset cappedPipeline_;
     void* context_ = nullptr;  // the GL context the objects below belong to
     bool failed_ = false;

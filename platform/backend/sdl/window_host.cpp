@@ -30,7 +30,9 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
     bool shotRequested = false;
     double runSeconds = 0.0;
     bool stop = false;
-    long long drawCallSum = 0;
+    long long drawCallSum = 0, triangleSum = 0;
+    bool measuring = false;
+    Uint64 measuredSince = 0;
 
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 start = SDL_GetPerformanceCounter();
@@ -60,7 +62,11 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
         const double frameEnd = runSeconds + dt;
         const bool sceneShown =
             world.scenes().activeSceneIndex() >= 0 || world.scenes().sceneCountInBuildSettings() == 0;
-        if (wantsShot && !shotRequested && sceneShown && frameEnd + 1e-6 >= options.screenshotAt) {
+        const bool shotDue = options.screenshotAtMeasured >= 0
+                                 ? measuring && result.measuredSeconds + elapsed(measuredSince, now) >=
+                                                    options.screenshotAtMeasured
+                                 : frameEnd + 1e-6 >= options.screenshotAt;
+        if (wantsShot && !shotRequested && sceneShown && shotDue) {
             shotRequested = true;
             renderer.RequestCapture([&](const FramePixels& frame) {
                 result.screenshotWritten = WritePng(options.screenshotPath, frame);
@@ -69,28 +75,52 @@ RunResult RunWindow(SdlWindow& window, World& world, const RunOptions& options) 
         }
 
         if (options.beforeStep) options.beforeStep(world, dt);
+        const bool measure = !options.measured || options.measured(world);
+        if (measure != measuring) {
+            window.Finish();
+            const Uint64 at = SDL_GetPerformanceCounter();
+            if (measuring) result.measuredSeconds += elapsed(measuredSince, at);
+            measuredSince = at;
+            measuring = measure;
+        }
         world.Step(options.frozen && options.frozen(world) ? 0.0f : dt);
         window.Swap();
         runSeconds = frameEnd;
 
         ++result.frames;
-        const int calls = renderer.lastFrame().drawCalls;
-        drawCallSum += calls;
-        result.maxDrawCalls = std::max(result.maxDrawCalls, calls);
+        if (measure) {
+            ++result.measuredFrames;
+            const int calls = renderer.lastFrame().drawCalls;
+            drawCallSum += calls;
+            triangleSum += renderer.lastFrame().triangles;
+            result.maxDrawCalls = std::max(result.maxDrawCalls, calls);
+        }
 
         if (shotRequested && options.quitAfterScreenshot) stop = true;
         if (options.frames >= 0 && result.frames >= options.frames) stop = true;
         if (options.seconds >= 0 && runSeconds + 1e-6 >= options.seconds) stop = true;
-        if (options.wallSeconds >= 0 && elapsed(start, SDL_GetPerformanceCounter()) >= options.wallSeconds)
-            stop = true;
+        const Uint64 at = SDL_GetPerformanceCounter();
+        if (options.wallSeconds >= 0) {
+            const double measuredSoFar =
+                options.measured ? result.measuredSeconds + (measuring ? elapsed(measuredSince, at) : 0.0)
+                                 : elapsed(start, at);
+            if (measuredSoFar >= options.wallSeconds) stop = true;
+            if (options.measured && result.measuredFrames == 0 &&
+                elapsed(start, at) >= options.measureTimeout)
+                stop = true;
+        }
     }
 
     // The clock stops once the last frames are drawn, so the rate counts drawn frames, not issued ones.
     window.Finish();
-    result.wallSeconds = elapsed(start, SDL_GetPerformanceCounter());
-    if (result.frames > 0) {
-        result.averageFps = result.wallSeconds > 0 ? result.frames / result.wallSeconds : 0;
-        result.averageDrawCalls = static_cast<double>(drawCallSum) / result.frames;
+    const Uint64 end = SDL_GetPerformanceCounter();
+    result.wallSeconds = elapsed(start, end);
+    if (measuring) result.measuredSeconds += elapsed(measuredSince, end);
+    if (!options.measured) result.measuredSeconds = result.wallSeconds;
+    if (result.measuredFrames > 0) {
+        result.averageFps = result.measuredSeconds > 0 ? result.measuredFrames / result.measuredSeconds : 0;
+        result.averageDrawCalls = static_cast<double>(drawCallSum) / result.measuredFrames;
+        result.averageTriangles = static_cast<double>(triangleSum) / result.measuredFrames;
     }
     if (ads) {
         renderer.SetOverlayHook({});

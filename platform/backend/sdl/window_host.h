@@ -30,12 +30,20 @@ struct RunOptions {
     // Stop conditions; the first one met ends the run (a closed window always does).
     int frames = -1;
     double seconds = -1.0;      // of the run's time: the frames' steps, frozen ones included
-    double wallSeconds = -1.0;  // of real time (benchmarks)
+    double wallSeconds = -1.0;  // of real time (benchmarks); of measured time when `measured` is set
+
+    // Benchmarks: only frames drawn while this holds are measured (the boot screen, menus and
+    // adverts are not the scene a benchmark means). The clock runs only while it holds, and waits
+    // for the GPU at each start and stop so no other frame's drawing is counted.
+    std::function<bool(const World&)> measured;
+    double measureTimeout = 120.0;  // seconds of real time a run waits for `measured` to hold at all
 
     // A PNG of the first frame drawn at or after this much of the run's time.
     std::string screenshotPath;
     double screenshotAt = 0.0;
     bool quitAfterScreenshot = true;
+    // >= 0: instead, the first frame after this much measured time (of `measured`, in real seconds).
+    double screenshotAtMeasured = -1.0;
 
     // The advert covering the game: drawn on top and given the presses that land on it.
     SimulatedAdNetwork* ads = nullptr;
@@ -53,6 +61,10 @@ struct RunResult {
     double averageFps = 0;
     double averageDrawCalls = 0;
     int maxDrawCalls = 0;
+    // Of the frames `measured` held for (all frames without it).
+    int measuredFrames = 0;
+    double measuredSeconds = 0;
+    double averageTriangles = 0;
     bool screenshotWritten = false;
     bool closed = false;  // the player closed the window
 };

@@ -1,0 +1,167 @@
+#include "platform/backend/sdl/gl_shaders.h"
+
+namespace platform::gl_shaders {
+
+extern const char* const kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+layout(location = 8) in vec3 aNormal0;
+layout(location = 9) in vec3 aNormal1;
+layout(location = 10) in vec3 aNormal2;
+
+uniform mat4 uViewProj;
+uniform vec4 uViewDepth;  // the view's third row, negated: distance along the camera's forward
+uniform vec3 uCameraPosition;
+uniform vec4 uColor;
+uniform vec4 uRimColor;  // a: strength, 0 for none
+uniform float uLit;
+uniform vec3 uAmbient;
+uniform vec3 uMainLightDirection;  // towards the light
+uniform vec3 uMainLightColor;
+uniform int uLightCount;
+uniform vec4 uLightPosition[6];  // w = 0: a direction towards the light; else a position, w = 1/range^2
+uniform vec3 uLightColor[6];
+
+out vec3 vBase;   // albedo × (ambient + the lights that cast no shadow)
+out vec3 vExtra;  // alpha, rim amount, view depth
+#ifdef SHADOWS
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;  // about a shadow-map texel in the world: keeps lit faces from shading themselves
+out vec3 vMain;  // albedo × the main light, dimmed per pixel by the shadow map
+out vec3 vShadowCoord;
+#endif
+#ifdef TEXTURED
+out vec2 vUv;
+#endif
+
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    gl_Position = uViewProj * world;
+    vec4 albedo = uColor * aColor;
+    vec3 base = vec3(1.0);
+    vec3 main = vec3(0.0);
+    float rim = 0.0;
+    vec3 n = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
+    if (uLit > 0.5) {
+        base = uAmbient;
+        for (int i = 0; i < uLightCount; ++i) {
+            vec4 l = uLightPosition[i];
+            if (l.w == 0.0) {
+                base += uLightColor[i] * max(dot(n, l.xyz), 0.0);
+            } else {
+                vec3 d = l.xyz - world.xyz;
+                float d2 = max(dot(d, d), 1e-6);
+                float fall = clamp(1.0 - d2 * l.w, 0.0, 1.0);
+                base += uLightColor[i] * (fall * fall * max(dot(n, d * inversesqrt(d2)), 0.0));
+            }
+        }
+        main = uMainLightColor * max(dot(n, uMainLightDirection), 0.0);
+        float edge = 1.0 - max(dot(n, normalize(uCameraPosition - world.xyz)), 0.0);
+        rim = uRimColor.a * edge * edge * edge;
+    }
+#ifdef SHADOWS
+    vBase = albedo.rgb * base;
+    vMain = albedo.rgb * main;
+    vShadowCoord = (uShadowMatrix * vec4(world.xyz + n * uShadowNormalOffset, 1.0)).xyz;
+#else
+    vBase = albedo.rgb * (base + main);
+#endif
+#ifdef TEXTURED
+    vUv = aUv;
+#endif
+    vExtra = vec3(albedo.a, rim, dot(uViewDepth, world));
+}
+)";
+
+extern const char* const kLitFragment = R"(
+in vec3 vBase;
+in vec3 vExtra;
+uniform vec4 uRimColor;
+uniform vec3 uFogColor;
+uniform vec2 uFog;  // start, 1 / (end - start); (0, 0) without fog
+#ifdef SHADOWS
+in vec3 vMain;
+in vec3 vShadowCoord;
+uniform sampler2DShadow uShadowMap;
+#endif
+#ifdef TEXTURED
+in vec2 vUv;
+uniform sampler2D uMainTexture;
+#endif
+out vec4 fragColor;
+
+void main() {
+    vec3 color = vBase;
+#ifdef SHADOWS
+    vec3 c = vShadowCoord;
+    bool inside = c.x > 0.0 && c.x < 1.0 && c.y > 0.0 && c.y < 1.0 && c.z < 1.0;
+    color += vMain * (inside ? texture(uShadowMap, c) : 1.0);
+#endif
+    float alpha = vExtra.x;
+#ifdef TEXTURED
+    vec4 t = texture(uMainTexture, vUv);
+    color *= t.rgb;
+    alpha *= t.a;
+#endif
+    color = mix(color, uRimColor.rgb, vExtra.y);
+    color = mix(uFogColor, color, clamp(1.0 - (vExtra.z - uFog.x) * uFog.y, 0.0, 1.0));
+    fragColor = vec4(color, alpha);
+}
+)";
+
+extern const char* const kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+uniform mat4 uViewProj;
+void main() {
+    gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+extern const char* const kDepthFragment = R"(
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(1.0);
+}
+)";
+
+extern const char* const kSkyVertex = R"(
+uniform mat4 uInverseViewProj;
+uniform vec3 uCameraPosition;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform vec3 uGround;
+out vec3 vColor;
+void main() {
+    int cells = SKY_CELLS;
+    int quad = gl_VertexID / 6;
+    int corner = gl_VertexID - quad * 6;
+    int cx = quad - (quad / cells) * cells + ((corner == 1 || corner == 2 || corner == 4) ? 1 : 0);
+    int cy = quad / cells + ((corner == 2 || corner == 4 || corner == 5) ? 1 : 0);
+    vec2 p = vec2(float(cx), float(cy)) / float(cells) * 2.0 - 1.0;
+    vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
+    float h = normalize(far.xyz / far.w - uCameraPosition).y;
+    vColor = h > 0.0 ? mix(uHorizon, uZenith, sqrt(h)) : mix(uHorizon, uGround, clamp(-h * 6.0, 0.0, 1.0));
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+extern const char* const kSkyFragment = R"(
+in vec3 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor, 1.0);
+}
+)";
+
+}  // namespace platform::gl_shaders

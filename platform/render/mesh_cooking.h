@@ -1,0 +1,60 @@
+#pragma once
+// Mesh cooking: what a renderer makes of a Mesh before it sends it to the GPU, as plain data. The
+// indices are checked against the vertices, triangles wound against their own normals are turned
+// round (so every mesh can have its back faces culled), and a large mesh is cut into clusters by
+// place, each culled on its own. The vertex and instance layouts the lit programs read are here too,
+// so a test can check them without a GL context.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/mesh.h"
+
+namespace platform {
+
+// One vertex attribute as the lit programs read it: its location, float components and byte offset.
+struct VertexAttribute {
+    int location;
+    int components;
+    std::size_t offset;
+};
+inline constexpr VertexAttribute kVertexLayout[] = {
+    {0, 3, offsetof(Vertex, position)},
+    {1, 3, offsetof(Vertex, normal)},
+    {2, 4, offsetof(Vertex, color)},
+    {3, 2, offsetof(Vertex, uv)},
+};
+inline constexpr std::size_t kVertexStride = sizeof(Vertex);
+
+// Per instance: the model matrix (4 × vec4 at locations 4–7) and the normal matrix (3 × vec3 at 8–10).
+inline constexpr int kInstanceFloats = 16 + 9;
+inline constexpr int kFirstInstanceLocation = 4, kLastInstanceLocation = 10;
+void AppendInstance(std::vector<float>& data, const Mat4& model);
+
+// Meshes with more triangles than this are cut into clusters of about a grid cell each.
+inline constexpr std::size_t kClusterTriangles = 3000;
+inline constexpr float kMinClusterCell = 20.0f;  // metres
+
+struct MeshCluster {
+    int firstIndex;
+    int indexCount;
+    Vec3 center;
+    float radius;
+};
+
+struct CookedMesh {
+    bool valid = true;  // false: an index points past the vertices, and the mesh draws nothing
+    std::vector<std::uint32_t> indices;  // whole triangles, cluster after cluster
+    // Empty for a mesh drawn whole; else the clusters in the order of their indices.
+    std::vector<MeshCluster> clusters;
+    Vec3 center{0.0f};  // of the bounds
+    float radius = 0.0f;
+    // No thickness (a ground plane): it can shade only what is under it, so it casts no shadow.
+    bool flat = false;
+};
+
+CookedMesh CookMesh(const Mesh& mesh);
+
+}  // namespace platform
