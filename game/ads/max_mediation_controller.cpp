@@ -5,8 +5,7 @@
 #include <algorithm>
 
 #include "game/ads/ad_manager.h"
-#include "game/economy/store_manager.h"
-#include "game/flow/game_play.h"
+#include "game/ads/reward_table.h"
 #include "platform/core/log.h"
 #include "platform/device/build_settings.h"
 #include "platform/device/device.h"
@@ -338,48 +337,16 @@ void MaxMediationController::ShowRewardedAd(const std::string& placement) {
     if (sdk && sdk->IsInitialized() && !IsRewardedAdLoaded() && !rewardedLoading_ &&
         !rewardedRetryScheduled_ && Reachable() && MemoryMb() > 2000)
         LoadRewardedAd();
-    if (auto game = GamePlay::instance) {
-        if (game->_rewardedVideoPanel) game->_rewardedVideoPanel->SetActive(true);
-        if (game->_WarningTxt && game->_WarningMsgs.size() > 1)
-            game->_WarningTxt->text = game->_WarningMsgs[1];
-    }
+    RewardTable::ShowNoVideo();
 }
 
 void MaxMediationController::OnRewardedAdReceivedRewardEvent(const std::string&) {
     rewardEarned_ = true;
-    // One grant per reward, to the first pending reward in this order. A reward that finds its owner
-    // gone (another scene, or between loads) grants nothing; one whose grant fails is logged. Either
-    // way the time scale and the notice panel come back.
-    auto game = GamePlay::instance;
-    auto store = StoreManager::instance;
-    std::string grant = "none";
-    const auto Grant = [&](bool& flag, bool ownerThere, const char* name, const std::function<void()>& call) {
-        flag = false;
-        if (!ownerThere) return;
-        grant = name;
-        try {
-            call();
-        } catch (const std::exception& error) {
-            platform::LogError("reward ", name, ": ", error.what());
-        }
-    };
-    if (StoreManager::_doubleRewardADD) {
-        Grant(StoreManager::_doubleRewardADD, static_cast<bool>(store), "_DoubleRewardADDedAfterWatchVideo",
-              [&] { store->_DoubleRewardADDedAfterWatchVideo(); });
-    } else if (GamePlay::_LevelSkipRewardedAD) {
-        Grant(GamePlay::_LevelSkipRewardedAD, static_cast<bool>(game), "_SkipLevelAfterWatchVideo",
-              [&] { game->_SkipLevelAfterWatchVideo(); });
-    } else if (GamePlay::_SaveMeRewardedAD) {
-        Grant(GamePlay::_SaveMeRewardedAD, static_cast<bool>(game), "_SaveMeAfterWatchVideo", [&] {
-            if (game->_CircleChanceAnim) game->_CircleChanceAnim->SetEnabled(false);
-            game->_SaveMeAfterWatchVideo();
-        });
-    } else if (StoreManager::_StoreDoubleRewardADD) {
-        Grant(StoreManager::_StoreDoubleRewardADD, static_cast<bool>(store), "StoreRewardAfterWatchVideo",
-              [&] { store->StoreRewardAfterWatchVideo(); });
-    }
+    // One grant per reward, to the first pending reward in the table's order. Either way the time
+    // scale and the notice panel come back.
+    const std::string grant = RewardTable::GrantFirstPending();
     world().time().timeScale = 1.0f;
-    if (game && game->_rewardedVideoPanel) game->_rewardedVideoPanel->SetActive(false);
+    RewardTable::HideNotice();
     world().TraceEvent("reward_granted", {{"grant", grant}});
     DebugLog("Rewarded ad received reward");
 }

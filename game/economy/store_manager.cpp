@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/ads/ad_manager.h"
+#include "game/ads/reward_table.h"
 #include "game/economy/saved_values.h"
 #include "game/economy/text_counter.h"
 #include "game/flow/game_play.h"
@@ -57,6 +58,16 @@ void ShowNoConnection() {
 }
 
 }  // namespace
+
+// At construction, as GamePlay does: the handlers read the static fields only.
+StoreManager::StoreManager() {
+    RewardTable::Register(RewardSlot::DoubleReward, {"_DoubleRewardADDedAfterWatchVideo", &_doubleRewardADD,
+                                                     [] { return static_cast<bool>(instance); },
+                                                     [] { instance->_DoubleRewardADDedAfterWatchVideo(); }});
+    RewardTable::Register(RewardSlot::StoreCoins, {"StoreRewardAfterWatchVideo", &_StoreDoubleRewardADD,
+                                                   [] { return static_cast<bool>(instance); },
+                                                   [] { instance->StoreRewardAfterWatchVideo(); }});
+}
 
 void StoreManager::Awake() {
     instance = Self();

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/ads/ad_manager.h"
+#include "game/ads/reward_table.h"
 #include "game/app/loading.h"
 #include "game/drive/camera_follow.h"
 #include "game/drive/spline_follower.h"
@@ -52,6 +53,32 @@ void GamePlay::Awake() {
     if (auto* device = DeviceOf(world())) device->SetSleepTimeout(platform::SleepTimeout::NeverSleep);
     mainMenu->SetActive(true);
     dummyPanel->SetActive(true);
+}
+
+// At construction, not at Awake: a reward asked for must find its handler even when the owner's
+// object has not been shown yet. The handlers read the static fields only.
+GamePlay::GamePlay() {
+    RewardTable::Register(RewardSlot::LevelSkip, {"_SkipLevelAfterWatchVideo", &_LevelSkipRewardedAD,
+                                                  [] { return static_cast<bool>(instance); },
+                                                  [] { instance->_SkipLevelAfterWatchVideo(); }});
+    RewardTable::Register(RewardSlot::SaveMe, {"_SaveMeAfterWatchVideo", &_SaveMeRewardedAD,
+                                               [] { return static_cast<bool>(instance); },
+                                               [] {
+                                                   if (instance->_CircleChanceAnim)
+                                                       instance->_CircleChanceAnim->SetEnabled(false);
+                                                   instance->_SaveMeAfterWatchVideo();
+                                               }});
+    RewardTable::SetNotice({[] {
+                                auto game = instance;
+                                if (!game) return;
+                                if (game->_rewardedVideoPanel) game->_rewardedVideoPanel->SetActive(true);
+                                if (game->_WarningTxt && game->_WarningMsgs.size() > 1)
+                                    game->_WarningTxt->text = game->_WarningMsgs[1];
+                            },
+                            [] {
+                                if (instance && instance->_rewardedVideoPanel)
+                                    instance->_rewardedVideoPanel->SetActive(false);
+                            }});
 }
 
 void GamePlay::Start() {
