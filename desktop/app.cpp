@@ -10,7 +10,7 @@
 #include "content/boot_scene.h"
 #include "content/game_scene/game_scene.h"
 #include "content/viewer_scene.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/backend/sdl/ad_overlay_view.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"

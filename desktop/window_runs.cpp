@@ -21,7 +21,7 @@
 #include "desktop/runs.h"
 #include "game/economy/store_manager.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/backend/sdl/ad_overlay_view.h"
 #include "platform/backend/sdl/audio_device.h"

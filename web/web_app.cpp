@@ -9,7 +9,7 @@
 #include "content/boot_scene.h"
 #include "content/game_scene/game_scene.h"
 #include "game/drive/spline_follower.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/backend/web/web_device_hooks.h"
 #include "platform/backend/web/web_loop.h"

@@ -8,10 +8,10 @@
 
 #include "game/ads/ad_manager.h"
 #include "game/ads/reward_table.h"
-#include "game/economy/saved_values.h"
 #include "game/economy/text_counter.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
+#include "game/saved/saved_values.h"
 #include "platform/device/device.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/service.h"

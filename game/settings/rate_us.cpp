@@ -6,7 +6,7 @@
 
 #include "game/drive/spline_follower.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/android/class_bridge.h"
 #include "platform/android/desktop_activity.h"
 #include "platform/core/log.h"

@@ -1,9 +1,9 @@
-#include "game/flow/saved_progress.h"
+#include "game/saved/saved_progress.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/prefs/prefs_store.h"
 
 namespace game {

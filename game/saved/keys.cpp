@@ -1,4 +1,4 @@
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 
 namespace game::key {
 
