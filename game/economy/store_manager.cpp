@@ -33,18 +33,14 @@ constexpr int kLevelRewardStart = 500;
 constexpr int kLevelRewardStep = 500;
 constexpr float kCountUpSeconds = 1.5f;
 
-platform::PrefsStore& Prefs(platform::World& world) {
-    return world.System<platform::Prefs>().store();
-}
-
 bool Online(platform::World& world) {
     return platform::IsReachable(platform::ServiceOf<platform::Device>(world)->InternetReachability());
 }
 
 // Adds to the saved balance and says so in the trace.
 void PayCoins(platform::World& world, std::int64_t amount) {
-    auto& prefs = Prefs(world);
-    const std::int32_t balance = AddCoins(ReadCoins(prefs), amount);
+    auto& prefs = Saved(world);
+    const std::int32_t balance = AddCoins(SavedCoins(prefs), amount);
     prefs.SetInt(key::coinsIndex, balance);
     world.TraceEvent("coins_paid", {{"amount", amount}, {"balance", balance}});
     prefs.MakeDurable();  // coins earned survive a power cut from here on
@@ -76,30 +72,30 @@ void StoreManager::Awake() {
 void StoreManager::Start() {
     _doubleRewardADD = false;
     _StoreDoubleRewardADD = false;
-    auto& prefs = Prefs(world());
+    auto& prefs = Saved(world());
     auto together = prefs.WriteTogether();
     if (prefs.GetInt(key::LevelCompleteCoins) == 0) prefs.SetInt(key::LevelCompleteCoins, kLevelRewardStart);
     levelCompleteCOins = prefs.GetInt(key::LevelCompleteCoins);
     // Written back so the key exists from the first start on (a negative one is repaired to 0).
-    totalCoins = ReadCoins(prefs);
+    totalCoins = SavedCoins(prefs);
     prefs.SetInt(key::coinsIndex, totalCoins);
     CoinsUpdate();
 }
 
 void StoreManager::CoinsUpdate() {
-    totalCoins = ReadCoins(Prefs(world()));
+    totalCoins = SavedCoins(Saved(world()));
     const std::string shown = std::to_string(totalCoins);
     for (auto& label : coinsText)
         label->text = shown;
 }
 
 void StoreManager::EarnLevelReward() {
-    auto& prefs = Prefs(world());
+    auto& prefs = Saved(world());
     auto together = prefs.WriteTogether();
     // Runs after the finish line has counted this level, so a count of 6, 11, 16... is the completion
     // that raises the reward.
     const std::int64_t passed = prefs.GetInt(key::LevelCompleteFailNo);
-    if (ReadLevelIndex(prefs) >= 5 && (passed - 1) % 5 == 0)
+    if (SavedLevelIndex(prefs) >= 5 && (passed - 1) % 5 == 0)
         levelCompleteCOins = AddCoins(levelCompleteCOins, kLevelRewardStep);
     prefs.SetInt(key::LevelCompleteCoins, levelCompleteCOins);
     doubleCoins = levelCompleteCOins;
@@ -148,7 +144,7 @@ void StoreManager::RewardedAdCoins() {
 }
 
 void StoreManager::StoreRewardAfterWatchVideo() {
-    const int level = ReadLevelIndex(Prefs(world()));
+    const int level = SavedLevelIndex(Saved(world()));
     PayCoins(world(), level < 50 ? 5 * level + 200 : 500);
     CoinsUpdate();
 }

@@ -12,6 +12,7 @@
 #include "game/flow/level_fail.h"
 #include "game/saved/keys.h"
 #include "game/saved/saved_progress.h"
+#include "game/saved/saved_values.h"
 #include "platform/core/log.h"
 #include "platform/device/build_settings.h"
 #include "platform/device/device.h"
@@ -28,10 +29,6 @@ namespace game {
 namespace {
 
 constexpr const char* kCarsContainer = platform::TrafficSpawner::kContainerName;
-
-platform::PrefsStore& Prefs(platform::World& world) {
-    return world.System<platform::Prefs>().store();
-}
 
 // The phone's services; a world without them (a tool, a bare test) goes without vibration, screen
 // sleep and the network, as the ad facade does.
@@ -89,14 +86,14 @@ void GamePlay::Start() {
     _SaveMeRewardedAD = false;
     SlidesForward();
     hitCheck = true;
-    VibrationOnOff(Prefs(world()).GetInt(key::VibrateCheck, 1) != 0);
+    VibrationOnOff(Saved(world()).GetInt(key::VibrateCheck, 1) != 0);
     if (AdManager::Instance) AdManager::Instance->ShowBanner();
     trafficSpawnerController();
 }
 
 void GamePlay::trafficSpawnerController() {
     auto spawner = _TrafficSpawnerController->GetComponent<platform::TrafficSpawner>();
-    const int cars = SavedLevelIndex(Prefs(world())) <= 2 ? 6 : 10;
+    const int cars = SavedLevelIndex(Saved(world())) <= 2 ? 6 : 10;
     spawner->totalCarCount = cars;
     spawner->activeCarCount = cars;
 }
@@ -153,7 +150,7 @@ void GamePlay::Pause() {
     Time().timeScale = 0.0f;
     TramFollowEnableDisable(false);
     hitCheck = false;
-    Prefs(world()).MakeDurable();
+    Saved(world()).MakeDurable();
 }
 
 void GamePlay::Resume() {
@@ -209,7 +206,7 @@ void GamePlay::Select() {
     followCamera->SetActive(true);
     StartCamObject().SetActive(true);
     const int index = SelectionManager::instance->tramSelectionIndex;
-    Prefs(world()).SetInt(key::TramIndex, index);
+    Saved(world()).SetInt(key::TramIndex, index);
     world().TraceEvent("tram_selected", {{"index", index}});
     SelectionManager::instance->LevelTramActive();
     SelectionManager::instance->SpawnPlayerInGP();
@@ -242,11 +239,11 @@ void GamePlay::VibrationOnOff(bool On) {
         icon->SetEnabled(On);
     for (auto& icon : vibrationOff)
         icon->SetEnabled(!On);
-    Prefs(world()).SetInt(key::VibrateCheck, On ? 1 : 0);
+    Saved(world()).SetInt(key::VibrateCheck, On ? 1 : 0);
 }
 
 void GamePlay::Vibrate() {
-    if (Prefs(world()).GetInt(key::VibrateCheck) != 1) return;
+    if (Saved(world()).GetInt(key::VibrateCheck) != 1) return;
     if (AdManager::Instance)
         AdManager::Instance->DebugLog("VIbrate");
     else
@@ -324,7 +321,7 @@ void GamePlay::LoseSequence() {
     LevelNo();
     LevelFailPanel->SetActive(true);
     WinLoseObjectsDestruction();
-    const int levelIndex = SavedLevelIndex(Prefs(world()));
+    const int levelIndex = SavedLevelIndex(Saved(world()));
     if (AdManager::Instance) {
         AdManager::Instance->ShowInterstitialAd("Level_Lose");
         AdManager::Instance->LogEvent(LevelEventName(levelIndex, "fail"));
@@ -332,7 +329,7 @@ void GamePlay::LoseSequence() {
     lifeBtn1->interactable = false;
     lifeBtn2->interactable = false;
     world().TraceEvent("level_failed", {{"LevelIndex", levelIndex}});
-    Prefs(world()).MakeDurable();
+    Saved(world()).MakeDurable();
 }
 
 void GamePlay::SkipLevel() {
@@ -341,7 +338,7 @@ void GamePlay::SkipLevel() {
 
 void GamePlay::_SkipLevelAfterWatchVideo() {
     LevelFailPanel->SetActive(false);
-    auto& prefs = Prefs(world());
+    auto& prefs = Saved(world());
     {
         auto together = prefs.WriteTogether();
         prefs.SetInt(key::LevelIndex, Advanced(SavedLevelIndex(prefs)));
@@ -352,7 +349,7 @@ void GamePlay::_SkipLevelAfterWatchVideo() {
 }
 
 void GamePlay::LevelNo() {
-    const std::int64_t done = Prefs(world()).GetInt(key::LevelCompleteFailNo);
+    const std::int64_t done = Saved(world()).GetInt(key::LevelCompleteFailNo);
     levelcompleteNo->text = "LEVEL " + std::to_string(done);
     levelFailNo->text = "LEVEL " + std::to_string(done + 1);
 }

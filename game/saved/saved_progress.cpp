@@ -1,15 +1,8 @@
 #include "game/saved/saved_progress.h"
 
-#include <algorithm>
 #include <limits>
 
-#include "game/saved/keys.h"
-
 namespace game {
-
-int SavedLevelIndex(const platform::PrefsStore& prefs) {
-    return std::max(prefs.GetInt(key::LevelIndex), 0);
-}
 
 std::int32_t Advanced(std::int32_t value) {
     return value == std::numeric_limits<std::int32_t>::max() ? value : value + 1;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/saved/keys.h"
+#include "game/saved/saved_values.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/game_object.h"
@@ -10,10 +11,6 @@
 
 namespace game {
 namespace {
-
-platform::PrefsStore& Saved(platform::Component& component) {
-    return component.world().System<platform::Prefs>().store();
-}
 
 // A copy of a persistent audio object silences itself at once and goes at the end of the frame, so
 // the music never doubles for even one frame of a reload.
@@ -88,7 +85,7 @@ void MusicManager::Start() {
 }
 
 void MusicManager::DefaultMusic() {
-    auto& prefs = Saved(*this);
+    auto& prefs = Saved(world());
     if (!prefs.HasKey(key::music)) prefs.SetFloat(key::music, 0.5f);
     MusicLoadMain();
     MusicLoadGame();
@@ -101,14 +98,14 @@ void MusicManager::DefaultMusic() {
 }
 
 void MusicManager::MusicLoadMain() {
-    auto& prefs = Saved(*this);
+    auto& prefs = Saved(world());
     // Setting the value fires the slider's change handler when it differs, as a drag would.
     if (!musicSlider.empty() && musicSlider[0]) musicSlider[0]->SetValue(prefs.GetFloat(key::music));
     musicMuted = prefs.GetInt(key::musicmuted) == 1;
 }
 
 void MusicManager::MusicLoadGame() {
-    auto& prefs = Saved(*this);
+    auto& prefs = Saved(world());
     if (musicSlider.size() > 1 && musicSlider[1]) musicSlider[1]->SetValue(prefs.GetFloat(key::music));
     musicMuted = prefs.GetInt(key::musicmuted) == 1;
 }
@@ -131,16 +128,16 @@ void MusicManager::onMusicButtonPress() {
     if (audioSource) audioSource->mute = musicMuted;
     SetInteractable(musicSlider, !musicMuted);
     // Muting saves the state only: the volume stays what the player chose.
-    Saved(*this).SetInt(key::musicmuted, musicMuted ? 1 : 0);
+    Saved(world()).SetInt(key::musicmuted, musicMuted ? 1 : 0);
     UpdateMusicButtonIcon();
 }
 
 void MusicManager::SaveMain() {
-    Saved(*this).SetFloat(key::music, SliderValue(musicSlider, 0));
+    Saved(world()).SetFloat(key::music, SliderValue(musicSlider, 0));
 }
 
 void MusicManager::SaveGame() {
-    Saved(*this).SetFloat(key::music, SliderValue(musicSlider, 1));
+    Saved(world()).SetFloat(key::music, SliderValue(musicSlider, 1));
 }
 
 void MusicManager::UpdateMusicButtonIcon() {
@@ -164,7 +161,7 @@ void SoundManager::Start() {
 }
 
 void SoundManager::DefaultSound() {
-    auto& prefs = Saved(*this);
+    auto& prefs = Saved(world());
     if (!prefs.HasKey(key::sound)) prefs.SetFloat(key::sound, 0.5f);
     SoundLoadMain();
     SoundLoadGame();
@@ -176,13 +173,13 @@ void SoundManager::DefaultSound() {
 }
 
 void SoundManager::SoundLoadMain() {
-    auto& prefs = Saved(*this);
+    auto& prefs = Saved(world());
     if (!soundSlider.empty() && soundSlider[0]) soundSlider[0]->SetValue(prefs.GetFloat(key::sound));
     soundMuted = prefs.GetInt(key::soundmuted) == 1;
 }
 
 void SoundManager::SoundLoadGame() {
-    auto& prefs = Saved(*this);
+    auto& prefs = Saved(world());
     if (soundSlider.size() > 1 && soundSlider[1]) soundSlider[1]->SetValue(prefs.GetFloat(key::sound));
     soundMuted = prefs.GetInt(key::soundmuted) == 1;
 }
@@ -204,16 +201,16 @@ void SoundManager::onSoundButtonPress() {
     soundMuted = !soundMuted;
     if (audioSource) audioSource->mute = soundMuted;
     SetInteractable(soundSlider, !soundMuted);
-    Saved(*this).SetInt(key::soundmuted, soundMuted ? 1 : 0);
+    Saved(world()).SetInt(key::soundmuted, soundMuted ? 1 : 0);
     UpdateSoundButtonIcon();
 }
 
 void SoundManager::SaveMain() {
-    Saved(*this).SetFloat(key::sound, SliderValue(soundSlider, 0));
+    Saved(world()).SetFloat(key::sound, SliderValue(soundSlider, 0));
 }
 
 void SoundManager::SaveGame() {
-    Saved(*this).SetFloat(key::sound, SliderValue(soundSlider, 1));
+    Saved(world()).SetFloat(key::sound, SliderValue(soundSlider, 1));
 }
 
 void SoundManager::UpdateSoundButtonIcon() {
