@@ -166,29 +166,54 @@ void MaxMediationController::ShowAdIfReady() {
     }
 }
 
+// ---- the full-screen formats
+
+void MaxMediationController::SubscribeFullscreen(platform::FullscreenAdEvents& events,
+                                                 const FullscreenHandlers& h) {
+    Subscribe(events.loaded,
+              [this, h](const std::string& id, const platform::AdInfo&) { (this->*h.loaded)(id); });
+    Subscribe(events.loadFailed, [this, h](const std::string& id, const platform::AdError& error) {
+        (this->*h.loadFailed)(id, error);
+    });
+    Subscribe(events.displayFailed,
+              [this, h](const std::string& id, const platform::AdError& error, const platform::AdInfo&) {
+                  (this->*h.displayFailed)(id, error);
+              });
+    Subscribe(events.hidden,
+              [this, h](const std::string& id, const platform::AdInfo&) { (this->*h.hidden)(id); });
+    Subscribe(events.clicked,
+              [this, h](const std::string& id, const platform::AdInfo&) { (this->*h.clicked)(id); });
+    Subscribe(events.displayed, [this, h](const std::string& id, const platform::AdInfo& info) {
+        (this->*h.displayed)(id, info);
+    });
+}
+
+void MaxMediationController::FullscreenLoaded(const char* kind, std::int32_t& retryAttempt) {
+    retryAttempt = 0;
+    world().TraceEvent("ad_loaded", {{"kind", kind}});
+}
+
+void MaxMediationController::RetryFullscreenLoad(const char* kind, const char* operation,
+                                                 std::int32_t& retryAttempt, const platform::AdError& error) {
+    ++retryAttempt;
+    const float delay = RetryDelay(retryAttempt);
+    Invoke(operation, delay);
+    world().TraceEvent("ad_load_failed",
+                       {{"kind", kind}, {"error", error.CodeName()}, {"retry_seconds", delay}});
+}
+
 // ---- interstitial
 
 void MaxMediationController::InitInterstitialAds() {
     auto* sdk = Sdk();
     if (!sdk || interstitialSubscribed_) return;
     interstitialSubscribed_ = true;
-    auto& events = sdk->interstitial;
-    Subscribe(events.loaded,
-              [this](const std::string& id, const platform::AdInfo&) { OnInterstitialLoadedEvent(id); });
-    Subscribe(events.loadFailed, [this](const std::string& id, const platform::AdError& error) {
-        OnInterstitialFailedEvent(id, error);
-    });
-    Subscribe(events.displayFailed,
-              [this](const std::string& id, const platform::AdError& error, const platform::AdInfo&) {
-                  OnInterstitialFailedToDisplayEvent(id, error);
-              });
-    Subscribe(events.hidden,
-              [this](const std::string& id, const platform::AdInfo&) { OnInterstitialDismissedEvent(id); });
-    Subscribe(events.clicked,
-              [this](const std::string& id, const platform::AdInfo&) { OnInterstitialClickedEvent(id); });
-    Subscribe(events.displayed, [this](const std::string& id, const platform::AdInfo& info) {
-        OnInterstitialDisplayedEvent(id, info);
-    });
+    SubscribeFullscreen(sdk->interstitial, {&MaxMediationController::OnInterstitialLoadedEvent,
+                                            &MaxMediationController::OnInterstitialFailedEvent,
+                                            &MaxMediationController::OnInterstitialFailedToDisplayEvent,
+                                            &MaxMediationController::OnInterstitialDismissedEvent,
+                                            &MaxMediationController::OnInterstitialClickedEvent,
+                                            &MaxMediationController::OnInterstitialDisplayedEvent});
 }
 
 void MaxMediationController::LoadInterstitial() {
@@ -199,8 +224,7 @@ void MaxMediationController::LoadInterstitial() {
 }
 
 void MaxMediationController::OnInterstitialLoadedEvent(const std::string&) {
-    interstitialRetryAttempt = 0;
-    world().TraceEvent("ad_loaded", {{"kind", "interstitial"}});
+    FullscreenLoaded("interstitial", interstitialRetryAttempt);
     InterstitialReady();
     DebugLog("MAX > Interstitial Ad ready.");
 }
@@ -210,11 +234,7 @@ void MaxMediationController::InterstitialReady() {
 }
 
 void MaxMediationController::OnInterstitialFailedEvent(const std::string&, const platform::AdError& error) {
-    ++interstitialRetryAttempt;
-    const float delay = RetryDelay(interstitialRetryAttempt);
-    Invoke("LoadInterstitial", delay);
-    world().TraceEvent("ad_load_failed",
-                       {{"kind", "interstitial"}, {"error", error.CodeName()}, {"retry_seconds", delay}});
+    RetryFullscreenLoad("interstitial", "LoadInterstitial", interstitialRetryAttempt, error);
     DebugLog(std::string("MAX > Interstitial ad failed to load with error code: ") + error.CodeName());
 }
 
@@ -248,24 +268,13 @@ void MaxMediationController::InitRewardedAds() {
     auto* sdk = Sdk();
     if (!sdk || rewardedSubscribed_) return;
     rewardedSubscribed_ = true;
-    auto& events = sdk->rewarded;
-    Subscribe(events.loaded,
-              [this](const std::string& id, const platform::AdInfo&) { OnRewardedAdLoadedEvent(id); });
-    Subscribe(events.loadFailed, [this](const std::string& id, const platform::AdError& error) {
-        OnRewardedAdLoadFailedEvent(id, error);
-    });
-    Subscribe(events.displayFailed,
-              [this](const std::string& id, const platform::AdError& error, const platform::AdInfo&) {
-                  OnRewardedAdFailedToDisplayEvent(id, error);
-              });
-    Subscribe(events.displayed, [this](const std::string& id, const platform::AdInfo& info) {
-        OnRewardedAdDisplayedEvent(id, info);
-    });
-    Subscribe(events.clicked,
-              [this](const std::string& id, const platform::AdInfo&) { OnRewardedAdClickedEvent(id); });
-    Subscribe(events.hidden,
-              [this](const std::string& id, const platform::AdInfo&) { OnRewardedAdDismissedEvent(id); });
-    Subscribe(events.rewardReceived,
+    SubscribeFullscreen(sdk->rewarded, {&MaxMediationController::OnRewardedAdLoadedEvent,
+                                        &MaxMediationController::OnRewardedAdLoadFailedEvent,
+                                        &MaxMediationController::OnRewardedAdFailedToDisplayEvent,
+                                        &MaxMediationController::OnRewardedAdDismissedEvent,
+                                        &MaxMediationController::OnRewardedAdClickedEvent,
+                                        &MaxMediationController::OnRewardedAdDisplayedEvent});
+    Subscribe(sdk->rewarded.rewardReceived,
               [this](const std::string& id, const platform::AdReward&, const platform::AdInfo&) {
                   OnRewardedAdReceivedRewardEvent(id);
               });
@@ -282,8 +291,7 @@ void MaxMediationController::LoadRewardedAd() {
 
 void MaxMediationController::OnRewardedAdLoadedEvent(const std::string&) {
     rewardedLoading_ = false;
-    rewardedRetryAttempt = 0;
-    world().TraceEvent("ad_loaded", {{"kind", "rewarded"}});
+    FullscreenLoaded("rewarded", rewardedRetryAttempt);
     RewardedReady();
     DebugLog("MAX > Rewarded Ad ready.");
 }
@@ -295,11 +303,7 @@ void MaxMediationController::RewardedReady() {
 void MaxMediationController::OnRewardedAdLoadFailedEvent(const std::string&, const platform::AdError& error) {
     rewardedLoading_ = false;
     rewardedRetryScheduled_ = true;
-    ++rewardedRetryAttempt;
-    const float delay = RetryDelay(rewardedRetryAttempt);
-    Invoke("LoadRewardedAd", delay);
-    world().TraceEvent("ad_load_failed",
-                       {{"kind", "rewarded"}, {"error", error.CodeName()}, {"retry_seconds", delay}});
+    RetryFullscreenLoad("rewarded", "LoadRewardedAd", rewardedRetryAttempt, error);
     DebugLog(std::string("MAX > Rewarded ad failed to load with error code: ") + error.CodeName());
 }
 
