@@ -28,7 +28,6 @@ namespace game {
 
 namespace {
 
-constexpr int kLevelCount = 50;
 // Random mode skips the first levels, which teach the game, and the last one.
 constexpr int kRandomLevelFirst = 5, kRandomLevelLast = 48;
 constexpr float kGarageFieldOfView = 55.0f;
@@ -70,7 +69,7 @@ void SelectionManager::Start() {
     nextLevel->text = std::to_string(passed + 2);
     disableArrows();
 
-    if (SavedLevelIndex(prefs) >= kLevelCount) prefs.SetInt(key::levelRandomCheck, 1);
+    if (SavedLevelIndex(prefs) >= kShippedLevels) prefs.SetInt(key::levelRandomCheck, 1);
     if (prefs.GetInt(key::levelRandomCheck) == 1)
         prefs.SetInt(key::LevelIndex, world().random().Range(kRandomLevelFirst, kRandomLevelLast));
 

@@ -6,6 +6,14 @@
 #include <string_view>
 #include <vector>
 
+namespace game {
+
+// The levels the game ships, "1" to "50"; once "LevelIndex" reaches this count, "levelRandomCheck"
+// makes every later level a random one of them.
+inline constexpr int kShippedLevels = 50;
+
+}  // namespace game
+
 namespace game::key {
 
 inline constexpr std::string_view LevelIndex = "LevelIndex";                    // int, 0
