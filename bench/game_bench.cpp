@@ -11,7 +11,7 @@
 #include "content/boot_scene.h"
 #include "game/ads/ad_manager.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/game_harness.h"
 

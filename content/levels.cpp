@@ -737,6 +737,9 @@ void AddMonsterAnimator(GameObject& monster, bool running) {
     animator.SetEnabled(running);
 }
 
+// Long on purpose: it instantiates a planned level part by part (track, triggers, traffic, trains,
+// scenery, paths) in the creation order the game's finds by name and type rely on; each part is a
+// short loop over the recipe, and split apart they would only hand the root and the recipe around.
 void BuildLevel(const Recipe& recipe, GameObject& root) {
     World& world = root.world();
     const SharedMaterials& materials = *recipe.materials;

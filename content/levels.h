@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "content/level_file.h"
+#include "game/saved/keys.h"
 #include "platform/render/material.h"
 #include "platform/scene/world.h"
 
@@ -43,8 +44,8 @@ public:
     std::vector<MaterialPtr> Themed() const;
 };
 
-// The game's levels are "1" to "50", each from its own file.
-inline constexpr int kLevelCount = 50;
+// The game's levels, each from its own file.
+inline constexpr int kLevelCount = game::kShippedLevels;
 
 // Adds the resources provider for level names "1", "2", ...: a level whose file is missing or broken
 // (players may edit their assets) is logged once, naming the file and what is wrong, and level 1 is

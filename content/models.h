@@ -21,7 +21,6 @@ using platform::Vec3;
 // ---- the kit: shapes appended to a mesh under construction
 
 // Another mesh placed into this one (as Mesh::Append, without its tint).
-void AppendPlaced(Mesh& mesh, const Mesh& part, const platform::Mat4& placement);
 void AddBox(Mesh& mesh, Vec3 center, Vec3 size, Color color, Quat rotation = platform::IdentityRotation());
 // A flat rectangle facing cross(halfRight, halfUp), counter-clockwise seen from that side.
 void AddQuad(Mesh& mesh, Vec3 center, Vec3 halfRight, Vec3 halfUp, Color color);

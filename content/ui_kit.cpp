@@ -9,23 +9,8 @@
 
 #include "platform/core/log.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/font.h"
 #include "platform/ui/graphic.h"
-
-// stb's rasteriser for the icon glyphs, compiled into this file and kept private to it, as the font
-// code does with its own copy.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#ifdef __clang__
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#endif
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#include <stb/stb_truetype.h>
-#pragma GCC diagnostic pop
 
 namespace content {
 namespace {
@@ -153,25 +138,19 @@ public:
         ForEachCoverage(shape, [](Vec4& out, float coverage) { out *= 1.0f - coverage; });
     }
     // A glyph of the font, centred on `center`, its larger side `extent` units.
-    void PaintGlyph(const stbtt_fontinfo& font, int codepoint, Vec2 center, float extent, Color color) {
-        int x0, y0, x1, y1;
-        stbtt_GetCodepointBitmapBox(&font, codepoint, 1.0f, 1.0f, &x0, &y0, &x1, &y1);
-        const float side = float(std::max(x1 - x0, y1 - y0));
-        if (side <= 0.0f) return;
-        const float glyphScale = extent * scale_ / side;
-        int w = 0, h = 0, xoff = 0, yoff = 0;
-        unsigned char* bitmap =
-            stbtt_GetCodepointBitmap(&font, glyphScale, glyphScale, codepoint, &w, &h, &xoff, &yoff);
-        if (!bitmap) return;
+    void PaintGlyph(const platform::Font& font, int codepoint, Vec2 center, float extent, Color color) {
+        const platform::GlyphBitmap glyph = font.RasterizeGlyph(std::uint32_t(codepoint), extent * scale_);
+        const int w = glyph.width, h = glyph.height;
+        if (glyph.coverage.empty()) return;
         const int left = int(std::lround(center.x * scale_ - float(w) * 0.5f));
         const int top = int(std::lround(center.y * scale_ + float(h) * 0.5f));
         for (int gy = 0; gy < h; ++gy)
             for (int gx = 0; gx < w; ++gx) {
                 const int x = left + gx, y = top - 1 - gy;  // the bitmap's rows run downwards
                 if (x < 0 || y < 0 || x >= width_ || y >= height_) continue;
-                Over(pixels_[size_t(y) * size_t(width_) + size_t(x)], color, bitmap[gy * w + gx] / 255.0f);
+                Over(pixels_[size_t(y) * size_t(width_) + size_t(x)], color,
+                     glyph.coverage[size_t(gy * w + gx)] / 255.0f);
             }
-        stbtt_FreeBitmap(bitmap, nullptr);
     }
 
     std::vector<std::uint8_t> ToRgba() const {
@@ -247,12 +226,6 @@ constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 // The darker bottom edge is drawn in grey, so the image's colour gives it the button's own hue.
 constexpr Color kLipGrey{0.72f, 0.72f, 0.72f, 1.0f};
 
-// The bold font the glyph icons are drawn from: the UI's own, held by the pictures still to be painted.
-struct GlyphFont {
-    std::shared_ptr<const platform::Font> source;
-    stbtt_fontinfo info{};
-};
-
 // The pictures one World has made, by what they show: each is made once and shared, and painted
 // only when first drawn.
 class UiSprites final : public platform::WorldSystem {
@@ -272,23 +245,18 @@ public:
     }
 
     // The glyphs of `bold` for the icons; null (reported once) without it.
-    std::shared_ptr<const GlyphFont> Glyphs(const std::shared_ptr<platform::Font>& bold) {
+    std::shared_ptr<const platform::Font> Glyphs(const std::shared_ptr<platform::Font>& bold) {
         if (!fontTried_) {
             fontTried_ = true;
-            auto font = std::make_shared<GlyphFont>();
-            font->source = bold;
-            const unsigned char* bytes = bold ? bold->data().data() : nullptr;
-            if (bytes && stbtt_InitFont(&font->info, bytes, stbtt_GetFontOffsetForIndex(bytes, 0)))
-                font_ = std::move(font);
-            else
-                platform::LogError("ui: no bold font for the icons; glyph icons stay empty");
+            font_ = bold;
+            if (!font_) platform::LogError("ui: no bold font for the icons; glyph icons stay empty");
         }
         return font_;
     }
 
 private:
     std::map<std::string, std::shared_ptr<platform::Texture>> sprites_;
-    std::shared_ptr<const GlyphFont> font_;
+    std::shared_ptr<const platform::Font> font_;
     bool fontTried_ = false;
 };
 
@@ -312,11 +280,11 @@ void PaintSlash(Raster& r, Vec2 c) {
     r.Paint(Stroke(a, b, 5.5f), kWhite);
 }
 
-void PaintGlyph(Raster& r, const stbtt_fontinfo* font, int codepoint, float extent) {
+void PaintGlyph(Raster& r, const platform::Font* font, int codepoint, float extent) {
     if (font) r.PaintGlyph(*font, codepoint, r.size() * 0.5f, extent, kWhite);
 }
 
-Raster DrawIcon(Icon icon, const stbtt_fontinfo* font, float scale = kIconTexels) {
+Raster DrawIcon(Icon icon, const platform::Font* font, float scale = kIconTexels) {
     Raster r(Vec2(kIconSize), scale);
     const Vec2 c(kIconSize * 0.5f);
     const float w = 9.0f;  // half the stroke of line icons
@@ -585,9 +553,8 @@ std::shared_ptr<platform::Texture> UiKit::RoundedSprite(Vec2 size, float radius,
 
 std::shared_ptr<platform::Texture> UiKit::IconSprite(Icon icon) {
     UiSprites& sprites = world_.System<UiSprites>();
-    return sprites.Get(
-        "icon " + std::to_string(int(icon)), Vec2(kIconSize), kIconTexels,
-        [icon, font = sprites.Glyphs(bold_)] { return DrawIcon(icon, font ? &font->info : nullptr); });
+    return sprites.Get("icon " + std::to_string(int(icon)), Vec2(kIconSize), kIconTexels,
+                       [icon, font = sprites.Glyphs(bold_)] { return DrawIcon(icon, font.get()); });
 }
 
 platform::Image& UiKit::MakeRounded(Transform& parent, std::string name, UiBox box, Color color,

@@ -10,8 +10,8 @@
 #include "content/boot_scene.h"
 #include "content/game_scene/game_scene.h"
 #include "content/viewer_scene.h"
-#include "game/flow/prefs_keys.h"
-#include "game/flow/saved_progress.h"
+#include "game/saved/keys.h"
+#include "game/saved/saved_progress.h"
 #include "game/settings/rate_us.h"
 #include "platform/backend/sdl/ad_overlay_view.h"
 #include "platform/core/log.h"
@@ -78,25 +78,8 @@ std::string CannotWrite(const std::string& path) {
 }  // namespace
 
 std::map<std::string, platform::PrefsValue> SavedValues(const platform::PrefsStore& store) {
-    namespace key = game::key;
-    std::vector<std::string> keys = {std::string(key::LevelIndex),
-                                     std::string(key::LevelCompleteFailNo),
-                                     std::string(key::levelRandomCheck),
-                                     std::string(key::onNext),
-                                     std::string(key::TramIndex),
-                                     std::string(key::coinsIndex),
-                                     std::string(key::LevelCompleteCoins),
-                                     std::string(key::VibrateCheck),
-                                     std::string(key::music),
-                                     std::string(key::musicmuted),
-                                     std::string(key::sound),
-                                     std::string(key::soundmuted),
-                                     std::string(key::stars),
-                                     std::string(key::PrivacyPolicyAccepted)};
-    for (int tram = 0; tram < 32; ++tram)
-        keys.push_back(key::TramBuy(tram));
     std::map<std::string, platform::PrefsValue> values;
-    for (const std::string& k : keys) {
+    for (const std::string& k : game::key::All()) {
         if (!store.HasKey(k)) continue;
         // A key keeps the type it was written with; read as the other it gives the default.
         const float f = store.GetFloat(k, NAN);

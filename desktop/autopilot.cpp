@@ -9,8 +9,8 @@
 
 #include "game/economy/selection_manager.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
-#include "game/flow/saved_progress.h"
+#include "game/saved/keys.h"
+#include "game/saved/saved_progress.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/prefs/prefs_access.h"

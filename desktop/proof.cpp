@@ -25,7 +25,7 @@
 
 #include "desktop/app.h"
 #include "desktop/runs.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 
 extern char** environ;
 

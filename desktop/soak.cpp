@@ -19,7 +19,7 @@
 #include "desktop/app.h"
 #include "desktop/runs.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/core/random.h"
 
 namespace desktop {

@@ -22,7 +22,7 @@
 #include "game/economy/store_manager.h"
 #include "game/economy/text_counter.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/backend/sdl/ad_overlay_view.h"
 #include "platform/backend/sdl/audio_device.h"

@@ -71,7 +71,7 @@ Built Build(const SceneParts& parts) {
         kit.MakeIconButton(slide.transform(), kPauseButton, Icon::Pause,
                            {{0.5f, 0.5f}, {0.0f, 0.0f}, Vec2(control_size::kIconButton)}, palette::kPrimary);
     ClickSound(pause, parts);
-    pause.AddHandler("GamePlay.Pause", [game = parts.gamePlay] { game->Pause(); });
+    WIRE_OPERATION(pause, GamePlay, parts.gamePlay, Pause);
     game.pauseBtn = pause.Self();
     built.pauseButton = pause.Self();
     game.pauseSlide = SlideIn(slide, {-320.0f, 0.0f}, 0.0f);

@@ -198,7 +198,7 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
         at, kBackButton, Icon::Back, {{0.0f, 1.0f}, {kEdge, -kEdge}, Vec2(control_size::kIconButton)},
         palette::kPrimary);
     ClickSound(back, parts);
-    back.AddHandler("GamePlay.backBtn", [game = parts.gamePlay] { game->backBtn(); });
+    WIRE_OPERATION(back, GamePlay, parts.gamePlay, backBtn);
     SetActiveOnClick(back, poorNotice, false);
     SetActiveOnClick(back, panel.AsRef(), false);
     SetActiveOnClick(back, mainMenu, true);
@@ -209,15 +209,13 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
         at, kLeftButton, Icon::Left, {{0.0f, 0.5f}, {kEdge + 40.0f, 120.0f}, Vec2(control_size::kIconButton)},
         palette::kPrimary);
     ClickSound(left, parts);
-    left.AddHandler("SelectionManager.LeftButton",
-                    [selection = parts.selection] { selection->LeftButton(); });
+    WIRE_OPERATION(left, SelectionManager, parts.selection, LeftButton);
     SetActiveOnClick(left, poorNotice, false);
     platform::Button& right = kit.MakeIconButton(
         at, kRightButton, Icon::Right,
         {{1.0f, 0.5f}, {-kEdge - 40.0f, 120.0f}, Vec2(control_size::kIconButton)}, palette::kPrimary);
     ClickSound(right, parts);
-    right.AddHandler("SelectionManager.RightButton",
-                     [selection = parts.selection] { selection->RightButton(); });
+    WIRE_OPERATION(right, SelectionManager, parts.selection, RightButton);
     SetActiveOnClick(right, poorNotice, false);
     // Upright, the arrows stand just above the card, clear of the tram.
     constexpr float kUprightArrows = kCardBottom + kCardSize.y * kUprightScale + 24.0f + 75.0f;
@@ -245,14 +243,13 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
         const int price = parts.trams[i].price;
         platform::Button& buy = BuyButton(kit, at, int(i), price);
         ClickSound(buy, parts);
-        buy.AddHandler("SelectionManager.TramBuy",
-                       [selection = parts.selection, price] { selection->TramBuy(price); });
+        WIRE_OPERATION_WITH(buy, SelectionManager, parts.selection, TramBuy, price);
         selection.tramsBtn.push_back(buy.Self());
     }
     platform::Button& select = kit.MakePillButton(
         at, kSelectButton, "SELECT", {{0.5f, 0.0f}, {0.0f, kButtonBottom}, kButtonSize}, palette::kSuccess);
     ClickSound(select, parts);
-    select.AddHandler("GamePlay.Select", [game = parts.gamePlay] { game->Select(); });
+    WIRE_OPERATION(select, GamePlay, parts.gamePlay, Select);
     SetActiveOnClick(select, panel.AsRef(), false);
     select.gameObject().SetActive(false);
     selection.selectBtn = select.Self();
@@ -283,10 +280,8 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
         card.transform(), kUnlockButton, "GREAT!",
         {{0.5f, 0.0f}, {0.0f, 40.0f}, {460.0f, control_size::kMainButtonHeight}}, palette::kSuccess);
     ClickSound(great, parts);
-    great.AddHandler("SelectionManager.TramSelectionLateBtn",
-                     [selection = parts.selection] { selection->TramSelectionLateBtn(); });
-    great.AddHandler("SelectionManager.tramParticlesStop",
-                     [selection = parts.selection] { selection->tramParticlesStop(); });
+    WIRE_OPERATION(great, SelectionManager, parts.selection, TramSelectionLateBtn);
+    WIRE_OPERATION(great, SelectionManager, parts.selection, tramParticlesStop);
     SetActiveOnClick(great, unlock.AsRef(), false);
     SetActiveOnClick(great, panel.AsRef(), true);
     return built;

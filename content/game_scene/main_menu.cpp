@@ -142,9 +142,8 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> garage) 
     // The garage panel first: with it showing, opening the garage keeps the level and the tram,
     // hidden, for the way back.
     SetActiveOnClick(garageButton, garage, true);
-    garageButton.AddHandler("GamePlay.StoreBtn", [game = parts.gamePlay] { game->StoreBtn(); });
-    garageButton.AddHandler("SelectionManager.instantiateTramSelection",
-                            [selection = parts.selection] { selection->instantiateTramSelection(); });
+    WIRE_OPERATION(garageButton, GamePlay, parts.gamePlay, StoreBtn);
+    WIRE_OPERATION(garageButton, SelectionManager, parts.selection, instantiateTramSelection);
     SetActiveOnClick(garageButton, panel.AsRef(), false);
     game.tramsBtnSlide = SlideIn(trams, {-kSlideDistance, 0.0f}, 0.0f);
 
@@ -152,7 +151,7 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> garage) 
         SideColumn(kit, at, kStoreSlide, 0.0f, -180.0f, 260.0f, kUprightLeft - Vec2(0.0f, kUprightStep));
     platform::Button& freeCoins = ColumnButton(parts, store, kFreeCoinsButton, Icon::Video, "FREE COINS",
                                                {0.0f, 20.0f}, {0.0f, 0.0f}, palette::kAccent);
-    freeCoins.AddHandler("StoreManager.RewardedAdCoins", [store = parts.store] { store->RewardedAdCoins(); });
+    WIRE_OPERATION(freeCoins, StoreManager, parts.store, RewardedAdCoins);
     game.storeSlide = SlideIn(store, {-kSlideDistance, 0.0f}, 0.06f);
 
     GameObject& settings = SideColumn(kit, at, kSettingsSlide, 1.0f, 0.0f, 520.0f,
@@ -160,13 +159,12 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> garage) 
     platform::Button& settingsButton =
         ColumnButton(parts, settings, kSettingsButton, Icon::Gear, "SETTINGS", {0.0f, 100.0f},
                      {0.0f, kUprightStep * 0.5f}, palette::kPrimary);
-    settingsButton.AddHandler("GamePlay.SettingsClickedSS",
-                              [game = parts.gamePlay] { game->SettingsClickedSS(); });
+    WIRE_OPERATION(settingsButton, GamePlay, parts.gamePlay, SettingsClickedSS);
     built.settingsButton = settingsButton.Self();
     platform::Button& moreGames =
         ColumnButton(parts, settings, kMoreGamesButton, Icon::Star, "MORE GAMES", {0.0f, -160.0f},
                      {0.0f, -kUprightStep * 0.5f}, palette::kSuccess);
-    moreGames.AddHandler("GamePlay.MoreGames", [game = parts.gamePlay] { game->MoreGames(); });
+    WIRE_OPERATION(moreGames, GamePlay, parts.gamePlay, MoreGames);
     game.setingsSlide = SlideIn(settings, {kSlideDistance, 0.0f}, 0.03f);
     return built;
 }

@@ -63,7 +63,7 @@ void Instructions(const SceneParts& parts) {
         at, kInstructionsResume, "GOT IT",
         {{0.5f, 0.0f}, {0.0f, 36.0f}, {480.0f, control_size::kMainButtonHeight}}, palette::kSuccess);
     ClickSound(resume, parts);
-    resume.AddHandler("GamePlay.ResumeTUT", [game = parts.gamePlay] { game->ResumeTUT(); });
+    WIRE_OPERATION(resume, GamePlay, parts.gamePlay, ResumeTUT);
 }
 
 // Over the game and every panel, under the top bar; a plate that lets every touch through, so the

@@ -50,7 +50,7 @@ void Countdown(const SceneParts& parts, Transform& card, float y) {
         card, kWatchButton, Icon::Video, {{0.5f, 1.0f}, {0.0f, y - (kRing - kButton) * 0.5f}, Vec2(kButton)},
         palette::kAccent);
     ClickSound(watch, parts);
-    watch.AddHandler("GamePlay.SaveMebtn", [game = parts.gamePlay] { game->SaveMebtn(); });
+    WIRE_OPERATION(watch, GamePlay, parts.gamePlay, SaveMebtn);
     parts.gamePlay->lifeBtn1 = watch.Self();
 }
 
@@ -70,7 +70,7 @@ void SecondChance(const SceneParts& parts) {
         at, kNoThanksButton, "NO THANKS",
         {{0.5f, 0.0f}, {0.0f, 60.0f}, {360.0f, control_size::kButtonHeight}}, palette::kMuted);
     ClickSound(noThanks, parts);
-    noThanks.AddHandler("GamePlay.SaveMeCircle", [game = parts.gamePlay] { game->SaveMeCircle(); });
+    WIRE_OPERATION(noThanks, GamePlay, parts.gamePlay, SaveMeCircle);
     parts.gamePlay->lifeBtn2 = noThanks.Self();
 }
 
@@ -127,14 +127,14 @@ void Win(const SceneParts& parts, Transform& mainCamera) {
         kit.MakePillButton(at, kNextButton, "NEXT LEVEL  \u25B6", {{0.5f, 0.0f}, {0.0f, 220.0f}, kMainButton},
                            palette::kSuccess);
     ClickSound(next, parts);
-    next.AddHandler("GamePlay.Next", [game = parts.gamePlay] { game->Next(); });
+    WIRE_OPERATION(next, GamePlay, parts.gamePlay, Next);
     ReloadGameSceneOnClick(next, parts);
 
     platform::Button& doubled =
         kit.MakePillButton(at, kDoubleButton, "\u25B6  DOUBLE COINS",
                            {{0.5f, 0.0f}, {0.0f, 56.0f}, kSecondButton}, palette::kAccent);
     ClickSound(doubled, parts);
-    doubled.AddHandler("StoreManager.DoubleReward", [store = parts.store] { store->DoubleReward(); });
+    WIRE_OPERATION(doubled, StoreManager, parts.store, DoubleReward);
     game.DoubleRewardButton = doubled.Self();
 
     game.levelCompleteParticles =
@@ -164,14 +164,14 @@ void Lose(const SceneParts& parts) {
     platform::Button& retry = kit.MakePillButton(
         at, kRetryButton, "TRY AGAIN", {{0.5f, 0.0f}, {0.0f, 220.0f}, kMainButton}, palette::kPrimary);
     ClickSound(retry, parts);
-    retry.AddHandler("GamePlay.Restart", [game = parts.gamePlay] { game->Restart(); });
+    WIRE_OPERATION(retry, GamePlay, parts.gamePlay, Restart);
     ReloadGameSceneOnClick(retry, parts);
 
     platform::Button& skip =
         kit.MakePillButton(at, kSkipButton, "\u25B6  SKIP LEVEL",
                            {{0.5f, 0.0f}, {0.0f, 56.0f}, kSecondButton}, palette::kAccent);
     ClickSound(skip, parts);
-    skip.AddHandler("GamePlay.SkipLevel", [game = parts.gamePlay] { game->SkipLevel(); });
+    WIRE_OPERATION(skip, GamePlay, parts.gamePlay, SkipLevel);
 }
 
 }  // namespace

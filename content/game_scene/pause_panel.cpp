@@ -34,24 +34,24 @@ Built Build(const SceneParts& parts) {
         at, kResumeButton, "\u25B6  RESUME",
         {{0.5f, 1.0f}, {0.0f, -168.0f}, {600.0f, control_size::kMainButtonHeight}}, palette::kPrimary);
     ClickSound(resume, parts);
-    resume.AddHandler("GamePlay.Resume", [game = parts.gamePlay] { game->Resume(); });
+    WIRE_OPERATION(resume, GamePlay, parts.gamePlay, Resume);
     SetActiveOnClick(resume, panel.AsRef(), false);
 
     platform::Button& home = CardButton(kit, at, kHomeButton, Icon::Home, "HOME", -220.0f, palette::kPrimary);
     ClickSound(home, parts);
-    home.AddHandler("GamePlay.Home", [game = parts.gamePlay] { game->Home(); });
+    WIRE_OPERATION(home, GamePlay, parts.gamePlay, Home);
     ReloadGameSceneOnClick(home, parts);
 
     platform::Button& restart =
         CardButton(kit, at, kRestartButton, Icon::Restart, "RESTART", 0.0f, palette::kPrimary);
     ClickSound(restart, parts);
-    restart.AddHandler("GamePlay.Restart", [game = parts.gamePlay] { game->Restart(); });
+    WIRE_OPERATION(restart, GamePlay, parts.gamePlay, Restart);
     ReloadGameSceneOnClick(restart, parts);
 
     platform::Button& settings =
         CardButton(kit, at, kSettingsButton, Icon::Gear, "SETTINGS", 220.0f, palette::kPrimary);
     ClickSound(settings, parts);
-    settings.AddHandler("GamePlay.SettingsClickedSS", [game = parts.gamePlay] { game->SettingsClickedSS(); });
+    WIRE_OPERATION(settings, GamePlay, parts.gamePlay, SettingsClickedSS);
     built.settingsButton = settings.Self();
     return built;
 }

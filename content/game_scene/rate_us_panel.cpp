@@ -72,7 +72,7 @@ Ref<GameObject> Build(const SceneParts& parts, Ref<GameObject> mainMenu) {
         at, kSubmit, "SUBMIT", {{0.5f, 0.0f}, {0.0f, 48.0f}, {480.0f, control_size::kMainButtonHeight}},
         palette::kPrimary);
     ClickSound(submit, parts);
-    submit.AddHandler("RateUs.submit", [rate = Ref<game::RateUs>(rate.Self())] { rate->submit(); });
+    WIRE_OPERATION(submit, RateUs, Ref<game::RateUs>(rate.Self()), submit);
 
     // Between the stars and the button, for the moment it is shown: the line that asks stays readable.
     platform::Text& thanks =

@@ -7,8 +7,7 @@ namespace content::game_scene {
 using platform::TextAnchor;
 
 void ClickSound(platform::Button& button, const SceneParts& parts) {
-    button.AddHandler("SoundManager.buttonClickSound",
-                      [sound = parts.sound] { sound->buttonClickSound(kClickSound); });
+    WIRE_OPERATION_WITH(button, SoundManager, parts.sound, buttonClickSound, kClickSound);
 }
 
 void SetActiveOnClick(platform::Button& button, Ref<GameObject> target, bool active) {
@@ -20,7 +19,7 @@ void NameOperation(platform::Button& button, std::string operation) {
 }
 
 void ReloadGameSceneOnClick(platform::Button& button, const SceneParts& parts) {
-    button.AddHandler("LevelLoader.LoadLevel", [loader = parts.loader] { loader->LoadLevel(1); });
+    WIRE_OPERATION_WITH(button, LevelLoader, parts.loader, LoadLevel, 1);
 }
 
 void TracePanel(GameObject& panel, std::string fieldName) {

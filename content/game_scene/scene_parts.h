@@ -17,6 +17,15 @@
 #include "platform/tween/position_tween.h"
 #include "platform/ui/controls.h"
 
+// Wires `button` to `owner->operation()` under the handler name "Class.operation", written once, so
+// the name a script presses and the call the button makes cannot disagree. A macro, because only the
+// preprocessor turns a member's name into text.
+#define WIRE_OPERATION(button, Class, owner, operation) \
+    (button).AddHandler(#Class "." #operation, [o = (owner)] { o->operation(); })
+// The same for an operation that takes one argument, fixed when the button is wired.
+#define WIRE_OPERATION_WITH(button, Class, owner, operation, argument) \
+    (button).AddHandler(#Class "." #operation, [o = (owner), a = (argument)] { o->operation(a); })
+
 namespace content::game_scene {
 
 using platform::GameObject;

@@ -76,8 +76,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     AudioRow music = MakeAudioRow(kit, at, names.musicButton, names.musicSlider, "MUSIC", Icon::Music,
                                   Icon::MusicOff, -230.0f);
     ClickSound(*music.button, parts);
-    music.button->AddHandler("MusicManager.onMusicButtonPress",
-                             [music = parts.music] { music->onMusicButtonPress(); });
+    WIRE_OPERATION(*music.button, MusicManager, parts.music, onMusicButtonPress);
     music.slider->onValueChanged.AddListener([music = parts.music, inGame](float) {
         if (inGame)
             music->MusicChangeGame();
@@ -92,8 +91,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     AudioRow sound = MakeAudioRow(kit, at, names.soundButton, names.soundSlider, "SOUND", Icon::Sound,
                                   Icon::SoundOff, -390.0f);
     ClickSound(*sound.button, parts);
-    sound.button->AddHandler("SoundManager.onSoundButtonPress",
-                             [sound = parts.sound] { sound->onSoundButtonPress(); });
+    WIRE_OPERATION(*sound.button, SoundManager, parts.sound, onSoundButtonPress);
     sound.slider->onValueChanged.AddListener([sound = parts.sound, inGame](float) {
         if (inGame)
             sound->SoundChangeGame();
@@ -119,8 +117,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
         auto& button = image.gameObject().AddComponent<platform::Button>();
         ClickSound(button, parts);
         // The switch that shows "on" turns vibration off, and the other way round.
-        button.AddHandler("GamePlay.VibrationOnOff",
-                          [game = parts.gamePlay, on] { game->VibrationOnOff(!on); });
+        WIRE_OPERATION_WITH(button, GamePlay, parts.gamePlay, VibrationOnOff, !on);
         return button;
     };
     platform::Button& turnOff = switchButton(names.vibrationOffButton, true);
@@ -153,8 +150,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
         copied.gameObject().SetActive(false);
         link.copiedNotice = copied.gameObject().AsRef();
         ClickSound(share, parts);
-        share.AddHandler("ShareAppLink.shareText",
-                         [link = Ref<game::ShareAppLink>(link.Self())] { link->shareText(); });
+        WIRE_OPERATION(share, ShareAppLink, Ref<game::ShareAppLink>(link.Self()), shareText);
     }
     return built;
 }

@@ -5,8 +5,7 @@
 #include <algorithm>
 
 #include "game/ads/ad_manager.h"
-#include "game/economy/store_manager.h"
-#include "game/flow/game_play.h"
+#include "game/ads/reward_table.h"
 #include "platform/core/log.h"
 #include "platform/device/build_settings.h"
 #include "platform/device/device.h"
@@ -167,29 +166,54 @@ void MaxMediationController::ShowAdIfReady() {
     }
 }
 
+// ---- the full-screen formats
+
+void MaxMediationController::SubscribeFullscreen(platform::FullscreenAdEvents& events,
+                                                 const FullscreenHandlers& h) {
+    Subscribe(events.loaded,
+              [this, h](const std::string& id, const platform::AdInfo&) { (this->*h.loaded)(id); });
+    Subscribe(events.loadFailed, [this, h](const std::string& id, const platform::AdError& error) {
+        (this->*h.loadFailed)(id, error);
+    });
+    Subscribe(events.displayFailed,
+              [this, h](const std::string& id, const platform::AdError& error, const platform::AdInfo&) {
+                  (this->*h.displayFailed)(id, error);
+              });
+    Subscribe(events.hidden,
+              [this, h](const std::string& id, const platform::AdInfo&) { (this->*h.hidden)(id); });
+    Subscribe(events.clicked,
+              [this, h](const std::string& id, const platform::AdInfo&) { (this->*h.clicked)(id); });
+    Subscribe(events.displayed, [this, h](const std::string& id, const platform::AdInfo& info) {
+        (this->*h.displayed)(id, info);
+    });
+}
+
+void MaxMediationController::FullscreenLoaded(const char* kind, std::int32_t& retryAttempt) {
+    retryAttempt = 0;
+    world().TraceEvent("ad_loaded", {{"kind", kind}});
+}
+
+void MaxMediationController::RetryFullscreenLoad(const char* kind, const char* operation,
+                                                 std::int32_t& retryAttempt, const platform::AdError& error) {
+    ++retryAttempt;
+    const float delay = RetryDelay(retryAttempt);
+    Invoke(operation, delay);
+    world().TraceEvent("ad_load_failed",
+                       {{"kind", kind}, {"error", error.CodeName()}, {"retry_seconds", delay}});
+}
+
 // ---- interstitial
 
 void MaxMediationController::InitInterstitialAds() {
     auto* sdk = Sdk();
     if (!sdk || interstitialSubscribed_) return;
     interstitialSubscribed_ = true;
-    auto& events = sdk->interstitial;
-    Subscribe(events.loaded,
-              [this](const std::string& id, const platform::AdInfo&) { OnInterstitialLoadedEvent(id); });
-    Subscribe(events.loadFailed, [this](const std::string& id, const platform::AdError& error) {
-        OnInterstitialFailedEvent(id, error);
-    });
-    Subscribe(events.displayFailed,
-              [this](const std::string& id, const platform::AdError& error, const platform::AdInfo&) {
-                  OnInterstitialFailedToDisplayEvent(id, error);
-              });
-    Subscribe(events.hidden,
-              [this](const std::string& id, const platform::AdInfo&) { OnInterstitialDismissedEvent(id); });
-    Subscribe(events.clicked,
-              [this](const std::string& id, const platform::AdInfo&) { OnInterstitialClickedEvent(id); });
-    Subscribe(events.displayed, [this](const std::string& id, const platform::AdInfo& info) {
-        OnInterstitialDisplayedEvent(id, info);
-    });
+    SubscribeFullscreen(sdk->interstitial, {&MaxMediationController::OnInterstitialLoadedEvent,
+                                            &MaxMediationController::OnInterstitialFailedEvent,
+                                            &MaxMediationController::OnInterstitialFailedToDisplayEvent,
+                                            &MaxMediationController::OnInterstitialDismissedEvent,
+                                            &MaxMediationController::OnInterstitialClickedEvent,
+                                            &MaxMediationController::OnInterstitialDisplayedEvent});
 }
 
 void MaxMediationController::LoadInterstitial() {
@@ -200,8 +224,7 @@ void MaxMediationController::LoadInterstitial() {
 }
 
 void MaxMediationController::OnInterstitialLoadedEvent(const std::string&) {
-    interstitialRetryAttempt = 0;
-    world().TraceEvent("ad_loaded", {{"kind", "interstitial"}});
+    FullscreenLoaded("interstitial", interstitialRetryAttempt);
     InterstitialReady();
     DebugLog("MAX > Interstitial Ad ready.");
 }
@@ -211,11 +234,7 @@ void MaxMediationController::InterstitialReady() {
 }
 
 void MaxMediationController::OnInterstitialFailedEvent(const std::string&, const platform::AdError& error) {
-    ++interstitialRetryAttempt;
-    const float delay = RetryDelay(interstitialRetryAttempt);
-    Invoke("LoadInterstitial", delay);
-    world().TraceEvent("ad_load_failed",
-                       {{"kind", "interstitial"}, {"error", error.CodeName()}, {"retry_seconds", delay}});
+    RetryFullscreenLoad("interstitial", "LoadInterstitial", interstitialRetryAttempt, error);
     DebugLog(std::string("MAX > Interstitial ad failed to load with error code: ") + error.CodeName());
 }
 
@@ -249,24 +268,13 @@ void MaxMediationController::InitRewardedAds() {
     auto* sdk = Sdk();
     if (!sdk || rewardedSubscribed_) return;
     rewardedSubscribed_ = true;
-    auto& events = sdk->rewarded;
-    Subscribe(events.loaded,
-              [this](const std::string& id, const platform::AdInfo&) { OnRewardedAdLoadedEvent(id); });
-    Subscribe(events.loadFailed, [this](const std::string& id, const platform::AdError& error) {
-        OnRewardedAdLoadFailedEvent(id, error);
-    });
-    Subscribe(events.displayFailed,
-              [this](const std::string& id, const platform::AdError& error, const platform::AdInfo&) {
-                  OnRewardedAdFailedToDisplayEvent(id, error);
-              });
-    Subscribe(events.displayed, [this](const std::string& id, const platform::AdInfo& info) {
-        OnRewardedAdDisplayedEvent(id, info);
-    });
-    Subscribe(events.clicked,
-              [this](const std::string& id, const platform::AdInfo&) { OnRewardedAdClickedEvent(id); });
-    Subscribe(events.hidden,
-              [this](const std::string& id, const platform::AdInfo&) { OnRewardedAdDismissedEvent(id); });
-    Subscribe(events.rewardReceived,
+    SubscribeFullscreen(sdk->rewarded, {&MaxMediationController::OnRewardedAdLoadedEvent,
+                                        &MaxMediationController::OnRewardedAdLoadFailedEvent,
+                                        &MaxMediationController::OnRewardedAdFailedToDisplayEvent,
+                                        &MaxMediationController::OnRewardedAdDismissedEvent,
+                                        &MaxMediationController::OnRewardedAdClickedEvent,
+                                        &MaxMediationController::OnRewardedAdDisplayedEvent});
+    Subscribe(sdk->rewarded.rewardReceived,
               [this](const std::string& id, const platform::AdReward&, const platform::AdInfo&) {
                   OnRewardedAdReceivedRewardEvent(id);
               });
@@ -283,8 +291,7 @@ void MaxMediationController::LoadRewardedAd() {
 
 void MaxMediationController::OnRewardedAdLoadedEvent(const std::string&) {
     rewardedLoading_ = false;
-    rewardedRetryAttempt = 0;
-    world().TraceEvent("ad_loaded", {{"kind", "rewarded"}});
+    FullscreenLoaded("rewarded", rewardedRetryAttempt);
     RewardedReady();
     DebugLog("MAX > Rewarded Ad ready.");
 }
@@ -296,11 +303,7 @@ void MaxMediationController::RewardedReady() {
 void MaxMediationController::OnRewardedAdLoadFailedEvent(const std::string&, const platform::AdError& error) {
     rewardedLoading_ = false;
     rewardedRetryScheduled_ = true;
-    ++rewardedRetryAttempt;
-    const float delay = RetryDelay(rewardedRetryAttempt);
-    Invoke("LoadRewardedAd", delay);
-    world().TraceEvent("ad_load_failed",
-                       {{"kind", "rewarded"}, {"error", error.CodeName()}, {"retry_seconds", delay}});
+    RetryFullscreenLoad("rewarded", "LoadRewardedAd", rewardedRetryAttempt, error);
     DebugLog(std::string("MAX > Rewarded ad failed to load with error code: ") + error.CodeName());
 }
 
@@ -338,48 +341,16 @@ void MaxMediationController::ShowRewardedAd(const std::string& placement) {
     if (sdk && sdk->IsInitialized() && !IsRewardedAdLoaded() && !rewardedLoading_ &&
         !rewardedRetryScheduled_ && Reachable() && MemoryMb() > 2000)
         LoadRewardedAd();
-    if (auto game = GamePlay::instance) {
-        if (game->_rewardedVideoPanel) game->_rewardedVideoPanel->SetActive(true);
-        if (game->_WarningTxt && game->_WarningMsgs.size() > 1)
-            game->_WarningTxt->text = game->_WarningMsgs[1];
-    }
+    RewardTable::ShowNoVideo();
 }
 
 void MaxMediationController::OnRewardedAdReceivedRewardEvent(const std::string&) {
     rewardEarned_ = true;
-    // One grant per reward, to the first pending reward in this order. A reward that finds its owner
-    // gone (another scene, or between loads) grants nothing; one whose grant fails is logged. Either
-    // way the time scale and the notice panel come back.
-    auto game = GamePlay::instance;
-    auto store = StoreManager::instance;
-    std::string grant = "none";
-    const auto Grant = [&](bool& flag, bool ownerThere, const char* name, const std::function<void()>& call) {
-        flag = false;
-        if (!ownerThere) return;
-        grant = name;
-        try {
-            call();
-        } catch (const std::exception& error) {
-            platform::LogError("reward ", name, ": ", error.what());
-        }
-    };
-    if (StoreManager::_doubleRewardADD) {
-        Grant(StoreManager::_doubleRewardADD, static_cast<bool>(store), "_DoubleRewardADDedAfterWatchVideo",
-              [&] { store->_DoubleRewardADDedAfterWatchVideo(); });
-    } else if (GamePlay::_LevelSkipRewardedAD) {
-        Grant(GamePlay::_LevelSkipRewardedAD, static_cast<bool>(game), "_SkipLevelAfterWatchVideo",
-              [&] { game->_SkipLevelAfterWatchVideo(); });
-    } else if (GamePlay::_SaveMeRewardedAD) {
-        Grant(GamePlay::_SaveMeRewardedAD, static_cast<bool>(game), "_SaveMeAfterWatchVideo", [&] {
-            if (game->_CircleChanceAnim) game->_CircleChanceAnim->SetEnabled(false);
-            game->_SaveMeAfterWatchVideo();
-        });
-    } else if (StoreManager::_StoreDoubleRewardADD) {
-        Grant(StoreManager::_StoreDoubleRewardADD, static_cast<bool>(store), "StoreRewardAfterWatchVideo",
-              [&] { store->StoreRewardAfterWatchVideo(); });
-    }
+    // One grant per reward, to the first pending reward in the table's order. Either way the time
+    // scale and the notice panel come back.
+    const std::string grant = RewardTable::GrantFirstPending();
     world().time().timeScale = 1.0f;
-    if (game && game->_rewardedVideoPanel) game->_rewardedVideoPanel->SetActive(false);
+    RewardTable::HideNotice();
     world().TraceEvent("reward_granted", {{"grant", grant}});
     DebugLog("Rewarded ad received reward");
 }

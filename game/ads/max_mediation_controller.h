@@ -95,6 +95,21 @@ private:
     // controller can unsubscribe when it is destroyed.
     template <typename Event, typename Handler>
     void Subscribe(Event& event, Handler handler);
+    // The interstitial and the rewarded video answer the same six events, each with its own handlers.
+    struct FullscreenHandlers {
+        void (MaxMediationController::*loaded)(const std::string&);
+        void (MaxMediationController::*loadFailed)(const std::string&, const platform::AdError&);
+        void (MaxMediationController::*displayFailed)(const std::string&, const platform::AdError&);
+        void (MaxMediationController::*hidden)(const std::string&);
+        void (MaxMediationController::*clicked)(const std::string&);
+        void (MaxMediationController::*displayed)(const std::string&, const platform::AdInfo&);
+    };
+    void SubscribeFullscreen(platform::FullscreenAdEvents& events, const FullscreenHandlers& handlers);
+    // A full-screen format's load answered: the retries start again from the first delay.
+    void FullscreenLoaded(const char* kind, std::int32_t& retryAttempt);
+    // A full-screen format's load failed: `operation` runs again after the next delay of the series.
+    void RetryFullscreenLoad(const char* kind, const char* operation, std::int32_t& retryAttempt,
+                             const platform::AdError& error);
 
     std::vector<std::function<void()>> unsubscribes_;
     bool initCalled_ = false;

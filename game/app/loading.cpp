@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
+#include "game/saved/saved_values.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/world.h"
@@ -39,7 +40,7 @@ platform::TimedSequence LoadingBar::Builunits() {
 }
 
 void LoadingBar::AcceptPolicy() {
-    world().System<platform::Prefs>().store().SetInt(PRIVACY_POLICY_KEY, 1);
+    Saved(world()).SetInt(PRIVACY_POLICY_KEY, 1);
     if (privacyPolicy) privacyPolicy->SetActive(false);
 }
 
@@ -53,7 +54,7 @@ void LevelLoader::LoadLevel(int sceneIndex) {
     // A second press while the scene is already loading would queue a second reload.
     if (loading_ && !loading_->isDone) return;
     StartCoroutine(LoadAsynchronously(sceneIndex));
-    world().System<platform::Prefs>().store().SetInt(key::onNext, 1);
+    Saved(world()).SetInt(key::onNext, 1);
 }
 
 platform::TimedSequence LevelLoader::LoadAsynchronously(int sceneIndex) {

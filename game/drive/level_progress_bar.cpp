@@ -5,7 +5,8 @@
 #include <string>
 
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
+#include "game/saved/saved_values.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/world.h"
 
@@ -13,7 +14,7 @@ namespace game {
 
 void LevelProgressBar::Start() {
     if (!_playerTransform) _playerTransform = GamePlay::instance->_MainTram->TransformRef();
-    const std::int64_t passed = world().System<platform::Prefs>().store().GetInt(key::LevelCompleteFailNo);
+    const std::int64_t passed = Saved(world()).GetInt(key::LevelCompleteFailNo);
     currentLevel->text = std::to_string(passed + 1);
     nextLevel->text = std::to_string(passed + 2);
     if (auto track = world().FindWithTag("TramTrack")) spline = track->GetComponent<platform::Track>();

@@ -11,11 +11,11 @@
 #include "game/drive/camera_follow.h"
 #include "game/drive/spline_follower.h"
 #include "game/economy/material_color_changer.h"
-#include "game/economy/saved_values.h"
 #include "game/economy/store_manager.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
-#include "game/flow/saved_progress.h"
+#include "game/saved/keys.h"
+#include "game/saved/saved_progress.h"
+#include "game/saved/saved_values.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
@@ -28,17 +28,12 @@ namespace game {
 
 namespace {
 
-constexpr int kLevelCount = 50;
 // Random mode skips the first levels, which teach the game, and the last one.
 constexpr int kRandomLevelFirst = 5, kRandomLevelLast = 48;
 constexpr float kGarageFieldOfView = 55.0f;
 constexpr float kPurchaseFieldOfView = 45.0f;
 constexpr float kZoomSeconds = 0.5f;
 const platform::Vec3 kPreviewPosition{565.0f, 123.0f, -66.0f};
-
-platform::PrefsStore& Prefs(platform::World& world) {
-    return world.System<platform::Prefs>().store();
-}
 
 void Show(const platform::Ref<platform::Button>& button, bool shown) {
     button->gameObject().SetActive(shown);
@@ -66,7 +61,7 @@ void SelectionManager::Awake() {
 }
 
 void SelectionManager::Start() {
-    auto& prefs = Prefs(world());
+    auto& prefs = Saved(world());
     // The level set-up's writes, the first start's defaults among them, are one save.
     auto together = prefs.WriteTogether();
     const std::int64_t passed = prefs.GetInt(key::LevelCompleteFailNo);
@@ -74,7 +69,7 @@ void SelectionManager::Start() {
     nextLevel->text = std::to_string(passed + 2);
     disableArrows();
 
-    if (ReadLevelIndex(prefs) >= kLevelCount) prefs.SetInt(key::levelRandomCheck, 1);
+    if (SavedLevelIndex(prefs) >= kShippedLevels) prefs.SetInt(key::levelRandomCheck, 1);
     if (prefs.GetInt(key::levelRandomCheck) == 1)
         prefs.SetInt(key::LevelIndex, world().random().Range(kRandomLevelFirst, kRandomLevelLast));
 
@@ -93,9 +88,9 @@ void SelectionManager::Start() {
 }
 
 void SelectionManager::LevelTramActive() {
-    auto& prefs = Prefs(world());
+    auto& prefs = Saved(world());
     auto together = prefs.WriteTogether();
-    const int levelIndex = ReadLevelIndex(prefs);
+    const int levelIndex = SavedLevelIndex(prefs);
     const int passed = prefs.GetInt(key::LevelCompleteFailNo);
     prefs.SetInt(key::LevelIndex, levelIndex);
     prefs.SetInt(key::LevelCompleteFailNo, passed);
@@ -121,14 +116,14 @@ void SelectionManager::LevelTramActive() {
 }
 
 int SelectionManager::SavedTramIndex() const {
-    auto& prefs = Prefs(world());
+    auto& prefs = Saved(world());
     const int saved = prefs.GetInt(key::TramIndex);
     const bool known = saved >= 0 && saved < TramCount();
     return known && (saved == 0 || prefs.GetInt(key::TramBuy(saved)) == 1) ? saved : 0;
 }
 
 void SelectionManager::instantiateTram() {
-    Prefs(world()).SetInt(key::TramIndex, buyTramIndex);
+    Saved(world()).SetInt(key::TramIndex, buyTramIndex);
     auto& game = *GamePlay::instance;
     if (game._MainTram) {
         game._MainTram->SetActive(true);
@@ -210,7 +205,7 @@ void SelectionManager::Browse(int step) {
 }
 
 void SelectionManager::tramBuyBtnValues() {
-    const bool owned = Prefs(world()).GetInt(key::TramBuy(tramSelectionIndex)) == 1;
+    const bool owned = Saved(world()).GetInt(key::TramBuy(tramSelectionIndex)) == 1;
     Show(selectBtn, owned);
     for (auto& button : tramsBtn)
         Show(button, false);
@@ -222,7 +217,7 @@ void SelectionManager::tramBuyBtnValues() {
 
 void SelectionManager::ShowPriceState() {
     const auto index = static_cast<size_t>(tramSelectionIndex);
-    const bool owned = tramSelectionIndex > 0 && Prefs(world()).GetInt(key::TramBuy(tramSelectionIndex)) == 1;
+    const bool owned = tramSelectionIndex > 0 && Saved(world()).GetInt(key::TramBuy(tramSelectionIndex)) == 1;
     if (index < tramPriceTag.size() && tramPriceTag[index]) tramPriceTag[index]->SetActive(!owned);
     if (index < tramOwnedTag.size() && tramOwnedTag[index]) tramOwnedTag[index]->SetActive(owned);
     if (tramSelectionIndex < 1 || owned) return;
@@ -266,11 +261,11 @@ void SelectionManager::TramBuy(int buyAmount) {
     }
     tramBuyParticles->Play();
     glowParticles->SetActive(true);
-    auto& prefs = Prefs(world());
+    auto& prefs = Saved(world());
     {
         // The price and the tram are one save: a crash between them neither charges nor gives.
         auto together = prefs.WriteTogether();
-        prefs.SetInt(key::coinsIndex, AddCoins(ReadCoins(prefs), -static_cast<std::int64_t>(buyAmount)));
+        prefs.SetInt(key::coinsIndex, AddCoins(SavedCoins(prefs), -static_cast<std::int64_t>(buyAmount)));
         prefs.SetInt(key::TramBuy(tramSelectionIndex), 1);
     }
     world().TraceEvent("tram_bought", {{"index", tramSelectionIndex}, {"price", buyAmount}});

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "game/ads/ad_manager.h"
-#include "game/economy/saved_values.h"
+#include "game/ads/reward_table.h"
 #include "game/economy/text_counter.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
+#include "game/saved/saved_values.h"
 #include "platform/device/device.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/service.h"
@@ -32,18 +33,14 @@ constexpr int kLevelRewardStart = 500;
 constexpr int kLevelRewardStep = 500;
 constexpr float kCountUpSeconds = 1.5f;
 
-platform::PrefsStore& Prefs(platform::World& world) {
-    return world.System<platform::Prefs>().store();
-}
-
 bool Online(platform::World& world) {
     return platform::IsReachable(platform::ServiceOf<platform::Device>(world)->InternetReachability());
 }
 
 // Adds to the saved balance and says so in the trace.
 void PayCoins(platform::World& world, std::int64_t amount) {
-    auto& prefs = Prefs(world);
-    const std::int32_t balance = AddCoins(ReadCoins(prefs), amount);
+    auto& prefs = Saved(world);
+    const std::int32_t balance = AddCoins(SavedCoins(prefs), amount);
     prefs.SetInt(key::coinsIndex, balance);
     world.TraceEvent("coins_paid", {{"amount", amount}, {"balance", balance}});
     prefs.MakeDurable();  // coins earned survive a power cut from here on
@@ -58,6 +55,16 @@ void ShowNoConnection() {
 
 }  // namespace
 
+// At construction, as GamePlay does: the handlers read the static fields only.
+StoreManager::StoreManager() {
+    RewardTable::Register(RewardSlot::DoubleReward, {"_DoubleRewardADDedAfterWatchVideo", &_doubleRewardADD,
+                                                     [] { return static_cast<bool>(instance); },
+                                                     [] { instance->_DoubleRewardADDedAfterWatchVideo(); }});
+    RewardTable::Register(RewardSlot::StoreCoins, {"StoreRewardAfterWatchVideo", &_StoreDoubleRewardADD,
+                                                   [] { return static_cast<bool>(instance); },
+                                                   [] { instance->StoreRewardAfterWatchVideo(); }});
+}
+
 void StoreManager::Awake() {
     instance = Self();
 }
@@ -65,30 +72,30 @@ void StoreManager::Awake() {
 void StoreManager::Start() {
     _doubleRewardADD = false;
     _StoreDoubleRewardADD = false;
-    auto& prefs = Prefs(world());
+    auto& prefs = Saved(world());
     auto together = prefs.WriteTogether();
     if (prefs.GetInt(key::LevelCompleteCoins) == 0) prefs.SetInt(key::LevelCompleteCoins, kLevelRewardStart);
     levelCompleteCOins = prefs.GetInt(key::LevelCompleteCoins);
     // Written back so the key exists from the first start on (a negative one is repaired to 0).
-    totalCoins = ReadCoins(prefs);
+    totalCoins = SavedCoins(prefs);
     prefs.SetInt(key::coinsIndex, totalCoins);
     CoinsUpdate();
 }
 
 void StoreManager::CoinsUpdate() {
-    totalCoins = ReadCoins(Prefs(world()));
+    totalCoins = SavedCoins(Saved(world()));
     const std::string shown = std::to_string(totalCoins);
     for (auto& label : coinsText)
         label->text = shown;
 }
 
 void StoreManager::EarnLevelReward() {
-    auto& prefs = Prefs(world());
+    auto& prefs = Saved(world());
     auto together = prefs.WriteTogether();
     // Runs after the finish line has counted this level, so a count of 6, 11, 16... is the completion
     // that raises the reward.
     const std::int64_t passed = prefs.GetInt(key::LevelCompleteFailNo);
-    if (ReadLevelIndex(prefs) >= 5 && (passed - 1) % 5 == 0)
+    if (SavedLevelIndex(prefs) >= 5 && (passed - 1) % 5 == 0)
         levelCompleteCOins = AddCoins(levelCompleteCOins, kLevelRewardStep);
     prefs.SetInt(key::LevelCompleteCoins, levelCompleteCOins);
     doubleCoins = levelCompleteCOins;
@@ -137,7 +144,7 @@ void StoreManager::RewardedAdCoins() {
 }
 
 void StoreManager::StoreRewardAfterWatchVideo() {
-    const int level = ReadLevelIndex(Prefs(world()));
+    const int level = SavedLevelIndex(Saved(world()));
     PayCoins(world(), level < 50 ? 5 * level + 200 : 500);
     CoinsUpdate();
 }

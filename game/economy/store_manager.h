@@ -23,6 +23,9 @@ public:
     std::int32_t levelCompleteCOins = 0;
     std::int32_t doubleCoins = 0;
 
+    // Registers the doubling and the coin bonus with the reward table.
+    StoreManager();
+
     void CoinsUpdate();
     // At the finish line, in the same save as the level's advance: raises the reward when due and pays it.
     void EarnLevelReward();

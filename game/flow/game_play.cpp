@@ -3,14 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include "game/ads/ad_manager.h"
+#include "game/ads/reward_table.h"
 #include "game/app/loading.h"
 #include "game/drive/camera_follow.h"
 #include "game/drive/spline_follower.h"
 #include "game/drive/train_move.h"
 #include "game/economy/selection_manager.h"
 #include "game/flow/level_fail.h"
-#include "game/flow/prefs_keys.h"
-#include "game/flow/saved_progress.h"
+#include "game/saved/keys.h"
+#include "game/saved/saved_progress.h"
+#include "game/saved/saved_values.h"
 #include "platform/core/log.h"
 #include "platform/device/build_settings.h"
 #include "platform/device/device.h"
@@ -27,10 +29,6 @@ namespace game {
 namespace {
 
 constexpr const char* kCarsContainer = platform::TrafficSpawner::kContainerName;
-
-platform::PrefsStore& Prefs(platform::World& world) {
-    return world.System<platform::Prefs>().store();
-}
 
 // The phone's services; a world without them (a tool, a bare test) goes without vibration, screen
 // sleep and the network, as the ad facade does.
@@ -54,6 +52,32 @@ void GamePlay::Awake() {
     dummyPanel->SetActive(true);
 }
 
+// At construction, not at Awake: a reward asked for must find its handler even when the owner's
+// object has not been shown yet. The handlers read the static fields only.
+GamePlay::GamePlay() {
+    RewardTable::Register(RewardSlot::LevelSkip, {"_SkipLevelAfterWatchVideo", &_LevelSkipRewardedAD,
+                                                  [] { return static_cast<bool>(instance); },
+                                                  [] { instance->_SkipLevelAfterWatchVideo(); }});
+    RewardTable::Register(RewardSlot::SaveMe, {"_SaveMeAfterWatchVideo", &_SaveMeRewardedAD,
+                                               [] { return static_cast<bool>(instance); },
+                                               [] {
+                                                   if (instance->_CircleChanceAnim)
+                                                       instance->_CircleChanceAnim->SetEnabled(false);
+                                                   instance->_SaveMeAfterWatchVideo();
+                                               }});
+    RewardTable::SetNotice({[] {
+                                auto game = instance;
+                                if (!game) return;
+                                if (game->_rewardedVideoPanel) game->_rewardedVideoPanel->SetActive(true);
+                                if (game->_WarningTxt && game->_WarningMsgs.size() > 1)
+                                    game->_WarningTxt->text = game->_WarningMsgs[1];
+                            },
+                            [] {
+                                if (instance && instance->_rewardedVideoPanel)
+                                    instance->_rewardedVideoPanel->SetActive(false);
+                            }});
+}
+
 void GamePlay::Start() {
     Time().timeScale = 1.0f;
     // The static flags outlive the scene: a video asked for in the last run grants nothing here.
@@ -62,14 +86,14 @@ void GamePlay::Start() {
     _SaveMeRewardedAD = false;
     SlidesForward();
     hitCheck = true;
-    VibrationOnOff(Prefs(world()).GetInt(key::VibrateCheck, 1) != 0);
+    VibrationOnOff(Saved(world()).GetInt(key::VibrateCheck, 1) != 0);
     if (AdManager::Instance) AdManager::Instance->ShowBanner();
     trafficSpawnerController();
 }
 
 void GamePlay::trafficSpawnerController() {
     auto spawner = _TrafficSpawnerController->GetComponent<platform::TrafficSpawner>();
-    const int cars = SavedLevelIndex(Prefs(world())) <= 2 ? 6 : 10;
+    const int cars = SavedLevelIndex(Saved(world())) <= 2 ? 6 : 10;
     spawner->totalCarCount = cars;
     spawner->activeCarCount = cars;
 }
@@ -126,7 +150,7 @@ void GamePlay::Pause() {
     Time().timeScale = 0.0f;
     TramFollowEnableDisable(false);
     hitCheck = false;
-    Prefs(world()).MakeDurable();
+    Saved(world()).MakeDurable();
 }
 
 void GamePlay::Resume() {
@@ -182,7 +206,7 @@ void GamePlay::Select() {
     followCamera->SetActive(true);
     StartCamObject().SetActive(true);
     const int index = SelectionManager::instance->tramSelectionIndex;
-    Prefs(world()).SetInt(key::TramIndex, index);
+    Saved(world()).SetInt(key::TramIndex, index);
     world().TraceEvent("tram_selected", {{"index", index}});
     SelectionManager::instance->LevelTramActive();
     SelectionManager::instance->SpawnPlayerInGP();
@@ -215,11 +239,11 @@ void GamePlay::VibrationOnOff(bool On) {
         icon->SetEnabled(On);
     for (auto& icon : vibrationOff)
         icon->SetEnabled(!On);
-    Prefs(world()).SetInt(key::VibrateCheck, On ? 1 : 0);
+    Saved(world()).SetInt(key::VibrateCheck, On ? 1 : 0);
 }
 
 void GamePlay::Vibrate() {
-    if (Prefs(world()).GetInt(key::VibrateCheck) != 1) return;
+    if (Saved(world()).GetInt(key::VibrateCheck) != 1) return;
     if (AdManager::Instance)
         AdManager::Instance->DebugLog("VIbrate");
     else
@@ -297,7 +321,7 @@ void GamePlay::LoseSequence() {
     LevelNo();
     LevelFailPanel->SetActive(true);
     WinLoseObjectsDestruction();
-    const int levelIndex = SavedLevelIndex(Prefs(world()));
+    const int levelIndex = SavedLevelIndex(Saved(world()));
     if (AdManager::Instance) {
         AdManager::Instance->ShowInterstitialAd("Level_Lose");
         AdManager::Instance->LogEvent(LevelEventName(levelIndex, "fail"));
@@ -305,7 +329,7 @@ void GamePlay::LoseSequence() {
     lifeBtn1->interactable = false;
     lifeBtn2->interactable = false;
     world().TraceEvent("level_failed", {{"LevelIndex", levelIndex}});
-    Prefs(world()).MakeDurable();
+    Saved(world()).MakeDurable();
 }
 
 void GamePlay::SkipLevel() {
@@ -314,7 +338,7 @@ void GamePlay::SkipLevel() {
 
 void GamePlay::_SkipLevelAfterWatchVideo() {
     LevelFailPanel->SetActive(false);
-    auto& prefs = Prefs(world());
+    auto& prefs = Saved(world());
     {
         auto together = prefs.WriteTogether();
         prefs.SetInt(key::LevelIndex, Advanced(SavedLevelIndex(prefs)));
@@ -325,7 +349,7 @@ void GamePlay::_SkipLevelAfterWatchVideo() {
 }
 
 void GamePlay::LevelNo() {
-    const std::int64_t done = Prefs(world()).GetInt(key::LevelCompleteFailNo);
+    const std::int64_t done = Saved(world()).GetInt(key::LevelCompleteFailNo);
     levelcompleteNo->text = "LEVEL " + std::to_string(done);
     levelFailNo->text = "LEVEL " + std::to_string(done + 1);
 }

@@ -27,6 +27,9 @@ class GamePlay final : public platform::Component {
 public:
     static inline Ref<GamePlay> instance;
 
+    // Registers the level skip, the second chance and the notice panel with the reward table.
+    GamePlay();
+
     // How the run ends, once an ending has begun: the first to begin owns the run and the other is
     // ignored (a train reaching the tail just before the finish must not also pay a win).
     enum class Outcome { None, Win, Loss };

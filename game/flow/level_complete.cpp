@@ -7,8 +7,9 @@
 #include "game/drive/spline_follower.h"
 #include "game/economy/store_manager.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
-#include "game/flow/saved_progress.h"
+#include "game/saved/keys.h"
+#include "game/saved/saved_progress.h"
+#include "game/saved/saved_values.h"
 #include "game/settings/audio_settings.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/render/animator.h"
@@ -56,7 +57,7 @@ void LevelComplete::Finish() {
     if (!GamePlay::instance->BeginOutcome(GamePlay::Outcome::Win)) return;  // a crash owns the run
     Invoke("levelCompletePanel", 0.5f);
     Follower().SetEnabled(false);  // stops at once, no coasting
-    auto& prefs = world().System<platform::Prefs>().store();
+    auto& prefs = Saved(world());
     // The advance and the reward it earns are one save: quitting before the win panel loses neither.
     {
         auto together = prefs.WriteTogether();
@@ -94,7 +95,7 @@ platform::TimedSequence LevelComplete::CallWinPanel() {
     game.WinLoseObjectsDestruction();
     if (AdManager::Instance) {
         AdManager::Instance->ShowInterstitialAd("Level_Win");
-        const int levelIndex = SavedLevelIndex(world().System<platform::Prefs>().store());
+        const int levelIndex = SavedLevelIndex(Saved(world()));
         AdManager::Instance->LogEvent(LevelEventName(levelIndex, "win"));
     }
 }

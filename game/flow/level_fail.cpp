@@ -6,7 +6,7 @@
 #include "game/drive/train_move.h"
 #include "game/flow/crash_impact.h"
 #include "game/flow/game_play.h"
-#include "game/flow/saved_progress.h"
+#include "game/saved/saved_values.h"
 #include "game/settings/audio_settings.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/world.h"

@@ -1,23 +1,24 @@
 #include "game/flow/save_points.h"
 
+#include "game/saved/saved_values.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/time/time.h"
 
 namespace game {
 
 void SaveOnLeave::OnApplicationPause(bool paused) {
-    if (paused) world().System<platform::Prefs>().store().MakeDurable();
+    if (paused) Saved(world()).MakeDurable();
 }
 
 void SaveOnLeave::OnApplicationFocus(bool focused) {
     // Another window in front is often the first step of closing the game or turning off the machine.
-    if (!focused) world().System<platform::Prefs>().store().MakeDurable();
+    if (!focused) Saved(world()).MakeDurable();
 }
 
 void SaveFailedNotice::Update() {
     if (!notice) return;
     bool& told = world().System<SaveFailureTold>().told;
-    if (!world().System<platform::Prefs>().store().SaveFailing()) {
+    if (!Saved(world()).SaveFailing()) {
         told = false;
         if (notice->activeSelf()) notice->SetActive(false);
         return;

@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/flow/prefs_keys.h"
+#include <string_view>
+
+#include "game/saved/keys.h"
+#include "game/saved/saved_values.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/game_object.h"
@@ -10,10 +13,6 @@
 
 namespace game {
 namespace {
-
-platform::PrefsStore& Saved(platform::Component& component) {
-    return component.world().System<platform::Prefs>().store();
-}
 
 // A copy of a persistent audio object silences itself at once and goes at the end of the frame, so
 // the music never doubles for even one frame of a reload.
@@ -77,6 +76,77 @@ void ClickSound::Awake() {
     KeepFirst(*this, buttonClickSound);
 }
 
+// ---- the two volume settings
+
+namespace {
+
+// Music and sound are one setting twice: a saved volume with a pair of sliders (main menu, in game),
+// a saved mute with its icons and the dimmed sliders, and the source they drive.
+struct VolumeChannel {
+    platform::PrefsStore& prefs;
+    std::string_view volumeKey;
+    std::string_view mutedKey;
+    std::vector<platform::Ref<platform::Slider>>& sliders;
+    std::vector<platform::Ref<platform::Image>>& onIcons;   // shown when not muted
+    std::vector<platform::Ref<platform::Image>>& offIcons;  // shown when muted
+    std::vector<platform::Ref<platform::Image>>& opacity;   // dimmed when muted
+    bool& muted;
+    platform::Ref<platform::AudioSource>& source;
+
+    void Default() {
+        if (!prefs.HasKey(volumeKey)) prefs.SetFloat(volumeKey, 0.5f);
+        Load(0);
+        Load(1);
+        UpdateIcons();
+        // A slider already at the saved value fires nothing, so the source takes the value here.
+        if (source) source->volume = prefs.GetFloat(volumeKey);
+        if (source) source->mute = muted;
+        SetOpacity(opacity, muted ? 0.5f : 1.0f);
+        SetInteractable(sliders, !muted);
+    }
+
+    // Setting the value fires the slider's change handler when it differs, as a drag would.
+    void Load(size_t which) {
+        if (which < sliders.size() && sliders[which]) sliders[which]->SetValue(prefs.GetFloat(volumeKey));
+        muted = prefs.GetInt(mutedKey) == 1;
+    }
+
+    void Change(size_t which) {
+        if (source) source->volume = SliderValue(sliders, which);
+        Mirror(sliders, which);
+        prefs.SetFloat(volumeKey, SliderValue(sliders, which));
+    }
+
+    void ToggleMute() {
+        SetOpacity(opacity, muted ? 1.0f : 0.5f);
+        muted = !muted;
+        if (source) source->mute = muted;
+        SetInteractable(sliders, !muted);
+        // Muting saves the state only: the volume stays what the player chose.
+        prefs.SetInt(mutedKey, muted ? 1 : 0);
+        UpdateIcons();
+    }
+
+    void UpdateIcons() {
+        if (muted)
+            ShowIcons(offIcons, onIcons);
+        else
+            ShowIcons(onIcons, offIcons);
+    }
+};
+
+VolumeChannel Channel(MusicManager& m) {
+    return {Saved(m.world()), key::music,           key::musicmuted, m.musicSlider, m.musicOnIcon,
+            m.musicOffIcon,   m.musicSliderOpacity, m.musicMuted,    m.audioSource};
+}
+
+VolumeChannel Channel(SoundManager& m) {
+    return {Saved(m.world()), key::sound,      key::soundmuted, m.soundSlider, m.soundOnIcon,
+            m.soundOffIcon,   m.sliderOpacity, m.soundMuted,    m.audioSource};
+}
+
+}  // namespace
+
 // ---- music
 
 void MusicManager::Start() {
@@ -84,70 +154,27 @@ void MusicManager::Start() {
     auto music = BackGroundMusic::backGroundMusic ? BackGroundMusic::backGroundMusic
                                                   : world().FindObjectOfType<BackGroundMusic>();
     if (music) audioSource = music->gameObject().GetComponent<platform::AudioSource>();
-    DefaultMusic();
-}
-
-void MusicManager::DefaultMusic() {
-    auto& prefs = Saved(*this);
-    if (!prefs.HasKey(key::music)) prefs.SetFloat(key::music, 0.5f);
-    MusicLoadMain();
-    MusicLoadGame();
-    UpdateMusicButtonIcon();
-    // A slider already at the saved value fires nothing, so the source takes the value here.
-    if (audioSource) audioSource->volume = prefs.GetFloat(key::music);
-    if (audioSource) audioSource->mute = musicMuted;
-    SetOpacity(musicSliderOpacity, musicMuted ? 0.5f : 1.0f);
-    SetInteractable(musicSlider, !musicMuted);
+    Channel(*this).Default();
 }
 
 void MusicManager::MusicLoadMain() {
-    auto& prefs = Saved(*this);
-    // Setting the value fires the slider's change handler when it differs, as a drag would.
-    if (!musicSlider.empty() && musicSlider[0]) musicSlider[0]->SetValue(prefs.GetFloat(key::music));
-    musicMuted = prefs.GetInt(key::musicmuted) == 1;
+    Channel(*this).Load(0);
 }
 
 void MusicManager::MusicLoadGame() {
-    auto& prefs = Saved(*this);
-    if (musicSlider.size() > 1 && musicSlider[1]) musicSlider[1]->SetValue(prefs.GetFloat(key::music));
-    musicMuted = prefs.GetInt(key::musicmuted) == 1;
+    Channel(*this).Load(1);
 }
 
 void MusicManager::MusicChangeMain() {
-    if (audioSource) audioSource->volume = SliderValue(musicSlider, 0);
-    Mirror(musicSlider, 0);
-    SaveMain();
+    Channel(*this).Change(0);
 }
 
 void MusicManager::MusicChangeGame() {
-    if (audioSource) audioSource->volume = SliderValue(musicSlider, 1);
-    Mirror(musicSlider, 1);
-    SaveGame();
+    Channel(*this).Change(1);
 }
 
 void MusicManager::onMusicButtonPress() {
-    SetOpacity(musicSliderOpacity, musicMuted ? 1.0f : 0.5f);
-    musicMuted = !musicMuted;
-    if (audioSource) audioSource->mute = musicMuted;
-    SetInteractable(musicSlider, !musicMuted);
-    // Muting saves the state only: the volume stays what the player chose.
-    Saved(*this).SetInt(key::musicmuted, musicMuted ? 1 : 0);
-    UpdateMusicButtonIcon();
-}
-
-void MusicManager::SaveMain() {
-    Saved(*this).SetFloat(key::music, SliderValue(musicSlider, 0));
-}
-
-void MusicManager::SaveGame() {
-    Saved(*this).SetFloat(key::music, SliderValue(musicSlider, 1));
-}
-
-void MusicManager::UpdateMusicButtonIcon() {
-    if (musicMuted)
-        ShowIcons(musicOffIcon, musicOnIcon);
-    else
-        ShowIcons(musicOnIcon, musicOffIcon);
+    Channel(*this).ToggleMute();
 }
 
 // ---- sound effects
@@ -160,67 +187,27 @@ void SoundManager::Start() {
     auto click =
         ClickSound::buttonClickSound ? ClickSound::buttonClickSound : world().FindObjectOfType<ClickSound>();
     if (click) audioSource = click->gameObject().GetComponent<platform::AudioSource>();
-    DefaultSound();
-}
-
-void SoundManager::DefaultSound() {
-    auto& prefs = Saved(*this);
-    if (!prefs.HasKey(key::sound)) prefs.SetFloat(key::sound, 0.5f);
-    SoundLoadMain();
-    SoundLoadGame();
-    UpdateSoundButtonIcon();
-    if (audioSource) audioSource->volume = prefs.GetFloat(key::sound);
-    if (audioSource) audioSource->mute = soundMuted;
-    SetOpacity(sliderOpacity, soundMuted ? 0.5f : 1.0f);
-    SetInteractable(soundSlider, !soundMuted);
+    Channel(*this).Default();
 }
 
 void SoundManager::SoundLoadMain() {
-    auto& prefs = Saved(*this);
-    if (!soundSlider.empty() && soundSlider[0]) soundSlider[0]->SetValue(prefs.GetFloat(key::sound));
-    soundMuted = prefs.GetInt(key::soundmuted) == 1;
+    Channel(*this).Load(0);
 }
 
 void SoundManager::SoundLoadGame() {
-    auto& prefs = Saved(*this);
-    if (soundSlider.size() > 1 && soundSlider[1]) soundSlider[1]->SetValue(prefs.GetFloat(key::sound));
-    soundMuted = prefs.GetInt(key::soundmuted) == 1;
+    Channel(*this).Load(1);
 }
 
 void SoundManager::SoundChangeMain() {
-    if (audioSource) audioSource->volume = SliderValue(soundSlider, 0);
-    Mirror(soundSlider, 0);
-    SaveMain();
+    Channel(*this).Change(0);
 }
 
 void SoundManager::SoundChangeGame() {
-    if (audioSource) audioSource->volume = SliderValue(soundSlider, 1);
-    Mirror(soundSlider, 1);
-    SaveGame();
+    Channel(*this).Change(1);
 }
 
 void SoundManager::onSoundButtonPress() {
-    SetOpacity(sliderOpacity, soundMuted ? 1.0f : 0.5f);
-    soundMuted = !soundMuted;
-    if (audioSource) audioSource->mute = soundMuted;
-    SetInteractable(soundSlider, !soundMuted);
-    Saved(*this).SetInt(key::soundmuted, soundMuted ? 1 : 0);
-    UpdateSoundButtonIcon();
-}
-
-void SoundManager::SaveMain() {
-    Saved(*this).SetFloat(key::sound, SliderValue(soundSlider, 0));
-}
-
-void SoundManager::SaveGame() {
-    Saved(*this).SetFloat(key::sound, SliderValue(soundSlider, 1));
-}
-
-void SoundManager::UpdateSoundButtonIcon() {
-    if (soundMuted)
-        ShowIcons(soundOffIcon, soundOnIcon);
-    else
-        ShowIcons(soundOnIcon, soundOffIcon);
+    Channel(*this).ToggleMute();
 }
 
 void SoundManager::buttonClickSound(int placement) {

@@ -50,12 +50,6 @@ public:
 
 protected:
     void Start() override;
-
-private:
-    void DefaultMusic();
-    void SaveMain();
-    void SaveGame();
-    void UpdateMusicButtonIcon();
 };
 
 class SoundManager final : public platform::Component {
@@ -84,10 +78,6 @@ protected:
     void Start() override;
 
 private:
-    void DefaultSound();
-    void SaveMain();
-    void SaveGame();
-    void UpdateSoundButtonIcon();
     bool warnedBadPlacement_ = false;
 };
 

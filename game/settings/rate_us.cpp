@@ -6,7 +6,8 @@
 
 #include "game/drive/spline_follower.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
+#include "game/saved/saved_values.h"
 #include "platform/android/class_bridge.h"
 #include "platform/android/desktop_activity.h"
 #include "platform/core/log.h"
@@ -19,7 +20,7 @@
 namespace game {
 
 void RateUs::Start() {
-    ShowStars(world().System<platform::Prefs>().store().GetInt(key::stars));
+    ShowStars(Saved(world()).GetInt(key::stars));
 }
 
 // A saved rating outside the markers (an edited save) shows as the nearest one that exists.
@@ -30,15 +31,15 @@ void RateUs::ShowStars(int count) {
 }
 
 void RateUs::stars(int starscount) {
-    world().System<platform::Prefs>().store().SetInt(key::stars, starscount);
+    Saved(world()).SetInt(key::stars, starscount);
     world().TraceEvent("stars", {{"value", starscount}});
     for (const auto& star : starsBtn)
         if (star) star->gameObject().SetActive(false);
-    ShowStars(world().System<platform::Prefs>().store().GetInt(key::stars));
+    ShowStars(Saved(world()).GetInt(key::stars));
 }
 
 void RateUs::submit() {
-    if (world().System<platform::Prefs>().store().GetInt(key::stars) < 4) {
+    if (Saved(world()).GetInt(key::stars) < 4) {
         StartCoroutine(thanksACtiveFalse());
         return;
     }

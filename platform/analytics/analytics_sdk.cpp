@@ -53,11 +53,6 @@ void DependencyCheck::ContinueWith(Continuation continuation) {
     }
 }
 
-bool DependencyCheck::IsCompleted() const {
-    std::lock_guard lock(mutex_);
-    return status_.has_value();
-}
-
 DependencyStatus DependencyCheck::Wait() const {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return status_.has_value(); });

@@ -47,7 +47,6 @@ public:
 
     // One continuation per check. One that throws is logged.
     void ContinueWith(Continuation continuation);
-    bool IsCompleted() const;
     // Blocks until completed.
     DependencyStatus Wait() const;
 

@@ -71,10 +71,6 @@ void ClassBridge::Register(ClassDefinition definition) {
     }
 }
 
-bool ClassBridge::HasClass(const std::string& name) const {
-    return classes_.count(name) != 0;
-}
-
 JavaClass ClassBridge::FindClass(const std::string& name) const {
     auto it = classes_.find(name);
     if (it == classes_.end()) throw BridgeError("class bridge: no class \"" + name + "\"");

@@ -105,7 +105,6 @@ class ClassBridge final {
 public:
     // Throws BridgeError when a class of that name exists already.
     void Register(ClassDefinition definition);
-    bool HasClass(const std::string& name) const;
     JavaClass FindClass(const std::string& name) const;
     ObjectRef NewObject(const std::string& className) const { return FindClass(className).New(); }
 

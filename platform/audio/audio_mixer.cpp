@@ -23,11 +23,6 @@ float SoftLimit(float x) {
     return std::copysign(knee + room * over / (1.0f + over), x);
 }
 
-// NaN and anything below 0 read as 0.
-float Clamp01(float v) {
-    return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -118,10 +113,6 @@ AudioMixer::~AudioMixer() {
     // A device may still pull the stream: it plays out the stop glides, then silence.
     for (int slot = 0; slot < AudioStream::kMaxVoices; ++slot)
         if (slots_[slot].inUse) Stop({slot, slots_[slot].generation});
-}
-
-void AudioMixer::SetMasterVolume(float volume) {
-    stream_->master_.store(Clamp01(volume), std::memory_order_relaxed);
 }
 
 int AudioMixer::activeVoiceCount() const {

@@ -82,9 +82,6 @@ public:
     // What an audio device holds and pulls.
     const std::shared_ptr<AudioStream>& stream() const { return stream_; }
 
-    float masterVolume() const { return stream_->master_.load(std::memory_order_relaxed); }
-    void SetMasterVolume(float volume);
-
     // Voices started and neither finished nor stopped, as the main thread sees them.
     int activeVoiceCount() const;
 

@@ -3,7 +3,9 @@
 // Main thread only. A key keeps the type it was last written with; reading it as the other type
 // gives the caller's default, as does reading an absent key.
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,17 @@ namespace platform {
 static_assert(sizeof(int) == 4, "saved ints are 32-bit");
 
 using PrefsValue = std::variant<int, float>;
+
+// What opening a store gave: the store (null when none could be opened, with the reason naming the
+// file or its folder), and what was done on the way to an old or unreadable file.
+template <typename Store>
+struct OpenedStore {
+    std::unique_ptr<Store> store;
+    std::string error;
+    std::filesystem::path movedAside;  // where an unreadable file was put, when there was one
+    bool migrated = false;             // an older format's values were carried into the store
+    bool Ok() const { return store != nullptr; }
+};
 
 class PrefsStore {
 public:

@@ -26,12 +26,7 @@ namespace platform {
 
 class SqlitePrefsStore final : public PrefsStore {
 public:
-    struct OpenResult {
-        std::unique_ptr<SqlitePrefsStore> store;  // null when no store could be opened
-        std::string error;                        // why not, naming the file or its folder
-        std::filesystem::path movedAside;         // where an unreadable file was put, when there was one
-        bool Ok() const { return store != nullptr; }
-    };
+    using OpenResult = OpenedStore<SqlitePrefsStore>;
 
     // Opens or creates the store file. A file that is not a readable store of ours is moved aside as
     // "<name>.broken-YYYYMMDD-HHMMSS" and a fresh store starts, with one log line naming both files.

@@ -41,11 +41,8 @@ public:
 
 class WebPrefsStore final : public PrefsStore {
 public:
-    struct OpenResult {
-        std::unique_ptr<WebPrefsStore> store;
-        std::filesystem::path movedAside;  // where an unreadable old file was put, when there was one
-        bool migrated = false;             // the old file's values were carried into the records
-    };
+    // Always holds a store.
+    using OpenResult = OpenedStore<WebPrefsStore>;
 
     // Opens the store on `records`. `oldFile` is the older format's file, read only while the records
     // hold nothing. Nothing stops the store from opening: storage that cannot be read, or an old file

@@ -109,12 +109,6 @@ void Animator::AddState(std::string name, AnimationClip clip) {
     bound_ = false;
 }
 
-void Animator::SetEntryState(std::string_view name) {
-    const int state = FindState(name);
-    if (state < 0) Fail("no state named '" + std::string(name) + "'");
-    entry_ = state;
-}
-
 void Animator::CheckTransition(const AnimatorTransition& transition) const {
     if (FindState(transition.to) < 0) Fail("transition to unknown state '" + transition.to + "'");
     for (const auto& condition : transition.conditions)

@@ -116,7 +116,6 @@ public:
     void AddBool(std::string name, bool defaultValue = false);
     // The first state added is the entry state.
     void AddState(std::string name, AnimationClip clip);
-    void SetEntryState(std::string_view name);
     // From a state (or kAnyState) to another; its states and parameters must exist. A transition
     // needs a condition or an exit time, or it would fire every frame.
     void AddTransition(std::string_view from, AnimatorTransition transition);

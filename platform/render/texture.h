@@ -52,11 +52,6 @@ public:
         Paint();
         return pixels_;
     }
-    // For bulk edits in place; call Touch() afterwards.
-    std::vector<std::uint8_t>& EditPixels() {
-        Paint();
-        return pixels_;
-    }
 
     // Throw std::out_of_range naming the texture outside 0..width-1, 0..height-1.
     Color GetPixel(int x, int y) const;

@@ -79,10 +79,6 @@ void Transform::Rotate(Vec3 eulerDegrees, bool worldSpace) {
         localRotation = glm::normalize(localRotation * delta);
 }
 
-void Transform::Translate(Vec3 delta, bool worldSpace) {
-    SetPosition(position() + (worldSpace ? delta : rotation() * delta));
-}
-
 void Transform::LookAt(Vec3 worldTarget, Vec3 up) {
     const Vec3 direction = worldTarget - position();
     if (Magnitude(direction) > kNormalizeEpsilon) SetRotation(LookRotation(direction, up));

@@ -41,7 +41,6 @@ public:
 
     // Degrees about the object's own axes (local) or the world's.
     void Rotate(Vec3 eulerDegrees, bool worldSpace = false);
-    void Translate(Vec3 delta, bool worldSpace = false);
     void LookAt(Vec3 worldTarget, Vec3 up = kWorldUp);
 
     Mat4 LocalToWorldMatrix() const { return Composed().matrix; }

@@ -620,11 +620,6 @@ const SceneManager::Scene& SceneManager::Get(int buildIndex) const {
     throw std::out_of_range("no scene with build index " + std::to_string(buildIndex));
 }
 
-const std::string& SceneManager::activeSceneName() const {
-    static const std::string none;
-    return active_ < 0 ? none : Get(active_).name;
-}
-
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
     Get(buildIndex);  // an unknown index is the caller's fault
     auto operation = std::make_shared<AsyncOperation>();

@@ -53,7 +53,6 @@ public:
     void AddScene(int buildIndex, std::string name, Build build);
     int sceneCountInBuildSettings() const { return static_cast<int>(scenes_.size()); }
     int activeSceneIndex() const { return active_; }
-    const std::string& activeSceneName() const;
 
     // Progress runs to 0.9 over a few frames, holds there while activation is held back, and the
     // operation is done once the new scene is active (at the end of a frame).

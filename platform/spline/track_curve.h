@@ -57,9 +57,6 @@ public:
     // refined along the stretches on either side. Costs a pass over the curve: not for hot loops.
     double NearestFraction(Vec3 point) const;
 
-    // The number of measured stretches (for tests and diagnostics).
-    size_t StretchCount() const { return stretches_.size(); }
-
 private:
     struct Segment {
         glm::dvec3 c0, c1, c2, c3;  // power basis: c0 + u c1 + u² c2 + u³ c3

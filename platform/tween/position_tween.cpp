@@ -30,11 +30,6 @@ void PositionTween::SetTarget2D(std::function<Vec2()> get, std::function<void(Ve
               [set = std::move(set)](Vec3 position) { set(Vec2(position)); });
 }
 
-void PositionTween::ResetTarget() {
-    get_ = nullptr;
-    set_ = nullptr;
-}
-
 Vec3 PositionTween::CurrentPosition() const {
     return get_ ? get_() : transform().localPosition;
 }

@@ -37,7 +37,6 @@ public:
     void SetTarget(std::function<Vec3()> get, std::function<void(Vec3)> set);
     // A 2D position: x and y of `from` and `to` are used, z is ignored.
     void SetTarget2D(std::function<Vec2()> get, std::function<void(Vec2)> set);
-    void ResetTarget();
     // Where the target is now (read through the getter).
     Vec3 CurrentPosition() const;
 

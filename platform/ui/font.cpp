@@ -111,8 +111,21 @@ Font::Font(std::vector<std::uint8_t> data, std::string name)
 
 Font::~Font() = default;
 
-const std::vector<std::uint8_t>& Font::data() const {
-    return impl_->data;
+GlyphBitmap Font::RasterizeGlyph(std::uint32_t codepoint, float extent) const {
+    GlyphBitmap out;
+    const int cp = static_cast<int>(codepoint);
+    int x0, y0, x1, y1;
+    stbtt_GetCodepointBitmapBox(&impl_->info, cp, 1.0f, 1.0f, &x0, &y0, &x1, &y1);
+    const float side = float(std::max(x1 - x0, y1 - y0));
+    if (side <= 0.0f) return out;
+    const float glyphScale = extent / side;
+    int xoff = 0, yoff = 0;
+    unsigned char* bitmap = stbtt_GetCodepointBitmap(&impl_->info, glyphScale, glyphScale, cp, &out.width,
+                                                     &out.height, &xoff, &yoff);
+    if (!bitmap) return GlyphBitmap{};
+    out.coverage.assign(bitmap, bitmap + size_t(out.width) * size_t(out.height));
+    stbtt_FreeBitmap(bitmap, nullptr);
+    return out;
 }
 
 void Font::Bake() {

@@ -34,6 +34,13 @@ struct Glyph {
     Rect uv;               // in the atlas
 };
 
+// One glyph drawn on its own: coverage 0 … 255, `width` × `height`, top row first.
+struct GlyphBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> coverage;
+};
+
 class FontError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -52,8 +59,9 @@ public:
 
     const std::string& name() const { return name_; }
     const GlyphAtlas& atlas() const { return atlas_; }
-    // The font file's bytes, for code that draws glyphs of its own.
-    const std::vector<std::uint8_t>& data() const;
+    // `codepoint` drawn apart from the atlas (for pictures such as icons), its larger side `extent`
+    // pixels; empty for a glyph with no outline.
+    GlyphBitmap RasterizeGlyph(std::uint32_t codepoint, float extent) const;
 
     // Per em (multiply by the font size): above the baseline, below it (negative), line to line.
     float ascent() const { return ascent_; }

@@ -23,10 +23,6 @@ float Text::MeasureRange(size_t begin, size_t end) const {
     return font ? font->MeasureWidth(std::string_view(text).substr(begin, end - begin), fontSize) : 0.0f;
 }
 
-float Text::preferredWidth() const {
-    return font ? font->MeasureWidth(text, fontSize) : 0.0f;
-}
-
 // Greedy: a word goes on the current line while the line still fits; the spaces at a break vanish.
 void Text::BreakLines(float maxWidth) {
     lines_.clear();

@@ -42,8 +42,6 @@ public:
     // The glyphs for a rectangle of this size; recomputed only when the text, the font, the
     // settings or the size changed since the last call.
     const std::vector<PlacedGlyph>& Layout(Vec2 rectSize);
-    // The width the text needs on one line per paragraph, in the rectangle's units.
-    float preferredWidth() const;
 
     void Populate(UiDrawList& list, const UiFrame& frame) override;
 

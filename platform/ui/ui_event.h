@@ -31,12 +31,6 @@ public:
         Compact();
     }
 
-    void RemoveAllListeners() {
-        for (auto& entry : listeners_)
-            entry->live = false;
-        Compact();
-    }
-
     int listenerCount() const {
         int count = 0;
         for (const auto& entry : listeners_)

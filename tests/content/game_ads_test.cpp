@@ -9,7 +9,7 @@
 #include "content/game_scene/main_menu.h"
 #include "content/game_scene/outcome_panels.h"
 #include "game/economy/store_manager.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/traffic/traffic_spawner.h"
 #include "tests/content/game_roads.h"
 

@@ -15,7 +15,7 @@
 #include "game/drive/level_progress_bar.h"
 #include "game/economy/selection_manager.h"
 #include "game/flow/level_fail.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "tests/content/game_roads.h"
 
 namespace content::testing {

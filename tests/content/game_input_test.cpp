@@ -12,7 +12,7 @@
 #include "content/game_scene/notices.h"
 #include "content/game_scene/rate_us_panel.h"
 #include "content/game_scene/settings_panel.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/input/input.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_system.h"

@@ -7,7 +7,7 @@
 #include "content/game_scene/main_menu.h"
 #include "content/game_scene/settings_panel.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "tests/support/game_harness.h"
 
 namespace content::testing {

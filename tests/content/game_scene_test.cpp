@@ -37,7 +37,7 @@
 #include "game/flow/level_complete.h"
 #include "game/flow/level_fail.h"
 #include "game/flow/panel_trace.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "game/settings/rate_us.h"
 #include "platform/android/class_bridge.h"
 #include "platform/android/desktop_activity.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "desktop/replay.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/prefs/sqlite_prefs_store.h"
 #include "tests/desktop/run_tram.h"
 

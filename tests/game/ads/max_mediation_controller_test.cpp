@@ -9,7 +9,7 @@
 
 #include "game/economy/store_manager.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/prefs/prefs_access.h"
 #include "tests/game/ads/ads_fixture.h"
 

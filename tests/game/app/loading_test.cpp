@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/world.h"
 

@@ -5,7 +5,7 @@
 
 #include "game/drive/level_progress_bar.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/world.h"
 

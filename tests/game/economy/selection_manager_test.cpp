@@ -16,7 +16,7 @@
 #include "game/economy/selection_manager.h"
 #include "game/economy/store_manager.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"

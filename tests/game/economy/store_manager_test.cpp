@@ -14,7 +14,7 @@
 #include "game/ads/ad_manager.h"
 #include "game/economy/store_manager.h"
 #include "game/flow/game_play.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/device/device.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/service.h"

@@ -24,7 +24,7 @@
 #include "game/flow/level_complete.h"
 #include "game/flow/level_fail.h"
 #include "game/flow/panel_trace.h"
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/audio/synth.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs_access.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 #include "platform/android/class_bridge.h"
 #include "platform/android/desktop_activity.h"
 #include "platform/device/build_settings.h"

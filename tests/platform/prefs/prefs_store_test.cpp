@@ -1,10 +1,12 @@
-// The value rules every store keeps, run against the in-memory and the SQLite store alike. For the
-// SQLite store each case is checked again after the store has been closed and reopened.
+// The value rules every store keeps, run against the in-memory, the SQLite and the web store alike.
+// For the two that keep values between runs each case is checked again after the store has been
+// closed and reopened.
 
 #include "platform/prefs/data_folder.h"
 #include "platform/prefs/memory_prefs_store.h"
 #include "platform/prefs/overlay_prefs_store.h"
 #include "platform/prefs/sqlite_prefs_store.h"
+#include "platform/prefs/web_prefs_store.h"
 #include "tests/platform/prefs/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -69,14 +71,57 @@ private:
     std::unique_ptr<SqlitePrefsStore> store_;
 };
 
-enum class Kind { Memory, Overlay, Sqlite };
+// The browser's records as a page keeps them: what was put comes back at the next visit.
+class PageRecords final : public PrefsRecords {
+public:
+    explicit PageRecords(PrefsValues& stored) : stored_(stored) {}
+    bool Load(std::string& body, std::string&) override {
+        body = SerializePrefsBody(stored_);
+        return true;
+    }
+    void Put(const PrefsValues& values) override {
+        for (const auto& [key, value] : values)
+            stored_.insert_or_assign(key, value);
+    }
+
+private:
+    PrefsValues& stored_;
+};
+
+class WebHolder final : public StoreHolder {
+public:
+    WebHolder() { Reopen(); }
+    PrefsStore& Store() override { return *store_; }
+    void Reopen() override {
+        store_.reset();
+        store_ =
+            WebPrefsStore::Open(std::make_unique<PageRecords>(stored_), folder_.Path() / kWebPrefsFileName)
+                .store;
+    }
+    bool Persists() const override { return true; }
+
+private:
+    TempFolder folder_;
+    PrefsValues stored_;
+    std::unique_ptr<WebPrefsStore> store_;
+};
+
+enum class Kind { Memory, Overlay, Sqlite, Web };
 
 class PrefsStoreRules : public ::testing::TestWithParam<Kind> {
 protected:
     std::unique_ptr<StoreHolder> MakeHolder() const {
-        if (GetParam() == Kind::Memory) return std::make_unique<MemoryHolder>();
-        if (GetParam() == Kind::Overlay) return std::make_unique<OverlayHolder>();
-        return std::make_unique<SqliteHolder>();
+        switch (GetParam()) {
+            case Kind::Memory:
+                return std::make_unique<MemoryHolder>();
+            case Kind::Overlay:
+                return std::make_unique<OverlayHolder>();
+            case Kind::Sqlite:
+                return std::make_unique<SqliteHolder>();
+            case Kind::Web:
+                return std::make_unique<WebHolder>();
+        }
+        return nullptr;
     }
 };
 
@@ -216,10 +261,19 @@ TEST_P(PrefsStoreRules, NaNIsRefusedAndLeavesTheOldValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, PrefsStoreRules,
-                         ::testing::Values(Kind::Memory, Kind::Overlay, Kind::Sqlite), [](const auto& info) {
-                             return info.param == Kind::Memory    ? "Memory"
-                                    : info.param == Kind::Overlay ? "Overlay"
-                                                                  : "Sqlite";
+                         ::testing::Values(Kind::Memory, Kind::Overlay, Kind::Sqlite, Kind::Web),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Kind::Memory:
+                                     return "Memory";
+                                 case Kind::Overlay:
+                                     return "Overlay";
+                                 case Kind::Sqlite:
+                                     return "Sqlite";
+                                 case Kind::Web:
+                                     return "Web";
+                             }
+                             return "";
                          });
 
 TEST(OverlayPrefsStore, ReadsTheSavedValuesWithTheirTypesAndKeepsEveryWriteFromThem) {

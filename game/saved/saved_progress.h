@@ -1,7 +1,5 @@
 #pragma once
-// The level progress as every reader of the saved state sees it. A saved "LevelIndex" below 0 is
-// nothing the game writes, so it reads as the first level everywhere: traffic, harmless contacts,
-// the analytics numbers and the increments at a win or a skip all agree on it.
+// The level counters as the game advances them, and the analytics names of a level's outcomes.
 
 #include <cstdint>
 #include <string>
@@ -9,9 +7,6 @@
 #include "platform/prefs/prefs_store.h"
 
 namespace game {
-
-// "LevelIndex", with a negative value read as 0.
-int SavedLevelIndex(const platform::PrefsStore& prefs);
 
 // value + 1, held at the int32 maximum so a tampered save cannot overflow a counter.
 std::int32_t Advanced(std::int32_t value);

@@ -4,6 +4,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace game {
+
+// The levels the game ships, "1" to "50"; once "LevelIndex" reaches this count, "levelRandomCheck"
+// makes every later level a random one of them.
+inline constexpr int kShippedLevels = 50;
+
+}  // namespace game
 
 namespace game::key {
 
@@ -24,5 +33,11 @@ inline constexpr std::string_view PrivacyPolicyAccepted = "Privacy Policy Accept
 
 // "TramBuy" + the garage index in decimal ("TramBuy0" for the first tram): int, 1 when owned.
 std::string TramBuy(int index);
+
+// "TramBuy" keys listed by All(): more than any garage holds, so a dump misses none.
+inline constexpr int kListedTramBuys = 32;
+
+// Every key above, in this order, then TramBuy0 … TramBuy31: what a dump of the saved values reads.
+std::vector<std::string> All();
 
 }  // namespace game::key

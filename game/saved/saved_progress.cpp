@@ -1,15 +1,11 @@
-#include "game/flow/saved_progress.h"
+#include "game/saved/saved_progress.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 
 namespace game {
-
-int SavedLevelIndex(const platform::PrefsStore& prefs) {
-    return std::max(prefs.GetInt(key::LevelIndex), 0);
-}
 
 std::int32_t Advanced(std::int32_t value) {
     return value == std::numeric_limits<std::int32_t>::max() ? value : value + 1;

@@ -1,4 +1,4 @@
-#include "game/flow/prefs_keys.h"
+#include "game/saved/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,15 @@ TEST(PrefsKeys, EveryKeyHasItsExactSavedText) {
         distinct.insert(constant);
     }
     EXPECT_EQ(distinct.size(), table.size());
+
+    // The dump of the saved values lists each of them once, then the garage's purchases.
+    const std::vector<std::string> all = key::All();
+    ASSERT_EQ(all.size(), table.size() + key::kListedTramBuys);
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(all[i], table[i].second) << i;
+    EXPECT_EQ(all[table.size()], "TramBuy0");
+    EXPECT_EQ(all.back(), "TramBuy31");
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
 }
 
 TEST(PrefsKeys, TramBuyIsFollowedByTheIndexWithoutLeadingZeros) {

@@ -1,9 +1,0 @@
-#include "game/flow/prefs_keys.h"
-
-namespace game::key {
-
-std::string TramBuy(int index) {
-    return "TramBuy" + std::to_string(index);
-}
-
-}  // namespace game::key
