@@ -21,30 +21,40 @@ using platform::testing::GameOptions;
 
 enum class Adverts { None, Banner, Interstitial };
 
-constexpr int kLevelTen = 9;  // "LevelIndex" of level content "10"
-
-GameOptions LevelTen(int memoryMb) {
+GameOptions AtLevel(int memoryMb, int level) {
     GameOptions options;
     options.memoryMb = memoryMb;
-    options.saved = {{std::string(game::key::LevelIndex), kLevelTen}};
+    options.saved = {{std::string(game::key::LevelIndex), level - 1}};  // "LevelIndex" counts from 0
     options.adAutoCloseSeconds = -1.0f;  // an advert stays until the player closes it
     options.trace = false;               // a player's run writes no trace
     return options;
+}
+
+GameOptions LevelTen(int memoryMb) {
+    return AtLevel(memoryMb, 10);
 }
 
 void Require(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(std::string("game bench: ") + what);
 }
 
-// Driving level 10 at top speed, past the menu's exit, with the traffic and the trains about. Contacts
+// A fresh start with adverts shows the app-open advert over the boot screen, and the game stands
+// still under it until it is watched.
+void StartToMainMenu(GameHarness& game) {
+    game.RunUntil([&] { return game.ads().Overlay().showing || game.InGameScene(); }, 10.0f);
+    game.WatchAdvert();
+    Require(game.RunToMainMenu(), "the main menu did not show");
+    game.WatchAdvert();
+}
+
+// Driving a level at top speed, past the menu's exit, with the traffic and the trains about. Contacts
 // are disarmed (as under a second chance's shield) so that the run drives on through the traffic; 20
 // seconds of driving stay well short of the level's end.
 void BM_GameFrame(benchmark::State& state) {
     const auto adverts = static_cast<Adverts>(state.range(0));
     // The banner needs more than 1000 MB, an interstitial more than 2000 MB.
-    GameHarness game(LevelTen(adverts == Adverts::None ? 1000 : 4000));
-    Require(game.RunToMainMenu(), "the main menu did not show");
-    game.WatchAdvert();  // the app-open advert of the start, when there is one
+    GameHarness game(AtLevel(adverts == Adverts::None ? 1000 : 4000, static_cast<int>(state.range(1))));
+    StartToMainMenu(game);
     game.Hold();
     game.Run(1.0f);
     game::GamePlay::instance->hitCheck = false;
@@ -66,10 +76,13 @@ void BM_GameFrame(benchmark::State& state) {
     Require(adverts != Adverts::Interstitial || game.ads().Overlay().showing, "the interstitial closed");
 }
 BENCHMARK(BM_GameFrame)
-    ->ArgName("adverts")
-    ->Arg(int(Adverts::None))
-    ->Arg(int(Adverts::Banner))
-    ->Arg(int(Adverts::Interstitial))
+    ->ArgNames({"adverts", "level"})
+    ->Args({int(Adverts::None), 2})
+    ->Args({int(Adverts::None), 10})
+    ->Args({int(Adverts::Banner), 10})
+    ->Args({int(Adverts::Interstitial), 10})
+    ->Args({int(Adverts::None), 30})
+    ->Args({int(Adverts::None), 50})
     ->Iterations(1000)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true)
@@ -79,8 +92,7 @@ BENCHMARK(BM_GameFrame)
 // (the level from its template, the tram, the panels' state) runs in the frame after.
 void BM_GameSceneReload(benchmark::State& state) {
     GameHarness game(LevelTen(4000));
-    Require(game.RunToMainMenu(), "the main menu did not show");
-    game.WatchAdvert();
+    StartToMainMenu(game);
     for (auto _ : state) {
         const platform::Ref<game::GamePlay> before = game::GamePlay::instance;
         game.world().scenes().LoadScene(content::kGameScene);
