@@ -38,6 +38,12 @@ void Require(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(std::string("game bench: ") + what);
 }
 
+// The measured frame, out of line so that an instruction profiler can collect these frames alone
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*MeasuredFrame*').
+[[gnu::noinline]] void MeasuredFrame(GameHarness& game) {
+    game.Frame();
+}
+
 // A fresh start with adverts shows the app-open advert over the boot screen, and the game stands
 // still under it until it is watched.
 void StartToMainMenu(GameHarness& game) {
@@ -68,7 +74,7 @@ void BM_GameFrame(benchmark::State& state) {
 
     platform::testing::StartCountingAllocations();
     for (auto _ : state)
-        game.Frame();
+        MeasuredFrame(game);
     const long allocations = platform::testing::StopCountingAllocations();
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());

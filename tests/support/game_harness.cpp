@@ -144,7 +144,7 @@ void GameHarness::Frame() {
     ads_->Tick(kDt);
     dispatcher_.Drain();
     // As the program does: the game stands still while a full-screen advert covers it.
-    world_->Step(ads_->Overlay().showing ? 0.0f : kDt);
+    world_->Step(ads_->OverlayShowing() ? 0.0f : kDt);
 }
 
 void GameHarness::Run(float seconds) {
