@@ -8,15 +8,24 @@
 #include "platform/scene/world.h"
 #include "tests/support/allocation_counter.h"
 
-namespace {
-
-// Not final, and its Update public, so the plain loop below reaches it through the vtable as the
-// engine does.
+// Not final, its Update public and its name seen outside this file, so that the plain loop below
+// reaches it through the vtable as the engine does. (In an unnamed namespace the compiler knows that
+// nothing derives from it, calls the update directly and inlines it: the loop then measured no
+// virtual call at all.)
+namespace frame_bench {
 class Spinner : public platform::Component {
 public:
     float angle = 0.0f;
-    void Update() override { angle += 90.0f * Time().deltaTime; }
+    void Update() override;
 };
+[[gnu::noinline]] void Spinner::Update() {
+    angle += 90.0f * Time().deltaTime;
+}
+}  // namespace frame_bench
+
+namespace {
+
+using frame_bench::Spinner;
 
 void BM_FrameLoop(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));

@@ -22,19 +22,27 @@ using platform::testing::GameOptions;
 
 enum class Adverts { None, Banner, Interstitial };
 
-constexpr int kLevelTen = 9;  // "LevelIndex" of level content "10"
-
-GameOptions LevelTen(int memoryMb) {
+GameOptions AtLevel(int memoryMb, int level) {
     GameOptions options;
     options.memoryMb = memoryMb;
-    options.saved = {{std::string(game::key::LevelIndex), kLevelTen}};
+    options.saved = {{std::string(game::key::LevelIndex), level - 1}};  // "LevelIndex" counts from 0
     options.adAutoCloseSeconds = -1.0f;  // an advert stays until the player closes it
     options.trace = false;               // a player's run writes no trace
     return options;
 }
 
+GameOptions LevelTen(int memoryMb) {
+    return AtLevel(memoryMb, 10);
+}
+
 void Require(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(std::string("game bench: ") + what);
+}
+
+// The measured frame, out of line so that an instruction profiler can collect these frames alone
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*MeasuredFrame*').
+[[gnu::noinline]] void MeasuredFrame(GameHarness& game) {
+    game.Frame();
 }
 
 // Runs until `done` holds, watching every advert that covers the game meanwhile, as a player would:
@@ -57,13 +65,13 @@ void ReachMainMenu(GameHarness& game) {
     Require(!game.ads().Overlay().showing, "an advert still covers the main menu");
 }
 
-// Driving level 10 at top speed, past the menu's exit, with the traffic and the trains about. Contacts
+// Driving a level at top speed, past the menu's exit, with the traffic and the trains about. Contacts
 // are disarmed (as under a second chance's shield) so that the run drives on through the traffic; 20
 // seconds of driving stay well short of the level's end.
 void BM_GameFrame(benchmark::State& state) {
     const auto adverts = static_cast<Adverts>(state.range(0));
     // The banner needs more than 1000 MB, an interstitial more than 2000 MB.
-    GameHarness game(LevelTen(adverts == Adverts::None ? 1000 : 4000));
+    GameHarness game(AtLevel(adverts == Adverts::None ? 1000 : 4000, static_cast<int>(state.range(1))));
     ReachMainMenu(game);
     game.Hold();
     game.Run(1.0f);
@@ -78,7 +86,7 @@ void BM_GameFrame(benchmark::State& state) {
 
     platform::testing::StartCountingAllocations();
     for (auto _ : state)
-        game.Frame();
+        MeasuredFrame(game);
     const long allocations = platform::testing::StopCountingAllocations();
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
@@ -86,10 +94,13 @@ void BM_GameFrame(benchmark::State& state) {
     Require(adverts != Adverts::Interstitial || game.ads().Overlay().showing, "the interstitial closed");
 }
 BENCHMARK(BM_GameFrame)
-    ->ArgName("adverts")
-    ->Arg(int(Adverts::None))
-    ->Arg(int(Adverts::Banner))
-    ->Arg(int(Adverts::Interstitial))
+    ->ArgNames({"adverts", "level"})
+    ->Args({int(Adverts::None), 2})
+    ->Args({int(Adverts::None), 10})
+    ->Args({int(Adverts::Banner), 10})
+    ->Args({int(Adverts::Interstitial), 10})
+    ->Args({int(Adverts::None), 30})
+    ->Args({int(Adverts::None), 50})
     ->Iterations(1000)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true)

@@ -236,6 +236,11 @@ AdOverlay SimulatedAdNetwork::Overlay() const {
     return overlay;
 }
 
+bool SimulatedAdNetwork::OverlayShowing() const {
+    std::lock_guard lock(mutex_);
+    return showing_.has_value();
+}
+
 std::vector<BannerView> SimulatedAdNetwork::Banners() const {
     std::lock_guard lock(mutex_);
     std::vector<BannerView> views;

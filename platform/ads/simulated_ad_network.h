@@ -143,6 +143,8 @@ public:
 
     // --- What covers the game, and the player's hands on it ------------------------------------
     AdOverlay Overlay() const;
+    // Overlay().showing, without copying the advert's names (asked every frame).
+    bool OverlayShowing() const;
     std::vector<BannerView> Banners() const;
     // Closes the shown advert if its close control is visible; a rewarded video closed before its end
     // pays nothing. Returns whether an advert was closed.

@@ -134,8 +134,12 @@ void Physics::PhysicsStep(float dt) {
         listenersRemoved_ = false;
     }
     if (attachStale_) AttachBodies();
-    MeasureBodies(dt);
-    RefreshProxies();
+    {
+        // Reading every body's and collider's placement writes none.
+        const Transform::ReadOnlyScope reading;
+        MeasureBodies(dt);
+        RefreshProxies();
+    }
     if (restingStale_) RebuildRestingIndex();
     found_.clear();
     begins_.clear();

@@ -35,6 +35,9 @@ private:
 };
 
 // Loads templates by name: "1" … "50" are levels, others are panels and effects registered by content.
+// What a provider made is kept only while someone holds it, and the last one served besides, so that
+// asking again for the template just loaded (a level played again) does not make it anew, while the
+// levels played before it (each with its meshes) are let go.
 class Resources final {
 public:
     using Provider = std::function<std::shared_ptr<const Template>(const std::string& name)>;
@@ -46,7 +49,11 @@ public:
     std::shared_ptr<const Template> Load(const std::string& name);
 
 private:
-    std::vector<std::shared_ptr<const Template>> templates_;
+    std::shared_ptr<const Template> Kept(const std::string& name);
+
+    std::vector<std::shared_ptr<const Template>> templates_;  // added: kept for good
+    std::vector<std::weak_ptr<const Template>> made_;         // made by a provider
+    std::shared_ptr<const Template> lastMade_;
     std::vector<Provider> providers_;
 };
 

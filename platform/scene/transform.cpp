@@ -8,10 +8,25 @@
 
 namespace platform {
 
+std::uint32_t Transform::readOnlyScope_ = 0;
+std::uint32_t Transform::lastReadOnlyScope_ = 0;
+
+Transform::ReadOnlyScope::ReadOnlyScope() : outermost_(readOnlyScope_ == 0) {
+    if (!outermost_) return;
+    if (++lastReadOnlyScope_ == 0) ++lastReadOnlyScope_;
+    readOnlyScope_ = lastReadOnlyScope_;
+}
+
+Transform::ReadOnlyScope::~ReadOnlyScope() {
+    if (outermost_) readOnlyScope_ = 0;
+}
+
 const Transform::Composition& Transform::Composed() const {
+    Composition& c = composed_;
+    if (readOnlyScope_ != 0 && c.checkedIn == readOnlyScope_) return c;
     // The common case, kept small: nothing changed since the last read.
     const Composition* parent = parent_ ? &parent_->Composed() : nullptr;
-    const Composition& c = composed_;
+    c.checkedIn = readOnlyScope_;
     if (c.valid && c.parent == parent_ && (!parent || c.parentVersion == parent->version) &&
         SameBits(c.position, localPosition) && SameBits(c.localRotation, localRotation) &&
         SameBits(c.localScale, localScale))
@@ -21,8 +36,12 @@ const Transform::Composition& Transform::Composed() const {
 
 const Transform::Composition& Transform::Recompose(const Composition* parent) const {
     Composition& c = composed_;
-    const Mat4 local = glm::translate(Mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                       glm::scale(Mat4(1.0f), localScale);
+    // translate × rotate × scale, written out: the rotation's columns scaled, the position last.
+    const glm::mat3 turn = glm::mat3_cast(localRotation);
+    Mat4 local(1.0f);
+    for (int column = 0; column < 3; ++column)
+        local[column] = Vec4(turn[column] * localScale[column], 0.0f);
+    local[3] = Vec4(localPosition, 1.0f);
     c.matrix = parent ? parent->matrix * local : local;
     c.rotation = parent ? parent->rotation * localRotation : localRotation;
     c.scale = parent ? parent->scale * localScale : localScale;

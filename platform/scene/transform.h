@@ -61,6 +61,20 @@ public:
     const std::vector<Transform*>& children() const { return children_; }
     bool IsChildOf(const Transform& other) const;
 
+    // While one lives, no placement is written (the caller promises it): each transform's composed
+    // values are checked once, however many descendants read them, as a physics step reading every
+    // collider's box does.
+    class ReadOnlyScope final {
+    public:
+        ReadOnlyScope();
+        ~ReadOnlyScope();
+        ReadOnlyScope(const ReadOnlyScope&) = delete;
+        ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
+
+    private:
+        bool outermost_;
+    };
+
 private:
     friend class GameObject;
     friend class World;
@@ -77,7 +91,8 @@ private:
         bool inverseValid = false;
         const Transform* parent = nullptr;
         std::uint64_t parentVersion = 0;
-        std::uint64_t version = 0;  // changes whenever the values below are composed anew
+        std::uint64_t version = 0;    // changes whenever the values below are composed anew
+        std::uint32_t checkedIn = 0;  // the read-only scope in which these were last checked
         Quat rotation = IdentityRotation();
         Vec3 scale{1.0f};
         Mat4 matrix{1.0f};
@@ -86,6 +101,10 @@ private:
     const Composition& Composed() const;
     [[gnu::noinline]] const Composition& Recompose(const Composition* parent) const;
     const Mat4& WorldToLocalMatrix() const;
+
+    // The live read-only scope's number, 0 outside one; main thread only, as the scene is.
+    static std::uint32_t readOnlyScope_;
+    static std::uint32_t lastReadOnlyScope_;
 
     Transform* parent_ = nullptr;
     mutable Composition composed_;

@@ -9,9 +9,6 @@
 
 namespace platform {
 namespace {
-// Float frame times summed in double still fall a hair short of the scheduled time.
-constexpr double kScheduleSlack = 1e-5;
-
 // Every list an object or component is on remembers where it stands in it, so leaving the list is a
 // look at one slot: destroying N things costs O(N), never a search per thing.
 template <typename T>
@@ -36,17 +33,13 @@ World::World() {
     startQueue_.reserve(256);
     destroyQueue_.reserve(256);
     componentDestroyQueue_.reserve(64);
-    sequences_.reserve(64);
-    delayedCalls_.reserve(64);
 }
 
 World::~World() {
     tearingDown_ = true;
     for (size_t i = 0; i < objects_.size(); ++i)
         if (objects_[i] && !objects_[i]->transform_.parent()) DestroyNow(*objects_[i]);
-    for (auto& slot : sequences_)
-        if (slot.handle) slot.handle.destroy();
-    sequences_.clear();
+    scheduler_.DestroySequences();
     objects_.clear();
     systemsByType_.clear();
     systems_.clear();
@@ -322,60 +315,29 @@ void World::JoinSystems() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Delayed calls
+// Delayed calls and sequences, kept by the scheduler
 
 void World::ScheduleCall(Component& target, std::string_view operation, float seconds) {
     if (!target.HasOperation(operation))
         throw std::invalid_argument(target.TypeName() + " on '" + target.gameObject().name() +
                                     "' cannot be invoked: no operation named '" + std::string(operation) +
                                     "'");
-    delayedCalls_.push_back(
-        {&target, target.cell_, std::string(operation), time_.timeAsDouble + seconds, callOrder_++});
+    scheduler_.Schedule(&target, target.cell_, std::string(operation), seconds);
 }
 
 void World::CancelCalls(const Component& target, std::string_view operation) {
-    std::erase_if(delayedCalls_, [&](const DelayedCall& call) {
-        return call.target == &target && (operation.empty() || call.operation == operation);
-    });
+    scheduler_.Cancel(&target, operation);
 }
 
 bool World::HasScheduledCall(const Component& target, std::string_view operation) const {
-    for (const auto& call : delayedCalls_)
-        if (call.target == &target && call.cell->alive && (operation.empty() || call.operation == operation))
-            return true;
-    return false;
+    return scheduler_.Has(&target, operation);
 }
 
 void World::RunDelayedCalls() {
-    const unsigned long long scheduledBefore = callOrder_;
-    const double now = time_.timeAsDouble + kScheduleSlack;
-    for (;;) {
-        // The earliest due call scheduled before this pass; calls it schedules wait for the next frame.
-        size_t next = delayedCalls_.size();
-        for (size_t i = 0; i < delayedCalls_.size(); ++i) {
-            const auto& call = delayedCalls_[i];
-            if (call.due > now || call.order >= scheduledBefore) continue;
-            if (next == delayedCalls_.size() || call.due < delayedCalls_[next].due ||
-                (call.due == delayedCalls_[next].due && call.order < delayedCalls_[next].order))
-                next = i;
-        }
-        if (next == delayedCalls_.size()) return;
-        DelayedCall call = std::move(delayedCalls_[next]);
-        delayedCalls_.erase(delayedCalls_.begin() + static_cast<long>(next));
-        if (!call.cell->alive) continue;
-        Component& target = *call.target;
+    scheduler_.RunDueCalls([this](const Scheduler::Call& call) {
+        Component& target = *static_cast<Component*>(call.target);
         SafeCall(target, call.operation.c_str(), [&] { target.CallOperation(call.operation); });
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Sequences
-
-double detail::SequenceClock(const SequenceState& state) {
-    return state.world->time().timeAsDouble;
-}
-int detail::SequenceFrame(const SequenceState& state) {
-    return state.world->time().frameCount;
+    });
 }
 
 void World::StartSequence(Component& host, TimedSequence sequence) {
@@ -387,88 +349,22 @@ void World::StartSequence(Component& host, TimedSequence sequence) {
         handle.destroy();
         return;
     }
-    handle.promise().world = this;
-    sequences_.push_back({handle, &host, host.cell_, host.sequenceStops_});
-    Resume(sequences_.size() - 1);
+    scheduler_.Start(handle, {&host, host.cell_, &host.sequenceStops_, &host.gameObject_->activeInHierarchy_},
+                     ReportSequenceError, this);
 }
 
 void World::StopSequences(Component& host) {
     // The host's sequences see the count move and end at their next turn, or at the end of the frame.
     ++host.sequenceStops_;
-    if (!sequences_.empty()) compaction_.sequences = true;
-}
-
-bool World::Stopped(const SequenceSlot& slot) {
-    return !slot.hostCell->alive || slot.host->sequenceStops_ != slot.hostStops;
-}
-
-void World::EndSequence(SequenceSlot& slot) {
-    slot.handle.destroy();
-    slot.handle = {};
-    compaction_.sequences = true;
-}
-
-void World::Resume(size_t index) {
-    TimedSequence::Handle handle = sequences_[index].handle;
-    Component* host = sequences_[index].host;
-    handle.promise().wait = SequenceWait::None;
-    handle.resume();
-    // The step may have started other sequences; the vector may have moved.
-    SequenceSlot& slot = sequences_[index];
-    if (!handle.done() && !Stopped(slot)) return;
-    if (handle.done() && handle.promise().error) {
-        const char* what = "unknown exception";
-        try {
-            std::rethrow_exception(handle.promise().error);
-        } catch (const std::exception& error) {
-            what = error.what();
-            if (slot.hostCell->alive) ReportHookError(*host, "sequence", what);
-        } catch (...) {
-            if (slot.hostCell->alive) ReportHookError(*host, "sequence", what);
-        }
-        if (!slot.hostCell->alive) LogError(slot.hostCell->name, ".sequence: ", what);
-    }
-    EndSequence(slot);
+    scheduler_.NoteStopped();
 }
 
 void World::ResumeSequences(bool endOfFrame) {
-    const size_t count = sequences_.size();
-    const double now = time_.timeAsDouble + kScheduleSlack;
-    const int frame = time_.frameCount;
-    for (size_t i = 0; i < count; ++i) {
-        SequenceSlot& slot = sequences_[i];
-        if (!slot.handle) continue;
-        auto& state = slot.handle.promise();
-        const bool authorGone = state.author && !state.author->alive;
-        if (Stopped(slot) || authorGone || !slot.host->gameObject_->activeInHierarchy_) {
-            EndSequence(slot);
-            continue;
-        }
-        bool ready = false;
-        switch (state.wait) {
-            case SequenceWait::EndOfFrame:
-                ready = endOfFrame;
-                break;
-            case SequenceWait::Seconds:
-                ready = !endOfFrame && frame > state.requestedFrame && now >= state.resumeAt;
-                break;
-            case SequenceWait::NextFrame:
-                ready = !endOfFrame && frame > state.requestedFrame;
-                break;
-            case SequenceWait::UntilDone:
-                ready = !endOfFrame && frame > state.requestedFrame &&
-                        (!state.operation || state.operation->isDone);
-                break;
-            case SequenceWait::Until:
-                ready =
-                    !endOfFrame && frame > state.requestedFrame && (!state.predicate || state.predicate());
-                break;
-            case SequenceWait::None:
-                ready = !endOfFrame;
-                break;
-        }
-        if (ready) Resume(i);
-    }
+    scheduler_.ResumeSequences(endOfFrame, ReportSequenceError, this);
+}
+
+void World::ReportSequenceError(void* world, void* host, const char* what) {
+    static_cast<World*>(world)->ReportHookError(*static_cast<Component*>(host), "sequence", what);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -506,7 +402,8 @@ void World::DestroyComponentNow(Component& c) {
     ClearSlot(startQueue_, c.startSlot_, &c);
     ClearSlot(componentDestroyQueue_, c.destroySlot_, &c);
     ClearSlot(components_, c.registrySlot_, &c);
-    compaction_.components = compaction_.sequences = true;
+    compaction_.components = true;
+    scheduler_.NoteDeath();
 }
 
 void World::DestroyNow(GameObject& object) {
@@ -559,16 +456,7 @@ void World::Compact() {
         for (size_t i = 0; i < lateUpdateList_.size(); ++i)
             lateUpdateList_[i]->lateUpdateSlot_ = static_cast<std::uint32_t>(i);
     }
-    if (due.sequences) {
-        for (auto& slot : sequences_)
-            if (slot.handle && Stopped(slot)) {
-                slot.handle.destroy();
-                slot.handle = {};
-            }
-        std::erase_if(sequences_, [](const SequenceSlot& slot) { return !slot.handle; });
-    }
-    if (due.components)
-        std::erase_if(delayedCalls_, [](const DelayedCall& call) { return !call.cell->alive; });
+    scheduler_.Compact();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -607,51 +495,6 @@ void World::UnloadScene() {
         system->SceneUnloaded();
     for (size_t i = 0; i < joiningSystems_.size(); ++i)
         joiningSystems_[i]->SceneUnloaded();
-}
-
-void SceneManager::AddScene(int buildIndex, std::string name, Build build) {
-    std::erase_if(scenes_, [&](const Scene& s) { return s.index == buildIndex; });
-    scenes_.push_back({buildIndex, std::move(name), std::move(build)});
-}
-
-const SceneManager::Scene& SceneManager::Get(int buildIndex) const {
-    for (const auto& scene : scenes_)
-        if (scene.index == buildIndex) return scene;
-    throw std::out_of_range("no scene with build index " + std::to_string(buildIndex));
-}
-
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
-    Get(buildIndex);  // an unknown index is the caller's fault
-    auto operation = std::make_shared<AsyncOperation>();
-    pending_.push_back({buildIndex, operation});
-    world_.TraceEvent("scene_load_started", {{"scene", buildIndex}});
-    return operation;
-}
-
-void SceneManager::LoadScene(int buildIndex) {
-    auto operation = LoadSceneAsync(buildIndex);
-    operation->progress = 0.9f;
-}
-
-void SceneManager::Advance() {
-    if (pending_.empty()) return;
-    // Loads run one after another, as a single loading thread would.
-    Pending& front = pending_.front();
-    AsyncOperation& op = *front.operation;
-    if (op.progress < 0.9f) {
-        op.progress = std::min(0.9f, op.progress + kProgressPerFrame);
-        return;
-    }
-    if (!op.allowSceneActivation) return;
-    Pending load = std::move(front);
-    pending_.erase(pending_.begin());
-    world_.UnloadScene();
-    active_ = load.index;
-    const Scene& scene = Get(load.index);
-    world_.Build([&] { scene.build(world_); });
-    load.operation->progress = 1.0f;
-    load.operation->isDone = true;
-    world_.TraceEvent("scene_activated", {{"scene", load.index}, {"name", scene.name}});
 }
 
 }  // namespace platform

@@ -21,7 +21,9 @@
 #include "platform/core/trace.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/scene/template.h"
+#include "platform/sequence/scheduler.h"
 #include "platform/sequence/timed_sequence.h"
 #include "platform/time/time.h"
 
@@ -40,47 +42,6 @@ public:
     virtual void SceneUnloaded() {}
     // Lower runs first within a phase.
     virtual int Order() const { return 0; }
-};
-
-class World;
-
-class SceneManager final {
-public:
-    using Build = std::function<void(World&)>;
-
-    explicit SceneManager(World& world) : world_(world) {}
-
-    void AddScene(int buildIndex, std::string name, Build build);
-    int sceneCountInBuildSettings() const { return static_cast<int>(scenes_.size()); }
-    int activeSceneIndex() const { return active_; }
-
-    // Progress runs to 0.9 over a few frames, holds there while activation is held back, and the
-    // operation is done once the new scene is active (at the end of a frame).
-    std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
-    // Replaces the scene at the end of this frame.
-    void LoadScene(int buildIndex);
-
-    // Loads that reach 0.9 advance by this much per frame.
-    static constexpr float kProgressPerFrame = 0.3f;
-
-private:
-    friend class World;
-    struct Scene {
-        int index;
-        std::string name;
-        Build build;
-    };
-    struct Pending {
-        int index;
-        std::shared_ptr<AsyncOperation> operation;
-    };
-    const Scene& Get(int buildIndex) const;
-    void Advance();  // end of frame
-
-    World& world_;
-    std::vector<Scene> scenes_;
-    std::vector<Pending> pending_;
-    int active_ = -1;
 };
 
 class World final {
@@ -205,24 +166,8 @@ private:
     void RefreshRunnable(Component& component);
     void Unschedule(Component& component, bool lateUpdate);
 
-    struct SequenceSlot {
-        TimedSequence::Handle handle;
-        Component* host;
-        std::shared_ptr<LifeCell> hostCell;
-        std::uint32_t hostStops;  // the host's StopSequences count when this started
-    };
-    struct DelayedCall {
-        Component* target;
-        std::shared_ptr<LifeCell> cell;
-        std::string operation;
-        double due;
-        unsigned long long order;
-    };
-
     void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
     void JoinSystems();
-    static bool Stopped(const SequenceSlot& slot);
-    void EndSequence(SequenceSlot& slot);
     void Register(GameObject& object);
     void RegisterComponent(Component& component);
     void Awaken(Component& component);
@@ -231,7 +176,7 @@ private:
     void RunStarts();
     void RunDelayedCalls();
     void ResumeSequences(bool endOfFrame);
-    void Resume(size_t slot);
+    static void ReportSequenceError(void* world, void* host, const char* what);
     void DestroyNow(GameObject& object);
     void DestroyComponentNow(Component& component);
     void FlushDestroys();
@@ -240,6 +185,7 @@ private:
     void ReportHookError(Component& component, const char* hook, const char* what);
 
     platform::Time time_;
+    Scheduler scheduler_{time_};
     SceneManager scenes_{*this};
     Resources resources_;
     Random random_;
@@ -252,17 +198,14 @@ private:
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
-    std::vector<SequenceSlot> sequences_;
-    std::vector<DelayedCall> delayedCalls_;
     std::vector<std::unique_ptr<WorldSystem>> systems_;
     std::vector<std::unique_ptr<WorldSystem>> joiningSystems_;  // made during this frame
     std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
     std::vector<GameObject*> building_;
     int buildDepth_ = 0;
-    unsigned long long callOrder_ = 0;
     // What the end of the frame must compact: each list only when something left it.
     struct Compaction {
-        bool objects = false, components = false, updates = false, sequences = false;
+        bool objects = false, components = false, updates = false;
     } compaction_;
     bool tearingDown_ = false;
     bool inFrame_ = false;

@@ -19,10 +19,9 @@
 #include "platform/scene/component.h"
 #include "platform/scene/component_pool.h"
 #include "platform/sequence/coroutine.h"
+#include "platform/time/time.h"
 
 namespace platform {
-
-class World;
 
 // Progress of an asynchronous operation, such as a scene load.
 struct AsyncOperation {
@@ -34,7 +33,7 @@ struct AsyncOperation {
 enum class SequenceWait { None, Seconds, EndOfFrame, NextFrame, UntilDone, Until };
 
 struct SequenceState {
-    World* world = nullptr;
+    const Time* clock = nullptr;  // the scheduler's, once started
     SequenceWait wait = SequenceWait::None;
     double resumeAt = 0.0;
     int requestedFrame = 0;
@@ -82,7 +81,7 @@ public:
     }
     ~TimedSequence() { Reset(); }
 
-    // Hands the coroutine over to the World that runs it.
+    // Hands the coroutine over to the scheduler that runs it.
     Handle Release() { return std::exchange(handle_, {}); }
 
 private:
@@ -94,7 +93,7 @@ private:
 };
 
 namespace detail {
-// Shared by the awaiters: record what the routine waits for; the World resumes it.
+// Shared by the awaiters: record what the routine waits for; the scheduler resumes it.
 template <typename Setup>
 struct WaitAwaiter {
     Setup setup;

@@ -2,16 +2,41 @@
 // Walking a UI tree in draw order, shared by drawing and hit-testing so that what is hit is what
 // is drawn: parents before children, siblings in order, inactive subtrees skipped.
 
+#include <cstddef>
+#include <cstdint>
+#include <typeinfo>
+
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 
 namespace platform::ui_tree {
 
+// dynamic_cast<T*>, answered once per most-derived type: the walks below cast every component of
+// every object of the tree each frame, and the answer (none, or the same offset) depends on the
+// type alone. Main thread only, as the scene is.
+template <typename T>
+T* CastTo(Component* component) {
+    struct Answer {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t offset = 0;
+        bool is = false;
+    };
+    static Answer answers[64];
+    const std::type_info& type = typeid(*component);
+    Answer& answer = answers[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % 64];
+    char* const base = reinterpret_cast<char*>(component);
+    if (answer.type != &type) {
+        T* cast = dynamic_cast<T*>(component);
+        answer = {&type, cast ? reinterpret_cast<char*>(cast) - base : 0, cast != nullptr};
+    }
+    return answer.is ? reinterpret_cast<T*>(base + answer.offset) : nullptr;
+}
+
 template <typename T>
 T* LiveComponent(const GameObject& object) {
     for (const auto& c : object.components())
         if (c->Cell()->alive)
-            if (auto* cast = dynamic_cast<T*>(c.get())) return cast;
+            if (auto* cast = CastTo<T>(c.get())) return cast;
     return nullptr;
 }
 
@@ -40,7 +65,7 @@ template <typename Visit>
 void ForEachGraphic(GameObject& object, const UiFrame& frame, Visit&& visit) {
     for (const auto& c : object.components())
         if (c->Cell()->alive && c->enabled())
-            if (auto* graphic = dynamic_cast<Graphic*>(c.get())) visit(*graphic, frame);
+            if (auto* graphic = CastTo<Graphic>(c.get())) visit(*graphic, frame);
 }
 
 }  // namespace platform::ui_tree

@@ -141,8 +141,9 @@ void GameHarness::Frame() {
     dispatcher_.Drain();
     // As the program does: the game stands still while a full-screen advert covers it, and presses
     // are the advert's.
-    world_->System<Input>().SetCovered(ads_->Overlay().showing);
-    world_->Step(ads_->Overlay().showing ? 0.0f : kDt);
+    const bool covered = ads_->OverlayShowing();
+    world_->System<Input>().SetCovered(covered);
+    world_->Step(covered ? 0.0f : kDt);
 }
 
 void GameHarness::Run(float seconds) {

@@ -239,6 +239,28 @@ TEST(Templates, InstantiateAtTheTemplatePlacementOrAGivenOne) {
     EXPECT_FALSE(world.resources().Load("Nothing"));
 }
 
+// A provider's templates are made again only when nobody holds them and another was served since:
+// the levels played before do not pile up, and the one just played is not planned twice.
+TEST(Templates, AProvidersTemplateIsKeptWhileHeldOrLastServed) {
+    Resources resources;
+    std::vector<std::string> made;
+    resources.AddProvider([&](const std::string& name) {
+        made.push_back(name);
+        return std::make_shared<const Template>(name, nullptr);
+    });
+    resources.Add(std::make_shared<const Template>("Coin", nullptr));
+    const std::weak_ptr<const Template> first = resources.Load("1");
+    EXPECT_EQ(resources.Load("1"), first.lock()) << "the last one served is kept";
+    std::shared_ptr<const Template> held = resources.Load("2");
+    EXPECT_TRUE(first.expired()) << "nobody holds level 1 and another was served";
+    resources.Load("3");
+    resources.Load("Coin");
+    resources.Load("3");  // an added template does not take the last one's place
+    EXPECT_EQ(resources.Load("2"), held) << "held by its user";
+    resources.Load("1");
+    EXPECT_EQ(made, (std::vector<std::string>{"1", "2", "3", "1"}));
+}
+
 // Notes every frame phase it takes part in; systems of other orders are other instantiations.
 template <int kOrder>
 class PhaseProbe final : public WorldSystem {

@@ -141,5 +141,47 @@ TEST(Sequences, WaitUntilDoneResumesTheFrameAfterTheOperationCompletes) {
     EXPECT_TRUE(resumed);
 }
 
+// Delayed calls run earliest first and, at equal due times, in the order they were scheduled; a call
+// scheduled while calls run waits for the next pass even when it is due, and can still be cancelled.
+TEST(DelayedCalls, RunByDueTimeThenByOrderAndWhatARunSchedulesWaitsAPass) {
+    Time clock;
+    Scheduler scheduler(clock);
+    auto cell = std::make_shared<LifeCell>();
+    int a = 0, b = 0;
+    struct Case {
+        void* target;
+        const char* operation;
+        float seconds;
+    };
+    for (const Case& c : std::vector<Case>{{&a, "late", 0.3f},
+                                           {&a, "tie 1", 0.2f},
+                                           {&b, "early", 0.1f},
+                                           {&b, "tie 2", 0.2f},
+                                           {&a, "cancelled", 0.2f},
+                                           {&a, "tie 3", 0.2f}})
+        scheduler.Schedule(c.target, cell, c.operation, c.seconds);
+    scheduler.Cancel(&a, "cancelled");
+    std::vector<std::string> ran;
+    auto run = [&](const Scheduler::Call& call) {
+        ran.push_back(call.operation);
+        if (call.operation == "early") {
+            scheduler.Schedule(&b, cell, "scheduled in a pass", -1.0f);
+            scheduler.Schedule(&b, cell, "cancelled in the pass", -0.5f);
+        }
+        if (call.operation == "tie 1") {
+            EXPECT_TRUE(scheduler.Has(&b, "cancelled in the pass"));
+            scheduler.Cancel(&b, "cancelled in the pass");
+        }
+    };
+    clock.BeginFrame(0.25f);
+    scheduler.RunDueCalls(run);
+    EXPECT_EQ(ran, (std::vector<std::string>{"early", "tie 1", "tie 2", "tie 3"}));
+    ran.clear();
+    clock.BeginFrame(0.1f);
+    scheduler.RunDueCalls(run);
+    EXPECT_EQ(ran, (std::vector<std::string>{"scheduled in a pass", "late"}));
+    EXPECT_FALSE(scheduler.Has(&b, {}));
+}
+
 }  // namespace
 }  // namespace platform

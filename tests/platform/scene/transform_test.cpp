@@ -59,5 +59,28 @@ TEST(Placement, WorldValuesFollowEveryWriteToTheObjectOrAnAncestor) {
     ExpectPlacedAsComposed(t, "a root");
 }
 
+// A read-only scope checks each ancestor once; what it saw must not outlive it, nested or not.
+TEST(Placement, AReadOnlyScopeNeverHidesAWriteMadeAfterIt) {
+    World world;
+    auto& root = world.CreateObject("root");
+    auto& leaf = world.CreateObject("leaf", &root.transform());
+    leaf.transform().localPosition = {1, 0, 0};
+    for (int round = 0; round < 3; ++round) {
+        {
+            const Transform::ReadOnlyScope reading;
+            const Transform::ReadOnlyScope nested;
+            ExpectPlacedAsComposed(leaf.transform(), "in a scope");
+        }
+        root.transform().localPosition.z += 1.0f;
+        ExpectPlacedAsComposed(leaf.transform(), "the root moved after a scope");
+        {
+            const Transform::ReadOnlyScope reading;
+            ExpectPlacedAsComposed(leaf.transform(), "in the next scope");
+        }
+        leaf.transform().localRotation = AngleAxisDegrees(10.0f * float(round + 1), {0, 1, 0});
+        ExpectPlacedAsComposed(leaf.transform(), "the leaf turned after a scope");
+    }
+}
+
 }  // namespace
 }  // namespace platform
