@@ -1,4 +1,4 @@
-#include "desktop/app.h"
+#include "play/app.h"
 
 #include <cerrno>
 #include <cmath>
@@ -21,7 +21,7 @@
 #include "platform/scene/service.h"
 #include "platform/ui/press_target.h"
 
-namespace desktop {
+namespace play {
 namespace {
 
 nlohmann::json ValueJson(const platform::PrefsValue& value) {
@@ -554,4 +554,4 @@ std::string App::WriteRecording(const std::string& path, double lastSeconds) con
     return {};
 }
 
-}  // namespace desktop
+}  // namespace play

@@ -9,9 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "desktop/autopilot.h"
-#include "desktop/options.h"
-#include "desktop/replay.h"
 #include "platform/ads/main_thread_dispatcher.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/analytics/local_analytics_backend.h"
@@ -24,8 +21,11 @@
 #include "platform/prefs/memory_prefs_store.h"
 #include "platform/prefs/sqlite_prefs_store.h"
 #include "platform/scene/world.h"
+#include "play/autopilot.h"
+#include "play/options.h"
+#include "play/replay.h"
 
-namespace desktop {
+namespace play {
 
 // How a run is set up beyond its command line.
 struct AppSetup {
@@ -144,4 +144,4 @@ private:
 // The saved values the game knows, as they stand in a store.
 std::map<std::string, platform::PrefsValue> SavedValues(const platform::PrefsStore& store);
 
-}  // namespace desktop
+}  // namespace play

@@ -1,12 +1,13 @@
 #pragma once
-// The `tram` command line.
+// What a run of the game is asked to do: the `tram` command line's settings, as the headless session,
+// the proof and the soak read them (the program parses them in desktop/options.cpp).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace desktop {
+namespace play {
 
 struct Options {
     bool help = false;
@@ -59,15 +60,4 @@ struct Options {
     float demoAfter = -1.0f;  // seconds the main menu waits untouched before its demo; -1: 30 in a window
 };
 
-struct ParseResult {
-    Options options;
-    std::string error;  // empty when the command line is good
-};
-
-ParseResult ParseOptions(const std::vector<std::string>& args);
-std::string Usage();
-
-// A number as a person writes it: 3600, 0.02, 1e-05.
-std::string PlainNumber(double value);
-
-}  // namespace desktop
+}  // namespace play

@@ -16,13 +16,13 @@
 #include <sstream>
 
 #include "content/levels.h"
-#include "desktop/app.h"
-#include "desktop/runs.h"
 #include "game/flow/game_play.h"
 #include "game/flow/prefs_keys.h"
 #include "platform/core/random.h"
+#include "play/app.h"
+#include "play/runs.h"
 
-namespace desktop {
+namespace play {
 namespace {
 
 constexpr double kLevelGiveUpSeconds = 600.0;
@@ -223,4 +223,4 @@ int Soak(const Options& options) {
     return 0;
 }
 
-}  // namespace desktop
+}  // namespace play

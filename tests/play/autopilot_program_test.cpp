@@ -9,12 +9,12 @@
 #include <climits>
 #include <fstream>
 
-#include "desktop/replay.h"
 #include "game/flow/prefs_keys.h"
 #include "platform/prefs/sqlite_prefs_store.h"
-#include "tests/desktop/run_tram.h"
+#include "play/replay.h"
+#include "tests/support/run_tram.h"
 
-namespace desktop {
+namespace play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -376,4 +376,4 @@ TEST(AttractMode, WithoutADisplayItPlaysThreeLevelsSavesThreePicturesAndNoProgre
 }
 
 }  // namespace
-}  // namespace desktop
+}  // namespace play
