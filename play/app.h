@@ -9,14 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/ads/main_thread_dispatcher.h"
+#include "content/game_services.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/analytics/local_analytics_backend.h"
-#include "platform/android/class_bridge.h"
-#include "platform/android/desktop_activity.h"
 #include "platform/audio/synth.h"
-#include "platform/device/build_settings.h"
-#include "platform/device/device.h"
 #include "platform/input/input_script.h"
 #include "platform/prefs/memory_prefs_store.h"
 #include "platform/prefs/sqlite_prefs_store.h"
@@ -73,9 +69,9 @@ public:
     bool inDemo() const { return demoStore_ != nullptr; }
 
     platform::World& world() { return *world_; }
-    platform::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
-    platform::Device& device() { return device_; }
-    platform::android::DesktopActivity& activity() { return *activity_; }
+    platform::SimulatedAdNetwork& adNetwork() { return services_.ads(); }
+    platform::Device& device() { return services_.device(); }
+    platform::android::DesktopActivity& activity() { return services_.activity(); }
     platform::PrefsStore& store() { return *store_; }
     const Options& options() const { return options_; }
     const std::filesystem::path& assetsDir() const { return assetsDir_; }
@@ -102,14 +98,16 @@ private:
     void Note(const std::string& name, nlohmann::json fields);
     void ApplyReplayed(const ReplayEvent& event);
     ReplaySettings Settings() const;
+    // The parts of Start: the saved values, the ad network's and analytics' options of this run.
+    int OpenStore();
+    platform::SimulatedAdNetwork::Options AdOptions() const;
+    platform::LocalAnalyticsBackend::Options AnalyticsOptions();
 
     std::optional<platform::SynthClipsAhead> clipsAhead_;
     Options options_;
     AppSetup setup_;
     std::filesystem::path assetsDir_;
     std::filesystem::path dataDir_;
-    platform::Device device_;
-    platform::BuildSettings settings_;
     std::unique_ptr<platform::SqlitePrefsStore> prefs_;
     std::unique_ptr<platform::MemoryPrefsStore> memoryPrefs_;
     std::unique_ptr<platform::PrefsStore> overlay_;  // --level: the saved values, written in memory only
@@ -117,13 +115,8 @@ private:
     std::unique_ptr<platform::MemoryPrefsStore> retiredDemoStore_;  // until the scene that used it is gone
     platform::PrefsStore* store_ = nullptr;
     std::map<std::string, platform::PrefsValue> startPrefs_;
-    platform::MainThreadDispatcher dispatcher_;
-    std::unique_ptr<platform::SimulatedAdNetwork> adNetwork_;
-    platform::SimulatedAdNetwork::Options adOptions_;
-    std::unique_ptr<platform::LocalAnalyticsBackend> analytics_;
+    content::GameServices services_;
     std::unique_ptr<platform::LocalAnalyticsBackend> demoAnalytics_;  // keeps the demo's events nowhere
-    platform::android::ClassBridge bridge_;
-    std::unique_ptr<platform::android::DesktopActivity> activity_;
     std::unique_ptr<platform::InputScriptPlayer> inputScript_;
     std::optional<platform::Vec2> pressRelease_;  // where the last press lifts in the next frame
     // An `ad close` that came before the close box: until this run time it closes the advert as

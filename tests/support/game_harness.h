@@ -16,13 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/ads/main_thread_dispatcher.h"
-#include "platform/ads/simulated_ad_network.h"
-#include "platform/analytics/local_analytics_backend.h"
-#include "platform/android/class_bridge.h"
-#include "platform/android/desktop_activity.h"
-#include "platform/device/build_settings.h"
-#include "platform/device/device.h"
+#include "content/game_services.h"
 #include "platform/prefs/memory_prefs_store.h"
 #include "platform/scene/world.h"
 
@@ -62,10 +56,10 @@ public:
 
     World& world() { return *world_; }
     PrefsStore& prefs() { return *store_; }
-    Device& device() { return device_; }
-    SimulatedAdNetwork& ads() { return *ads_; }
-    LocalAnalyticsBackend& analytics() { return *analytics_; }
-    const BuildSettings& settings() const { return settings_; }
+    Device& device() { return services_.device(); }
+    SimulatedAdNetwork& ads() { return services_.ads(); }
+    LocalAnalyticsBackend& analytics() { return services_.analytics(); }
+    const BuildSettings& settings() const { return services_.settings(); }
     static std::string AssetsDir();
 
     // ---- running
@@ -131,15 +125,9 @@ private:
 
     GameOptions options_;
     std::filesystem::path folder_;
-    Device device_;
-    BuildSettings settings_;
     MemoryPrefsStore prefs_;
     PrefsStore* store_ = &prefs_;
-    MainThreadDispatcher dispatcher_;
-    std::unique_ptr<SimulatedAdNetwork> ads_;
-    std::unique_ptr<LocalAnalyticsBackend> analytics_;
-    android::ClassBridge bridge_;
-    std::unique_ptr<android::DesktopActivity> activity_;
+    content::GameServices services_;
     bool holding_ = false;
     bool releasePending_ = false;
     Vec2 pressedAt_{0.0f};
