@@ -143,6 +143,7 @@ int App::Start() {
     platform::World& world = *world_;
     world.random().Seed(options_.seed);
     platform::Log::SetDebugEnabled(options_.debugBuild);
+    if (setup_.traceSink) world.trace().AddSink(setup_.traceSink);
     if (!options_.traceFile.empty()) {
         errno = 0;
         if (!world.trace().Open(options_.traceFile)) {

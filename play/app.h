@@ -35,6 +35,8 @@ struct AppSetup {
     const Replay* replay = nullptr;
     // Keeps the run's input for a replay (--record, and F9 in a window).
     bool record = false;
+    // Also takes the trace, from the run's first event on (a reader in this process: the soak).
+    std::shared_ptr<platform::TraceSink> traceSink;
 };
 
 class App final {

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -26,31 +25,6 @@ namespace play {
 namespace {
 
 constexpr double kLevelGiveUpSeconds = 600.0;
-
-// The trace as it grows: the events written since the last call.
-class TraceTail {
-public:
-    explicit TraceTail(const std::string& path) : in_(path) {}
-    template <typename F>
-    void Read(F&& visit) {
-        std::string line;
-        while (std::getline(in_, line)) {
-            if (in_.eof()) {  // a line still being written: read it again next time
-                in_.clear();
-                in_.seekg(-static_cast<std::streamoff>(line.size()), std::ios::cur);
-                break;
-            }
-            try {
-                visit(nlohmann::json::parse(line));
-            } catch (const nlohmann::json::exception&) {
-            }
-        }
-        in_.clear();
-    }
-
-private:
-    std::ifstream in_;
-};
 
 struct Tally {
     int levels = 0, won = 0, lost = 0, crashes = 0, onPurpose = 0, carefulCrashes = 0;
@@ -73,12 +47,9 @@ int Soak(const Options& options) {
     Options run = options;
     run.headless = true;
     run.level = 0;
-    const bool ownTrace = options.traceFile.empty();
-    if (ownTrace)
-        run.traceFile =
-            (std::filesystem::temp_directory_path() / ("tram-soak-" + std::to_string(getpid()) + ".jsonl"))
-                .string();
     AppSetup setup;
+    auto trace = std::make_shared<platform::MemoryTraceSink>();
+    setup.traceSink = trace;
     setup.memoryStore = true;
     setup.autopilot = true;
     App app(run, setup);
@@ -86,7 +57,6 @@ int Soak(const Options& options) {
     Autopilot& pilot = *app.autopilot();
     platform::World& world = app.world();
     platform::Random random(seed * 0x9e3779b97f4a7c15ULL + 7);
-    TraceTail trace(run.traceFile);
     Tally tally;
     std::string broken;
     int levelsStarted = 0;
@@ -94,7 +64,7 @@ int Soak(const Options& options) {
     const auto wallStart = std::chrono::steady_clock::now();
 
     auto check = [&] {
-        trace.Read([&](const nlohmann::json& e) {
+        for (const nlohmann::json& e : trace->Take()) {
             const std::string name = e.value("event", "");
             if (name == "coins_paid") {
                 tally.paid += e.value("amount", 0);
@@ -120,7 +90,7 @@ int Soak(const Options& options) {
                 if (grant == "StoreRewardAfterWatchVideo") ++tally.freeCoins;
                 if (grant == "none") ++tally.grantsToNobody;
             }
-        });
+        }
         const platform::PrefsStore& store = app.store();
         const int balance = store.GetInt(game::key::coinsIndex);
         const int tram = store.GetInt(game::key::TramIndex);
@@ -196,10 +166,6 @@ int Soak(const Options& options) {
         return !broken.empty() || levelsStarted > options.soak;
     });
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (ownTrace) {
-        std::error_code ignored;
-        std::filesystem::remove(run.traceFile, ignored);
-    }
 
     std::cout << "soak of " << options.soak << " levels, seed " << seed << ": " << tally.levels << " played ("
               << tally.won << " won, " << tally.lost << " lost), " << tally.crashes << " crashes ("

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -63,8 +62,7 @@ GameHarness::GameHarness(GameOptions options)
     : options_(std::move(options)), folder_(NewFolder()), world_(std::make_unique<World>()) {
     World& world = *world_;
     world.random().Seed(options_.seed);
-    if (options_.trace && !world.trace().Open((folder_ / "trace.jsonl").string()))
-        throw std::runtime_error("game harness: cannot write " + (folder_ / "trace.jsonl").string());
+    if (options_.trace) world.trace().AddSink(trace_);
 
     DeviceOverrides overrides;
     overrides.memoryMb = options_.memoryMb;
@@ -283,11 +281,7 @@ size_t GameHarness::TextureCount() const {
 // ---- what the trace shows
 
 std::vector<nlohmann::json> GameHarness::Trace() const {
-    std::vector<nlohmann::json> events;
-    std::ifstream in(folder_ / "trace.jsonl");
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) events.push_back(nlohmann::json::parse(line));
-    return events;
+    return trace_->Events();
 }
 
 std::vector<nlohmann::json> GameHarness::Events(std::string_view name) const {
@@ -306,9 +300,7 @@ bool GameHarness::HasEvent(std::string_view name, const nlohmann::json& fields) 
 }
 
 std::vector<nlohmann::json> GameHarness::TraceSince(size_t from) const {
-    std::vector<nlohmann::json> events = Trace();
-    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(from, events.size())));
-    return events;
+    return trace_->Events(from);
 }
 
 bool EventMatches(const nlohmann::json& event, std::string_view name, const nlohmann::json& fields) {

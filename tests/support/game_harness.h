@@ -41,7 +41,7 @@ struct GameOptions {
     std::vector<std::pair<std::string, int>> saved;
     // The saved state the game uses instead of the harness's in-memory one; it must outlive the harness.
     PrefsStore* store = nullptr;
-    // Writes the trace to a file the harness reads back (off for benchmarks).
+    // Keeps the trace for the test to read (off for benchmarks).
     bool trace = true;
 };
 
@@ -115,7 +115,7 @@ public:
     // The events of that name whose fields include every field of `fields`.
     std::vector<nlohmann::json> Events(std::string_view name, const nlohmann::json& fields) const;
     bool HasEvent(std::string_view name, const nlohmann::json& fields = nlohmann::json::object()) const;
-    size_t TraceSize() const { return Trace().size(); }
+    size_t TraceSize() const { return trace_->size(); }
     // Events written since the trace held `from` events.
     std::vector<nlohmann::json> TraceSince(size_t from) const;
 
@@ -128,6 +128,7 @@ private:
     MemoryPrefsStore prefs_;
     PrefsStore* store_ = &prefs_;
     content::GameServices services_;
+    std::shared_ptr<MemoryTraceSink> trace_ = std::make_shared<MemoryTraceSink>();
     bool holding_ = false;
     bool releasePending_ = false;
     Vec2 pressedAt_{0.0f};
