@@ -129,6 +129,9 @@ int Coins(App& app) {
 // ---------------------------------------------------------------------------------------------------
 // Play in a window
 
+// Long by its order, which matters: the window before the world (its GL context outlives the world's
+// renderer), the session, the sound, then a loop that switches between play, the idle demo and F9
+// replays; its parts share the window, the session and the demo's state.
 int RunWindowGame(const Options& options) {
     // The renderer reads the switch from the environment, where a developer may also set it.
     if (options.fullQuality) setenv("TRAM_FULL_QUALITY", "1", 1);

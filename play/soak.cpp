@@ -39,6 +39,8 @@ const char* const kNetworks[] = {"local", "local", "local", "carrier", "none"};
 
 }  // namespace
 
+// Long: the rule checks, the player drawn for each level and the summary share one tally, one random
+// generator and the session; they are closures over them, in the order a level runs.
 int Soak(const Options& options) {
     const std::filesystem::path assets =
         options.assetsDir.empty() ? App::DefaultAssetsDir() : std::filesystem::path(options.assetsDir);
