@@ -132,6 +132,8 @@ std::string Usage() {
            "  --follow-speed S     viewer: the tram's speed while held, units per second\n";
 }
 
+// One branch per flag, then the checks between flags: long, but flat; a reader finds a flag by its
+// name, and splitting it would only spread one table over several functions.
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.options;

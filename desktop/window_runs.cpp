@@ -1,8 +1,6 @@
 // The runs that draw: play in a window (with the idle demo and F9 replays), the attract demo of a
 // machine without a display, and replays, which play headless or in a window.
 
-#include <SDL2/SDL.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,8 +15,7 @@
 #include <thread>
 
 #include "content/boot_scene.h"
-#include "desktop/app.h"
-#include "desktop/runs.h"
+#include "desktop/window_runs.h"
 #include "game/economy/store_manager.h"
 #include "game/economy/text_counter.h"
 #include "game/flow/game_play.h"
@@ -29,9 +26,25 @@
 #include "platform/backend/sdl/device_hooks.h"
 #include "platform/backend/sdl/png_writer.h"
 #include "platform/backend/sdl/window_host.h"
+#include "platform/backend/sdl/window_key.h"
 #include "platform/input/input.h"
+#include "play/app.h"
+#include "play/runs.h"
 
 namespace desktop {
+
+using play::App;
+using play::AppSetup;
+using play::Autopilot;
+using play::ContentDigest;
+using play::LevelReport;
+using play::LoadPlan;
+using play::PlanParse;
+using play::ReadReplay;
+using play::Replay;
+using play::ReplayRead;
+using play::SavedValues;
+
 namespace {
 
 // The main menu left alone this long plays the demo.
@@ -39,29 +52,6 @@ constexpr double kIdleDemoSeconds = 30.0;
 // What F9 keeps.
 constexpr double kBugReportSeconds = 120.0;
 constexpr int kAttractLevels = 3;
-
-// The window's own keys, which the game never sees: heard as the window pumps its events, so that a
-// tap shorter than a frame still counts.
-class WindowKey {
-public:
-    explicit WindowKey(SDL_Scancode code) : code_(code) { SDL_AddEventWatch(&WindowKey::Watch, this); }
-    ~WindowKey() { SDL_DelEventWatch(&WindowKey::Watch, this); }
-    WindowKey(const WindowKey&) = delete;
-    WindowKey& operator=(const WindowKey&) = delete;
-
-    bool Pressed() { return pressed_.exchange(false); }
-
-private:
-    static int Watch(void* self, SDL_Event* event) {
-        auto& key = *static_cast<WindowKey*>(self);
-        if (event->type == SDL_KEYDOWN && !event->key.repeat && event->key.keysym.scancode == key.code_)
-            key.pressed_ = true;
-        return 0;
-    }
-
-    SDL_Scancode code_;
-    std::atomic<bool> pressed_{false};
-};
 
 // Draws the advert over the game and gives it the presses that land on it, as the window host would,
 // telling the program of each press so that a recording keeps it.
@@ -168,6 +158,9 @@ int Coins(App& app) {
 // ---------------------------------------------------------------------------------------------------
 // Play in a window
 
+// Long by its order, which matters: the window before the world (its GL context outlives the world's
+// renderer), the session, the sound, then a loop that switches between play, the idle demo and F9
+// replays; its parts share the window, the session and the demo's state.
 int RunWindowGame(const Options& options) {
     // The window first: the world's renderer needs its GL context until the world is gone.
     auto window = platform::SdlWindow::Open(
@@ -235,7 +228,7 @@ int RunWindowGame(const Options& options) {
         endDemo = true;
         return true;
     });
-    WindowKey f9(SDL_SCANCODE_F9);
+    platform::WindowKey f9(9);
 
     platform::RunOptions run;
     run.frames = options.frames;

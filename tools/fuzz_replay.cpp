@@ -8,7 +8,7 @@
 //         -DTRAM_SANITIZE=address,undefined,fuzzer-no-link
 //   cmake --build build-fuzz --target platform_input
 //   clang++ -std=c++20 -O1 -g -fsanitize=address,undefined,fuzzer -I. -DGLM_FORCE_XYZW_ONLY \
-//       -DGLM_ENABLE_EXPERIMENTAL tools/fuzz_replay.cpp desktop/replay.cpp \
+//       -DGLM_ENABLE_EXPERIMENTAL tools/fuzz_replay.cpp play/replay.cpp \
 //       build-fuzz/platform/input/libplatform_input.a build-fuzz/platform/scene/libplatform_scene.a \
 //       build-fuzz/platform/core/libplatform_core.a \
 //       -o build-fuzz/fuzz_replay
@@ -24,29 +24,29 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "desktop/replay.h"
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
+#include "play/replay.h"
 
 namespace {
 
 void Exercise(const std::string& text) {
-    const desktop::ReplayRead read = desktop::ParseReplay(text, "fuzz.tramreplay");
+    const play::ReplayRead read = play::ParseReplay(text, "fuzz.tramreplay");
     if (!read.error.empty()) return;
-    const desktop::Replay& replay = read.replay;
+    const play::Replay& replay = read.replay;
     // Played: every event reaches the input or the trace as the program would take it.
     platform::World world;
     auto& input = world.System<platform::Input>();
-    desktop::ReplayCursor cursor(replay);
+    play::ReplayCursor cursor(replay);
     const int last = replay.events.empty() ? 0 : replay.events.back().frame;
-    auto visit = [&](const desktop::ReplayEvent& event) {
-        if (event.kind == desktop::ReplayEvent::Kind::Note) {
+    auto visit = [&](const play::ReplayEvent& event) {
+        if (event.kind == play::ReplayEvent::Kind::Note) {
             std::string name;
             nlohmann::json fields;
-            desktop::ReadNote(event.text, name, fields);
+            play::ReadNote(event.text, name, fields);
             (void)fields.dump();
         }
-        desktop::ApplyInput(event, input);
+        play::ApplyInput(event, input);
     };
     for (int frame = 0; frame <= last + 1 && !cursor.Finished(frame); ++frame) {
         cursor.DtFor(frame);
@@ -54,7 +54,7 @@ void Exercise(const std::string& text) {
         cursor.ForEach(frame, false, visit);
     }
     // Written again, it reads as the same run.
-    const desktop::ReplayRead again = desktop::ParseReplay(desktop::WriteReplay(replay), "again.tramreplay");
+    const play::ReplayRead again = play::ParseReplay(play::WriteReplay(replay), "again.tramreplay");
     if (!again.error.empty() || again.replay.events.size() != replay.events.size() ||
         again.replay.frames != replay.frames || again.replay.settings.prefs != replay.settings.prefs)
         std::abort();
@@ -66,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     Exercise(text);
     const size_t trailer = text.rfind("checksum ");
-    Exercise(desktop::SealReplay(trailer == std::string::npos ? text : text.substr(0, trailer)));
+    Exercise(play::SealReplay(trailer == std::string::npos ? text : text.substr(0, trailer)));
     return 0;
 }

@@ -15,17 +15,10 @@
 #include "platform/backend/web/web_device_hooks.h"
 #include "platform/backend/web/web_loop.h"
 #include "platform/core/log.h"
-#include "platform/input/input.h"
 #include "platform/prefs/overlay_prefs_store.h"
-#include "platform/prefs/prefs_access.h"
-#include "platform/scene/service.h"
 
 namespace web {
 namespace {
-
-nlohmann::json ValueJson(const platform::PrefsValue& value) {
-    return std::visit([](auto v) { return nlohmann::json(v); }, value);
-}
 
 // Carries the data folder (analytics events) to IndexedDB, and tries once more any saved value whose
 // write failed; the page's script runs one sync at a time and one more after it when asked meanwhile.
@@ -87,10 +80,8 @@ std::string WebApp::Start() {
     // The page mirrors every trace line to its console.
     if (!world.trace().Open(kTraceDevice)) platform::LogWarning("trace: cannot open ", kTraceDevice);
 
-    if (options_.debugBuild) device_.SetDebugBuild(true);
-    device_.SetTrace(&world.trace());
-    settings_ = platform::LoadBuildSettings(std::string(kAssetsDir) + "/settings.json");
-    device_.SetPackageIdentifier(settings_.packageIdentifier);
+    if (options_.debugBuild) services_.device().SetDebugBuild(true);
+    services_.LoadSettings(world, kAssetsDir);
 
     // Saved progress.
     auto opened = platform::WebPrefsStore::Open(std::make_unique<IndexedDbRecords>(),
@@ -104,40 +95,18 @@ std::string WebApp::Start() {
         world.TraceEvent("level_chosen", {{"level", options_.level}, {"saved", false}});
         store = overlay_.get();
     }
-    store->SetWriteObserver([&world](std::string_view key, platform::PrefsValue value) {
-        world.TraceEvent("saved_value_written", {{"key", std::string(key)}, {"value", ValueJson(value)}});
-    });
-    world.System<platform::Prefs>().Attach(*store);
-
-    // The ad network and analytics.
-    platform::SimulatedAdNetwork::Options adOptions;
-    adOptions.network = settings_.adNetwork;
-    adOptions.reachability = [this] { return device_.InternetReachability(); };
-    adOptions.trace = &world.trace();
-    adNetwork_ = std::make_unique<platform::SimulatedAdNetwork>(dispatcher_, adOptions);
 
     platform::LocalAnalyticsBackend::Options analyticsOptions;
     analyticsOptions.eventsPath = std::string(kDataDir) + "/analytics_events.jsonl";
-    analyticsOptions.trace = &world.trace();
-    analytics_ = std::make_unique<platform::LocalAnalyticsBackend>(analyticsOptions);
-
-    activity_ = std::make_unique<platform::android::DesktopActivity>(&world.trace());
-    activity_->Install(bridge_);
-    platform::InstallWebDeviceHooks(device_, *activity_);
-
-    platform::ServiceOf<platform::Device>(world).Attach(device_);
-    platform::ServiceOf<platform::BuildSettings>(world).Attach(settings_);
-    platform::ServiceOf<platform::MainThreadDispatcher>(world).Attach(dispatcher_);
-    platform::ServiceOf<platform::AdMediationSdk>(world).Attach(*adNetwork_);
-    platform::ServiceOf<platform::AnalyticsSdk>(world).Attach(*analytics_);
-    platform::ServiceOf<platform::android::ClassBridge>(world).Attach(bridge_);
+    services_.Start(world, *store, services_.AdOptions(), std::move(analyticsOptions));
+    platform::InstallWebDeviceHooks(services_.device(), services_.activity());
 
     content::RegisterGameScenes(world, {kAssetsDir, options_.debugBuild});
     world.scenes().LoadScene(content::kBootScene);
 
     audio_ = std::make_unique<platform::WebAudio>(world.System<platform::AudioMixer>());
     platform::WebRunOptions run;
-    run.ads = adNetwork_.get();
+    run.ads = &services_.ads();
     run.beforeStep = [this](platform::World&, float dt) { BeforeStep(dt); };
     run.onVisibility = [this](bool hidden) {
         audio_->SetPaused(hidden);
@@ -152,13 +121,9 @@ void WebApp::BeforeStep(float unscaledDt) {
     sinceReachability_ += unscaledDt;
     if (sinceReachability_ >= 1.0) {
         sinceReachability_ = 0.0;
-        platform::RefreshWebReachability(device_);
+        platform::RefreshWebReachability(services_.device());
     }
-    // Adverts play in real time, also while the game's time scale is 0.
-    adNetwork_->Tick(unscaledDt);
-    dispatcher_.Drain();
-    // While an advert covers the game, presses and keys are the advert's.
-    world_->System<platform::Input>().SetCovered(adNetwork_->Overlay().showing);
+    services_.BeforeStep(*world_, unscaledDt);
 }
 
 double WebApp::TramDistance() const {

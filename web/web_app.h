@@ -7,15 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads/main_thread_dispatcher.h"
-#include "platform/ads/simulated_ad_network.h"
-#include "platform/analytics/local_analytics_backend.h"
-#include "platform/android/class_bridge.h"
-#include "platform/android/desktop_activity.h"
+#include "content/game_services.h"
 #include "platform/backend/web/web_audio.h"
 #include "platform/backend/web/web_canvas.h"
-#include "platform/device/build_settings.h"
-#include "platform/device/device.h"
 #include "platform/prefs/web_prefs_store.h"
 #include "platform/scene/world.h"
 
@@ -50,15 +44,9 @@ private:
 
     PageOptions options_;
     std::unique_ptr<platform::WebCanvas> canvas_;  // first: the renderer needs its context
-    platform::Device device_;
-    platform::BuildSettings settings_;
     std::unique_ptr<platform::WebPrefsStore> prefs_;
     std::unique_ptr<platform::PrefsStore> overlay_;  // ?level=N: the saved values, written in memory only
-    platform::MainThreadDispatcher dispatcher_;
-    std::unique_ptr<platform::SimulatedAdNetwork> adNetwork_;
-    std::unique_ptr<platform::LocalAnalyticsBackend> analytics_;
-    platform::android::ClassBridge bridge_;
-    std::unique_ptr<platform::android::DesktopActivity> activity_;
+    content::GameServices services_;
     std::unique_ptr<platform::World> world_;
     std::unique_ptr<platform::WebAudio> audio_;
     double sinceReachability_ = 0.0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "game/app/loading.h"
@@ -40,7 +41,12 @@ TEST(SceneReload, TwentyReloadsLeaveTheObjectsTexturesAndHeapAsTheyWere) {
     // buffers); one scene left behind is megabytes.
     constexpr size_t kHeapSlack = 64 * 1024;
 
-    GameHarness game;
+    // The harness keeps the trace in memory, which grows with the run: here every event is written
+    // as usual but kept nowhere, so the heap shows what the scenes hold.
+    platform::testing::GameOptions options;
+    options.trace = false;
+    GameHarness game(options);
+    game.world().trace().AddSink(std::make_shared<platform::CallbackTraceSink>([](const nlohmann::json&) {}));
     ASSERT_TRUE(game.RunToMainMenu());
     std::vector<Footprint> after;
     for (int reload = 1; reload <= kReloads; ++reload) {

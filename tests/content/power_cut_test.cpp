@@ -3,10 +3,10 @@
 // hundreds of cuts leaves. A cut loses at most what was saved since the last durable point (a level's
 // end, a pause, the game leaving the screen), and the store always opens.
 
-#include "desktop/autopilot.h"
 #include "platform/core/log.h"
 #include "platform/prefs/data_folder.h"
 #include "platform/prefs/sqlite_prefs_store.h"
+#include "play/autopilot.h"
 #include "tests/platform/prefs/temp_folder.h"
 #include "tests/support/game_harness.h"
 #include "tests/support/simulated_disk.h"
@@ -115,12 +115,12 @@ TEST(PowerCut, LosesAtMostWhatWasSavedSinceTheLastDurablePointAndNeverBreaksTheS
         options.trace = false;
         GameHarness game(options);
         // A player who also buys trams and doubles rewards: more kinds of saves between level ends.
-        desktop::AutopilotPlan plan;
+        play::AutopilotPlan plan;
         plan.garage = true;
         plan.doubleReward = true;
-        desktop::Autopilot autopilot(game.world(), &game.ads(), plan,
-                                     [&game] { return game.ads().PressClose(); });
-        autopilot.onLevelEnd = [&](const desktop::LevelReport&) { ++levelEnds; };
+        play::Autopilot autopilot(game.world(), &game.ads(), plan,
+                                  [&game] { return game.ads().PressClose(); });
+        autopilot.onLevelEnd = [&](const play::LevelReport&) { ++levelEnds; };
         constexpr int kFrames = 40000;
         for (int frame = 0; frame < kFrames; ++frame) {
             // Now and then the game goes to the background for a moment, as a phone's does.

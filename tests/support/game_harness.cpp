@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -20,7 +19,6 @@
 #include "platform/prefs/prefs_access.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_components.h"
-#include "platform/scene/service.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
@@ -54,10 +52,6 @@ std::filesystem::path NewFolder() {
     return folder;
 }
 
-nlohmann::json ValueJson(const PrefsValue& value) {
-    return std::visit([](auto v) { return nlohmann::json(v); }, value);
-}
-
 }  // namespace
 
 std::string GameHarness::AssetsDir() {
@@ -68,52 +62,28 @@ GameHarness::GameHarness(GameOptions options)
     : options_(std::move(options)), folder_(NewFolder()), world_(std::make_unique<World>()) {
     World& world = *world_;
     world.random().Seed(options_.seed);
-    if (options_.trace && !world.trace().Open((folder_ / "trace.jsonl").string()))
-        throw std::runtime_error("game harness: cannot write " + (folder_ / "trace.jsonl").string());
+    if (options_.trace) world.trace().AddSink(trace_);
 
     DeviceOverrides overrides;
     overrides.memoryMb = options_.memoryMb;
     overrides.network = options_.network;
     overrides.debugBuild = false;
-    device_.Apply(overrides);
-    device_.SetTrace(&world.trace());
-
-    settings_ = LoadBuildSettings(AssetsDir() + "/settings.json");
-    device_.SetPackageIdentifier(settings_.packageIdentifier);
+    services_.device().Apply(overrides);
+    services_.LoadSettings(world, AssetsDir());
 
     if (options_.store) store_ = options_.store;
     for (const auto& [key, value] : options_.saved)
         store_->SetInt(key, value);
-    store_->SetWriteObserver([&world](std::string_view key, PrefsValue value) {
-        world.TraceEvent("saved_value_written", {{"key", std::string(key)}, {"value", ValueJson(value)}});
-    });
-    world.System<Prefs>().Attach(*store_);
 
-    SimulatedAdNetwork::Options adOptions;
-    adOptions.network = settings_.adNetwork;
+    SimulatedAdNetwork::Options adOptions = services_.AdOptions();
     adOptions.network.fillRate = options_.adFillRate;
     adOptions.network.latencyMinSeconds = adOptions.network.latencyMaxSeconds = options_.adLatency;
     adOptions.manual = options_.manualAds;
     adOptions.autoCloseSeconds = options_.adAutoCloseSeconds;
-    adOptions.reachability = [this] { return device_.InternetReachability(); };
-    adOptions.trace = &world.trace();
-    ads_ = std::make_unique<SimulatedAdNetwork>(dispatcher_, adOptions);
-
     LocalAnalyticsBackend::Options analyticsOptions;
     analyticsOptions.eventsPath = (folder_ / "analytics_events.jsonl").string();
     analyticsOptions.clock = [&world] { return world.time().unscaledTimeAsDouble; };
-    analyticsOptions.trace = &world.trace();
-    analytics_ = std::make_unique<LocalAnalyticsBackend>(analyticsOptions);
-
-    activity_ = std::make_unique<android::DesktopActivity>(&world.trace());
-    activity_->Install(bridge_);
-
-    ServiceOf<Device>(world).Attach(device_);
-    ServiceOf<BuildSettings>(world).Attach(settings_);
-    ServiceOf<MainThreadDispatcher>(world).Attach(dispatcher_);
-    ServiceOf<AdMediationSdk>(world).Attach(*ads_);
-    ServiceOf<AnalyticsSdk>(world).Attach(*analytics_);
-    ServiceOf<android::ClassBridge>(world).Attach(bridge_);
+    services_.Start(world, *store_, std::move(adOptions), std::move(analyticsOptions));
 
     content::RegisterGameScenes(world, {AssetsDir(), false});
     content::RegisterBootScene(world, {AssetsDir(), options_.bootLoadingTime});
@@ -136,13 +106,8 @@ void GameHarness::Frame() {
         world_->System<Input>().PointerUp(pressedAt_);
         releasePending_ = false;
     }
-    // Adverts play in real time, also while the game's time scale is 0.
-    ads_->Tick(kDt);
-    dispatcher_.Drain();
-    // As the program does: the game stands still while a full-screen advert covers it, and presses
-    // are the advert's.
-    const bool covered = ads_->OverlayShowing();
-    world_->System<Input>().SetCovered(covered);
+    // As the program does: the game stands still while a full-screen advert covers it.
+    const bool covered = services_.BeforeStep(*world_, kDt);
     world_->Step(covered ? 0.0f : kDt);
 }
 
@@ -251,24 +216,24 @@ bool GameHarness::PressButtonNamed(std::string_view objectName) {
 }
 
 bool GameHarness::WatchAdvert() {
-    if (!ads_->Overlay().showing) return false;
-    ads_->FinishAdvert();
+    if (!services_.ads().Overlay().showing) return false;
+    services_.ads().FinishAdvert();
     Frame();
-    if (ads_->Overlay().showing) ads_->PressClose();
+    if (services_.ads().Overlay().showing) services_.ads().PressClose();
     Frame();
     return true;
 }
 
 bool GameHarness::CloseAdvertEarly() {
-    if (!ads_->Overlay().showing) return false;
-    RunUntil([this] { return ads_->Overlay().closeVisible; }, 30.0f);
-    const bool closed = ads_->PressClose();
+    if (!services_.ads().Overlay().showing) return false;
+    RunUntil([this] { return services_.ads().Overlay().closeVisible; }, 30.0f);
+    const bool closed = services_.ads().PressClose();
     Frame();
     return closed;
 }
 
 bool GameHarness::RunUntilNoAdvert(float maxSeconds) {
-    return RunUntil([this] { return !ads_->Overlay().showing; }, maxSeconds);
+    return RunUntil([this] { return !services_.ads().Overlay().showing; }, maxSeconds);
 }
 
 // ---- what the scene shows
@@ -316,11 +281,7 @@ size_t GameHarness::TextureCount() const {
 // ---- what the trace shows
 
 std::vector<nlohmann::json> GameHarness::Trace() const {
-    std::vector<nlohmann::json> events;
-    std::ifstream in(folder_ / "trace.jsonl");
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) events.push_back(nlohmann::json::parse(line));
-    return events;
+    return trace_->Events();
 }
 
 std::vector<nlohmann::json> GameHarness::Events(std::string_view name) const {
@@ -339,9 +300,7 @@ bool GameHarness::HasEvent(std::string_view name, const nlohmann::json& fields) 
 }
 
 std::vector<nlohmann::json> GameHarness::TraceSince(size_t from) const {
-    std::vector<nlohmann::json> events = Trace();
-    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(from, events.size())));
-    return events;
+    return trace_->Events(from);
 }
 
 bool EventMatches(const nlohmann::json& event, std::string_view name, const nlohmann::json& fields) {

@@ -16,13 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/ads/main_thread_dispatcher.h"
-#include "platform/ads/simulated_ad_network.h"
-#include "platform/analytics/local_analytics_backend.h"
-#include "platform/android/class_bridge.h"
-#include "platform/android/desktop_activity.h"
-#include "platform/device/build_settings.h"
-#include "platform/device/device.h"
+#include "content/game_services.h"
 #include "platform/prefs/memory_prefs_store.h"
 #include "platform/scene/world.h"
 
@@ -47,7 +41,7 @@ struct GameOptions {
     std::vector<std::pair<std::string, int>> saved;
     // The saved state the game uses instead of the harness's in-memory one; it must outlive the harness.
     PrefsStore* store = nullptr;
-    // Writes the trace to a file the harness reads back (off for benchmarks).
+    // Keeps the trace for the test to read (off for benchmarks).
     bool trace = true;
 };
 
@@ -62,10 +56,10 @@ public:
 
     World& world() { return *world_; }
     PrefsStore& prefs() { return *store_; }
-    Device& device() { return device_; }
-    SimulatedAdNetwork& ads() { return *ads_; }
-    LocalAnalyticsBackend& analytics() { return *analytics_; }
-    const BuildSettings& settings() const { return settings_; }
+    Device& device() { return services_.device(); }
+    SimulatedAdNetwork& ads() { return services_.ads(); }
+    LocalAnalyticsBackend& analytics() { return services_.analytics(); }
+    const BuildSettings& settings() const { return services_.settings(); }
     static std::string AssetsDir();
 
     // ---- running
@@ -121,7 +115,7 @@ public:
     // The events of that name whose fields include every field of `fields`.
     std::vector<nlohmann::json> Events(std::string_view name, const nlohmann::json& fields) const;
     bool HasEvent(std::string_view name, const nlohmann::json& fields = nlohmann::json::object()) const;
-    size_t TraceSize() const { return Trace().size(); }
+    size_t TraceSize() const { return trace_->size(); }
     // Events written since the trace held `from` events.
     std::vector<nlohmann::json> TraceSince(size_t from) const;
 
@@ -131,15 +125,10 @@ private:
 
     GameOptions options_;
     std::filesystem::path folder_;
-    Device device_;
-    BuildSettings settings_;
     MemoryPrefsStore prefs_;
     PrefsStore* store_ = &prefs_;
-    MainThreadDispatcher dispatcher_;
-    std::unique_ptr<SimulatedAdNetwork> ads_;
-    std::unique_ptr<LocalAnalyticsBackend> analytics_;
-    android::ClassBridge bridge_;
-    std::unique_ptr<android::DesktopActivity> activity_;
+    content::GameServices services_;
+    std::shared_ptr<MemoryTraceSink> trace_ = std::make_shared<MemoryTraceSink>();
     bool holding_ = false;
     bool releasePending_ = false;
     Vec2 pressedAt_{0.0f};

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace desktop::testing {
+namespace play::testing {
 
 struct Outcome {
     int exitCode;
@@ -54,4 +54,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace desktop::testing
+}  // namespace play::testing

@@ -9,23 +9,19 @@
 #include <optional>
 #include <string>
 
-#include "desktop/autopilot.h"
-#include "desktop/options.h"
-#include "desktop/replay.h"
-#include "platform/ads/main_thread_dispatcher.h"
+#include "content/game_services.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/analytics/local_analytics_backend.h"
-#include "platform/android/class_bridge.h"
-#include "platform/android/desktop_activity.h"
 #include "platform/audio/synth.h"
-#include "platform/device/build_settings.h"
-#include "platform/device/device.h"
 #include "platform/input/input_script.h"
 #include "platform/prefs/memory_prefs_store.h"
 #include "platform/prefs/sqlite_prefs_store.h"
 #include "platform/scene/world.h"
+#include "play/autopilot.h"
+#include "play/options.h"
+#include "play/replay.h"
 
-namespace desktop {
+namespace play {
 
 // How a run is set up beyond its command line.
 struct AppSetup {
@@ -39,6 +35,8 @@ struct AppSetup {
     const Replay* replay = nullptr;
     // Keeps the run's input for a replay (--record, and F9 in a window).
     bool record = false;
+    // Also takes the trace, from the run's first event on (a reader in this process: the soak).
+    std::shared_ptr<platform::TraceSink> traceSink;
 };
 
 class App final {
@@ -73,9 +71,9 @@ public:
     bool inDemo() const { return demoStore_ != nullptr; }
 
     platform::World& world() { return *world_; }
-    platform::SimulatedAdNetwork& adNetwork() { return *adNetwork_; }
-    platform::Device& device() { return device_; }
-    platform::android::DesktopActivity& activity() { return *activity_; }
+    platform::SimulatedAdNetwork& adNetwork() { return services_.ads(); }
+    platform::Device& device() { return services_.device(); }
+    platform::android::DesktopActivity& activity() { return services_.activity(); }
     platform::PrefsStore& store() { return *store_; }
     const Options& options() const { return options_; }
     const std::filesystem::path& assetsDir() const { return assetsDir_; }
@@ -102,14 +100,16 @@ private:
     void Note(const std::string& name, nlohmann::json fields);
     void ApplyReplayed(const ReplayEvent& event);
     ReplaySettings Settings() const;
+    // The parts of Start: the saved values, the ad network's and analytics' options of this run.
+    int OpenStore();
+    platform::SimulatedAdNetwork::Options AdOptions() const;
+    platform::LocalAnalyticsBackend::Options AnalyticsOptions();
 
     std::optional<platform::SynthClipsAhead> clipsAhead_;
     Options options_;
     AppSetup setup_;
     std::filesystem::path assetsDir_;
     std::filesystem::path dataDir_;
-    platform::Device device_;
-    platform::BuildSettings settings_;
     std::unique_ptr<platform::SqlitePrefsStore> prefs_;
     std::unique_ptr<platform::MemoryPrefsStore> memoryPrefs_;
     std::unique_ptr<platform::PrefsStore> overlay_;  // --level: the saved values, written in memory only
@@ -117,13 +117,8 @@ private:
     std::unique_ptr<platform::MemoryPrefsStore> retiredDemoStore_;  // until the scene that used it is gone
     platform::PrefsStore* store_ = nullptr;
     std::map<std::string, platform::PrefsValue> startPrefs_;
-    platform::MainThreadDispatcher dispatcher_;
-    std::unique_ptr<platform::SimulatedAdNetwork> adNetwork_;
-    platform::SimulatedAdNetwork::Options adOptions_;
-    std::unique_ptr<platform::LocalAnalyticsBackend> analytics_;
+    content::GameServices services_;
     std::unique_ptr<platform::LocalAnalyticsBackend> demoAnalytics_;  // keeps the demo's events nowhere
-    platform::android::ClassBridge bridge_;
-    std::unique_ptr<platform::android::DesktopActivity> activity_;
     std::unique_ptr<platform::InputScriptPlayer> inputScript_;
     std::optional<platform::Vec2> pressRelease_;  // where the last press lifts in the next frame
     // An `ad close` that came before the close box: until this run time it closes the advert as
@@ -144,4 +139,4 @@ private:
 // The saved values the game knows, as they stand in a store.
 std::map<std::string, platform::PrefsValue> SavedValues(const platform::PrefsStore& store);
 
-}  // namespace desktop
+}  // namespace play

@@ -1,4 +1,4 @@
-#include "desktop/app.h"
+#include "play/app.h"
 
 #include <cerrno>
 #include <cmath>
@@ -22,12 +22,8 @@
 #include "platform/scene/service.h"
 #include "platform/ui/press_target.h"
 
-namespace desktop {
+namespace play {
 namespace {
-
-nlohmann::json ValueJson(const platform::PrefsValue& value) {
-    return std::visit([](auto v) { return nlohmann::json(v); }, value);
-}
 
 // Hands the world another saved-values store between two scenes, once the old scene's objects are
 // gone and before the new one's wake: neither scene ever writes into the other's store.
@@ -131,6 +127,7 @@ int App::Start() {
     platform::World& world = *world_;
     world.random().Seed(options_.seed);
     platform::Log::SetDebugEnabled(options_.debugBuild);
+    if (setup_.traceSink) world.trace().AddSink(setup_.traceSink);
     if (!options_.traceFile.empty()) {
         errno = 0;
         if (!world.trace().Open(options_.traceFile)) {
@@ -149,36 +146,61 @@ int App::Start() {
 
     // The device as the command line poses it. A recorded run keeps what the machine said at its
     // start, so its replay meets the same device.
+    platform::Device& device = services_.device();
     platform::DeviceOverrides overrides;
     if (options_.deviceMemoryMb >= 0) overrides.memoryMb = options_.deviceMemoryMb;
     if (!options_.network.empty()) overrides.network = platform::ParseNetworkReachability(options_.network);
     if (options_.debugBuild) overrides.debugBuild = true;
-    device_.Apply(overrides);
+    device.Apply(overrides);
     if (pinned) {
-        device_.SetSystemMemoryMb(device_.SystemMemoryMb());
-        device_.SetNetworkReachability(device_.InternetReachability());
+        device.SetSystemMemoryMb(device.SystemMemoryMb());
+        device.SetNetworkReachability(device.InternetReachability());
     }
-    device_.SetTrace(&world.trace());
+    services_.LoadSettings(world, assetsDir_);
 
-    settings_ = platform::LoadBuildSettings((assetsDir_ / "settings.json").string());
-    device_.SetPackageIdentifier(settings_.packageIdentifier);
+    if (const int failed = OpenStore()) return failed;
+    services_.Start(world, *store_, AdOptions(), AnalyticsOptions());
 
-    // Saved progress.
+    if (!options_.inputFile.empty()) {
+        inputScript_ =
+            std::make_unique<platform::InputScriptPlayer>(platform::InputScript::Load(options_.inputFile));
+        inputScript_->onPress = [this](const std::string& handler) { Press(handler); };
+        inputScript_->onAd = [this](const std::string& action) { AdAction(action, false); };
+    }
+    if (setup_.autopilot)
+        autopilot_ = std::make_unique<Autopilot>(world, &services_.ads(), setup_.plan, [this] {
+            AdAction("close", false);
+            return true;
+        });
+    if (setup_.record) recorder_ = std::make_unique<Recorder>(Settings());
+    if (setup_.replay) replay_ = std::make_unique<ReplayCursor>(*setup_.replay);
+
+    if (options_.viewer) {
+        // The level viewer, without the game flow: the boot hands over as soon as it has loaded.
+        content::RegisterBootScene(world, {assetsDir_.string(), 0.0f});
+        content::RegisterViewerScene(world, {options_.level, options_.followSpeed, assetsDir_.string()});
+    } else {
+        content::RegisterGameScenes(world, {assetsDir_.string(), options_.debugBuild});
+    }
+    world.scenes().LoadScene(content::kBootScene);
+    return 0;
+}
+
+// The saved progress: the data folder's, or one in memory; under --level an overlay that keeps the
+// run's writes in memory. Returns the exit code of a failure (its message printed), or 0.
+int App::OpenStore() {
+    platform::World& world = *world_;
     dataDir_ =
         options_.dataDir.empty() ? platform::DefaultDataFolder() : std::filesystem::path(options_.dataDir);
-    const std::filesystem::path& dataDir = dataDir_;
-    auto observe = [&world](std::string_view key, platform::PrefsValue value) {
-        world.TraceEvent("saved_value_written", {{"key", std::string(key)}, {"value", ValueJson(value)}});
-    };
     if (setup_.memoryStore) {
         memoryPrefs_ = std::make_unique<platform::MemoryPrefsStore>();
         store_ = memoryPrefs_.get();
     } else {
-        if (dataDir.empty()) {
+        if (dataDir_.empty()) {
             std::cerr << "tram: no data folder: set $XDG_DATA_HOME or $HOME, or pass --data-dir DIR\n";
             return 1;
         }
-        auto opened = platform::SqlitePrefsStore::OpenInFolder(dataDir);
+        auto opened = platform::SqlitePrefsStore::OpenInFolder(dataDir_);
         if (!opened.Ok()) {
             std::cerr << "tram: " << opened.error << "\n";
             return 1;
@@ -199,74 +221,36 @@ int App::Start() {
         game::PlayLevel(*store_, options_.level);
         world.TraceEvent("level_chosen", {{"level", options_.level}, {"saved", false}});
     }
-    store_->SetWriteObserver(observe);
-    world.System<platform::Prefs>().Attach(*store_);
+    return 0;
+}
 
-    // The ad network and analytics.
-    adOptions_.network = settings_.adNetwork;
-    if (options_.adFillRate >= 0) adOptions_.network.fillRate = options_.adFillRate;
+platform::SimulatedAdNetwork::Options App::AdOptions() const {
+    platform::SimulatedAdNetwork::Options ads = services_.AdOptions();
+    if (options_.adFillRate >= 0) ads.network.fillRate = options_.adFillRate;
     if (options_.adLatency >= 0)
-        adOptions_.network.latencyMinSeconds = adOptions_.network.latencyMaxSeconds = options_.adLatency;
-    if (options_.adSeed >= 0) adOptions_.network.seed = static_cast<std::uint64_t>(options_.adSeed);
+        ads.network.latencyMinSeconds = ads.network.latencyMaxSeconds = options_.adLatency;
+    if (options_.adSeed >= 0) ads.network.seed = static_cast<std::uint64_t>(options_.adSeed);
     // Unattended runs have nobody to press an advert's close control; the autopilot presses it.
-    if (options_.headless && !setup_.autopilot) adOptions_.autoCloseSeconds = 0.5f;
+    if (options_.headless && !setup_.autopilot) ads.autoCloseSeconds = 0.5f;
     if (setup_.replay) {
         const ReplaySettings& s = setup_.replay->settings;
-        adOptions_.network.latencyMinSeconds = s.adLatencyMin;
-        adOptions_.network.latencyMaxSeconds = s.adLatencyMax;
-        adOptions_.network.seed = s.adSeed;
-        adOptions_.autoCloseSeconds = s.adAutoClose;
+        ads.network.latencyMinSeconds = s.adLatencyMin;
+        ads.network.latencyMaxSeconds = s.adLatencyMax;
+        ads.network.seed = s.adSeed;
+        ads.autoCloseSeconds = s.adAutoClose;
     }
-    adOptions_.reachability = [this] { return device_.InternetReachability(); };
-    adOptions_.trace = &world.trace();
-    adNetwork_ = std::make_unique<platform::SimulatedAdNetwork>(dispatcher_, adOptions_);
+    return ads;
+}
 
-    platform::LocalAnalyticsBackend::Options analyticsOptions;
+platform::LocalAnalyticsBackend::Options App::AnalyticsOptions() {
+    platform::World& world = *world_;
+    platform::LocalAnalyticsBackend::Options analytics;
     // A run that saves nothing keeps no analytics file either.
-    analyticsOptions.eventsPath =
-        setup_.memoryStore ? std::string("/dev/null") : (dataDir / "analytics_events.jsonl").string();
-    if (options_.headless || pinned || setup_.memoryStore)
-        analyticsOptions.clock = [&world] { return world.time().unscaledTimeAsDouble; };
-    analyticsOptions.trace = &world.trace();
-    analytics_ = std::make_unique<platform::LocalAnalyticsBackend>(analyticsOptions);
-
-    activity_ = std::make_unique<platform::android::DesktopActivity>(&world.trace());
-    activity_->Install(bridge_);
-    // The desktop's share is a copy to the clipboard: the button that shared says so.
-    activity_->SetCopiedHook([&world] {
-        if (auto link = world.FindObjectOfType<game::ShareAppLink>()) link->ShowCopied();
-    });
-
-    platform::ServiceOf<platform::Device>(world).Attach(device_);
-    platform::ServiceOf<platform::BuildSettings>(world).Attach(settings_);
-    platform::ServiceOf<platform::MainThreadDispatcher>(world).Attach(dispatcher_);
-    platform::ServiceOf<platform::AdMediationSdk>(world).Attach(*adNetwork_);
-    platform::ServiceOf<platform::AnalyticsSdk>(world).Attach(*analytics_);
-    platform::ServiceOf<platform::android::ClassBridge>(world).Attach(bridge_);
-
-    if (!options_.inputFile.empty()) {
-        inputScript_ =
-            std::make_unique<platform::InputScriptPlayer>(platform::InputScript::Load(options_.inputFile));
-        inputScript_->onPress = [this](const std::string& handler) { Press(handler); };
-        inputScript_->onAd = [this](const std::string& action) { AdAction(action, false); };
-    }
-    if (setup_.autopilot)
-        autopilot_ = std::make_unique<Autopilot>(world, adNetwork_.get(), setup_.plan, [this] {
-            AdAction("close", false);
-            return true;
-        });
-    if (setup_.record) recorder_ = std::make_unique<Recorder>(Settings());
-    if (setup_.replay) replay_ = std::make_unique<ReplayCursor>(*setup_.replay);
-
-    if (options_.viewer) {
-        // The level viewer, without the game flow: the boot hands over as soon as it has loaded.
-        content::RegisterBootScene(world, {assetsDir_.string(), 0.0f});
-        content::RegisterViewerScene(world, {options_.level, options_.followSpeed, assetsDir_.string()});
-    } else {
-        content::RegisterGameScenes(world, {assetsDir_.string(), options_.debugBuild});
-    }
-    world.scenes().LoadScene(content::kBootScene);
-    return 0;
+    analytics.eventsPath =
+        setup_.memoryStore ? std::string("/dev/null") : (dataDir_ / "analytics_events.jsonl").string();
+    if (options_.headless || setup_.record || setup_.replay || setup_.memoryStore)
+        analytics.clock = [&world] { return world.time().unscaledTimeAsDouble; };
+    return analytics;
 }
 
 ReplaySettings App::Settings() const {
@@ -274,14 +258,14 @@ ReplaySettings App::Settings() const {
     s.seed = options_.seed;
     s.level = options_.level;
     s.fixedDt = options_.headless ? options_.fixedDt : 0.0f;
-    s.deviceMemoryMb = device_.SystemMemoryMb();
-    s.network = platform::NetworkReachabilityName(device_.InternetReachability());
+    s.deviceMemoryMb = services_.device().SystemMemoryMb();
+    s.network = platform::NetworkReachabilityName(services_.device().InternetReachability());
     s.debugBuild = options_.debugBuild;
-    s.adFillRate = adOptions_.network.fillRate;
-    s.adLatencyMin = adOptions_.network.latencyMinSeconds;
-    s.adLatencyMax = adOptions_.network.latencyMaxSeconds;
-    s.adSeed = adOptions_.network.seed;
-    s.adAutoClose = adOptions_.autoCloseSeconds;
+    s.adFillRate = services_.adOptions().network.fillRate;
+    s.adLatencyMin = services_.adOptions().network.latencyMinSeconds;
+    s.adLatencyMax = services_.adOptions().network.latencyMaxSeconds;
+    s.adSeed = services_.adOptions().network.seed;
+    s.adAutoClose = services_.adOptions().autoCloseSeconds;
     s.content = ContentDigest(assetsDir_);
     s.prefs = startPrefs_;
     return s;
@@ -311,7 +295,7 @@ void App::Press(const std::string& handler) {
         const platform::Vec2 screen = world_->System<platform::Input>().screenSize();
         const platform::AdHit hit =
             platform::HitAdverts(target.position, static_cast<int>(screen.x), static_cast<int>(screen.y),
-                                 adNetwork_->Overlay(), adNetwork_->Banners());
+                                 services_.ads().Overlay(), services_.ads().Banners());
         Note("press_on_advert", {{"handler", handler}});
         AdAction(hit == platform::AdHit::Close ? "close" : "click", false);
         return;
@@ -332,21 +316,21 @@ void App::AdAction(const std::string& action, bool pre) {
     }
     bool done = false;
     if (action == "close") {
-        done = adNetwork_->PressClose();
+        done = services_.ads().PressClose();
         // Sent before the close box shows (or the advert itself): it waits a while for it.
         if (!done && !pre) {
             closeWaitUntil_ = runSeconds_ + kCloseWaitSeconds;
             return;
         }
     } else if (action == "click") {
-        done = adNetwork_->ClickAdvert();
+        done = services_.ads().ClickAdvert();
     } else if (action.rfind("banner ", 0) == 0) {
         // Only a banner there is: a replay may name one the game has not made.
         const std::string unit = action.substr(7);
-        for (const platform::BannerView& banner : adNetwork_->Banners())
-            if (banner.adUnitId == unit) done = adNetwork_->ClickBanner(unit);
-    } else if (adNetwork_->Overlay().showing) {
-        adNetwork_->FinishAdvert();  // watched to its end; it closes as any advert does
+        for (const platform::BannerView& banner : services_.ads().Banners())
+            if (banner.adUnitId == unit) done = services_.ads().ClickBanner(unit);
+    } else if (services_.ads().Overlay().showing) {
+        services_.ads().FinishAdvert();  // watched to its end; it closes as any advert does
         done = true;
     }
     // A replay writes the recorded note itself.
@@ -388,10 +372,7 @@ void App::RestartDemo() {
     if (autopilot_ && !replay_) world_->System<platform::Input>().ReleaseAll();
     retiredDemoStore_ = std::move(demoStore_);
     demoStore_ = std::make_unique<platform::MemoryPrefsStore>();
-    demoStore_->SetWriteObserver([world = world_.get()](std::string_view key, platform::PrefsValue value) {
-        world->TraceEvent("saved_value_written",
-                          {{"key", std::string(key)}, {"value", ValueJson(value)}, {"demo", true}});
-    });
+    content::GameServices::TraceWrites(*world_, *demoStore_, true);
     // Nor are its analytics events: they go nowhere.
     platform::LocalAnalyticsBackend::Options analyticsOptions;
     analyticsOptions.eventsPath = "/dev/null";
@@ -404,7 +385,7 @@ void App::RestartDemo() {
     AutopilotPlan plan;
     plan.levels = 3;
     plan.outcomeDelay = 1.5;
-    autopilot_ = std::make_unique<Autopilot>(*world_, adNetwork_.get(), plan, [this] {
+    autopilot_ = std::make_unique<Autopilot>(*world_, &services_.ads(), plan, [this] {
         AdAction("close", false);
         return true;
     });
@@ -423,7 +404,7 @@ void App::EndDemo() {
     if (!replay_) world_->System<platform::Input>().ReleaseAll();
     // The demo's store goes once the real one is back, after the demo's last scene is gone.
     world_->System<StoreSwitch>().AtNextScene(*store_, [this] {
-        platform::ServiceOf<platform::AnalyticsSdk>(*world_).Attach(*analytics_);
+        platform::ServiceOf<platform::AnalyticsSdk>(*world_).Attach(services_.analytics());
         demoStore_.reset();
     });
     world_->scenes().LoadScene(content::kGameScene);
@@ -465,7 +446,7 @@ void App::ApplyReplayed(const ReplayEvent& e) {
 
 void App::WaitingClose() {
     if (!closeWaitUntil_) return;
-    if (adNetwork_->PressClose()) {
+    if (services_.ads().PressClose()) {
         closeWaitUntil_.reset();
     } else if (runSeconds_ >= *closeWaitUntil_) {
         closeWaitUntil_.reset();
@@ -476,7 +457,7 @@ void App::WaitingClose() {
 }
 
 bool App::GameCovered() const {
-    return adNetwork_ && adNetwork_->Overlay().showing;
+    return services_.started() && services_.ads().Overlay().showing;
 }
 
 // Returns the time the world's frame is to advance by: none while an advert covers the game.
@@ -494,8 +475,8 @@ float App::BeforeStep(float unscaledDt) {
         pressRelease_.reset();
     }
     // Adverts play in real time, also while the game's time scale is 0.
-    adNetwork_->Tick(unscaledDt);
-    dispatcher_.Drain();
+    services_.ads().Tick(unscaledDt);
+    services_.dispatcher().Drain();
     WaitingClose();
     // While an advert covers the game, presses and keys are the advert's.
     input.SetCovered(GameCovered());
@@ -542,4 +523,4 @@ std::string App::WriteRecording(const std::string& path, double lastSeconds) con
     return {};
 }
 
-}  // namespace desktop
+}  // namespace play

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -16,41 +15,16 @@
 #include <sstream>
 
 #include "content/levels.h"
-#include "desktop/app.h"
-#include "desktop/runs.h"
 #include "game/flow/game_play.h"
 #include "game/saved/keys.h"
 #include "platform/core/random.h"
+#include "play/app.h"
+#include "play/runs.h"
 
-namespace desktop {
+namespace play {
 namespace {
 
 constexpr double kLevelGiveUpSeconds = 600.0;
-
-// The trace as it grows: the events written since the last call.
-class TraceTail {
-public:
-    explicit TraceTail(const std::string& path) : in_(path) {}
-    template <typename F>
-    void Read(F&& visit) {
-        std::string line;
-        while (std::getline(in_, line)) {
-            if (in_.eof()) {  // a line still being written: read it again next time
-                in_.clear();
-                in_.seekg(-static_cast<std::streamoff>(line.size()), std::ios::cur);
-                break;
-            }
-            try {
-                visit(nlohmann::json::parse(line));
-            } catch (const nlohmann::json::exception&) {
-            }
-        }
-        in_.clear();
-    }
-
-private:
-    std::ifstream in_;
-};
 
 struct Tally {
     int levels = 0, won = 0, lost = 0, crashes = 0, onPurpose = 0, carefulCrashes = 0;
@@ -65,6 +39,8 @@ const char* const kNetworks[] = {"local", "local", "local", "carrier", "none"};
 
 }  // namespace
 
+// Long: the rule checks, the player drawn for each level and the summary share one tally, one random
+// generator and the session; they are closures over them, in the order a level runs.
 int Soak(const Options& options) {
     const std::filesystem::path assets =
         options.assetsDir.empty() ? App::DefaultAssetsDir() : std::filesystem::path(options.assetsDir);
@@ -73,12 +49,9 @@ int Soak(const Options& options) {
     Options run = options;
     run.headless = true;
     run.level = 0;
-    const bool ownTrace = options.traceFile.empty();
-    if (ownTrace)
-        run.traceFile =
-            (std::filesystem::temp_directory_path() / ("tram-soak-" + std::to_string(getpid()) + ".jsonl"))
-                .string();
     AppSetup setup;
+    auto trace = std::make_shared<platform::MemoryTraceSink>();
+    setup.traceSink = trace;
     setup.memoryStore = true;
     setup.autopilot = true;
     App app(run, setup);
@@ -86,7 +59,6 @@ int Soak(const Options& options) {
     Autopilot& pilot = *app.autopilot();
     platform::World& world = app.world();
     platform::Random random(seed * 0x9e3779b97f4a7c15ULL + 7);
-    TraceTail trace(run.traceFile);
     Tally tally;
     std::string broken;
     int levelsStarted = 0;
@@ -94,7 +66,7 @@ int Soak(const Options& options) {
     const auto wallStart = std::chrono::steady_clock::now();
 
     auto check = [&] {
-        trace.Read([&](const nlohmann::json& e) {
+        for (const nlohmann::json& e : trace->Take()) {
             const std::string name = e.value("event", "");
             if (name == "coins_paid") {
                 tally.paid += e.value("amount", 0);
@@ -120,7 +92,7 @@ int Soak(const Options& options) {
                 if (grant == "StoreRewardAfterWatchVideo") ++tally.freeCoins;
                 if (grant == "none") ++tally.grantsToNobody;
             }
-        });
+        }
         const platform::PrefsStore& store = app.store();
         const int balance = store.GetInt(game::key::coinsIndex);
         const int tram = store.GetInt(game::key::TramIndex);
@@ -196,10 +168,6 @@ int Soak(const Options& options) {
         return !broken.empty() || levelsStarted > options.soak;
     });
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (ownTrace) {
-        std::error_code ignored;
-        std::filesystem::remove(run.traceFile, ignored);
-    }
 
     std::cout << "soak of " << options.soak << " levels, seed " << seed << ": " << tally.levels << " played ("
               << tally.won << " won, " << tally.lost << " lost), " << tally.crashes << " crashes ("
@@ -223,4 +191,4 @@ int Soak(const Options& options) {
     return 0;
 }
 
-}  // namespace desktop
+}  // namespace play

@@ -9,12 +9,12 @@
 #include <climits>
 #include <fstream>
 
-#include "desktop/replay.h"
 #include "game/saved/keys.h"
 #include "platform/prefs/sqlite_prefs_store.h"
-#include "tests/desktop/run_tram.h"
+#include "play/replay.h"
+#include "tests/support/run_tram.h"
 
-namespace desktop {
+namespace play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -383,4 +383,4 @@ TEST(AttractMode, WithoutADisplayItPlaysThreeLevelsSavesThreePicturesAndNoProgre
 }
 
 }  // namespace
-}  // namespace desktop
+}  // namespace play

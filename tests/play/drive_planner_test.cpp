@@ -1,10 +1,10 @@
-#include "desktop/drive_planner.h"
+#include "play/drive_planner.h"
 
 #include <gtest/gtest.h>
 
-#include "desktop/autopilot.h"
+#include "play/autopilot.h"
 
-namespace desktop {
+namespace play {
 namespace {
 
 constexpr double kFrame = 0.02;
@@ -72,4 +72,4 @@ TEST(AutopilotPlan, ReadsItsSettingsAndNamesTheLineItCannotRead) {
 }
 
 }  // namespace
-}  // namespace desktop
+}  // namespace play

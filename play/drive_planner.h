@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-namespace desktop {
+namespace play {
 
 inline constexpr double kNever = std::numeric_limits<double>::infinity();
 
@@ -70,4 +70,4 @@ struct Decision {
 // letting go is clear; else takes the plan whose first contact comes latest.
 Decision Decide(const TramMotion& tram, const std::vector<BlockedStretch>& blocked, double frame);
 
-}  // namespace desktop
+}  // namespace play

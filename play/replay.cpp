@@ -1,4 +1,4 @@
-#include "desktop/replay.h"
+#include "play/replay.h"
 
 #include <cctype>
 #include <cfloat>
@@ -16,7 +16,7 @@
 #define TRAM_BUILD_VERSION "unknown"
 #endif
 
-namespace desktop {
+namespace play {
 namespace {
 
 using Kind = ReplayEvent::Kind;
@@ -978,4 +978,4 @@ void ApplyInput(const ReplayEvent& e, platform::Input& input) {
     }
 }
 
-}  // namespace desktop
+}  // namespace play

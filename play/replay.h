@@ -29,7 +29,7 @@
 #include "platform/input/input.h"
 #include "platform/prefs/prefs_store.h"
 
-namespace desktop {
+namespace play {
 
 // The build this program is, as replays name it.
 const char* BuildVersion();
@@ -188,4 +188,4 @@ private:
 // Feeds one recorded input event into Input.
 void ApplyInput(const ReplayEvent& event, platform::Input& input);
 
-}  // namespace desktop
+}  // namespace play

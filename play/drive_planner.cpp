@@ -1,9 +1,9 @@
-#include "desktop/drive_planner.h"
+#include "play/drive_planner.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace desktop {
+namespace play {
 namespace {
 
 // The holds tried, longest first: fine steps where a crossing is near, coarse ones for the open road.
@@ -100,4 +100,4 @@ Decision Decide(const TramMotion& tram, const std::vector<BlockedStretch>& block
     return best;
 }
 
-}  // namespace desktop
+}  // namespace play

@@ -17,15 +17,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "desktop/drive_planner.h"
 #include "game/drive/spline_follower.h"
 #include "game/drive/train_move.h"
 #include "game/flow/game_play.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/scene/world.h"
 #include "platform/traffic/traffic_spawner.h"
+#include "play/drive_planner.h"
 
-namespace desktop {
+namespace play {
 
 struct AutopilotPlan {
     bool garage = false;        // on the menu: buy the next tram it can afford and select it
@@ -163,4 +163,4 @@ private:
     int levelsEnded_ = 0;
 };
 
-}  // namespace desktop
+}  // namespace play

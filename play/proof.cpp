@@ -23,13 +23,13 @@
 #include <sstream>
 #include <vector>
 
-#include "desktop/app.h"
-#include "desktop/runs.h"
 #include "game/saved/keys.h"
+#include "play/app.h"
+#include "play/runs.h"
 
 extern char** environ;
 
-namespace desktop {
+namespace play {
 namespace {
 
 // A level that is not over after this much play is lost: the autopilot found no way through.
@@ -350,4 +350,4 @@ int ProveLevels(const Options& options) {
     return 0;
 }
 
-}  // namespace desktop
+}  // namespace play

@@ -1,22 +1,16 @@
 #pragma once
-// The kinds of run the `tram` program makes, each returning the program's exit code: 0 done, 1 the
+// The headless kinds of run the `tram` program makes, each returning the program's exit code: 0 done, 1 the
 // run failed (the message says why), 2 the command line asked for something that cannot be.
 
 #include <filesystem>
 #include <string>
 
-#include "desktop/options.h"
+#include "play/options.h"
 
-namespace desktop {
+namespace play {
 
 // The game headless, at the fixed step, for --frames (with --input or --autopilot).
 int RunHeadlessGame(const Options& options);
-// The game in a window (or offscreen): play, the idle demo on the main menu, F9 replays.
-int RunWindowGame(const Options& options);
-// Without a display: the autopilot through the boot scene and the first three levels offscreen.
-int RunAttract(const Options& options);
-// A replay, headless or in a window.
-int PlayReplay(const Options& options);
 // --prove-levels and its one-level runs.
 int ProveLevels(const Options& options);
 int ProveOneLevel(const Options& options);
@@ -28,4 +22,4 @@ int TramCount(const std::filesystem::path& assets);
 // The levels shipped in the content folder: 1 to the first number without a file.
 int ShippedLevels(const std::filesystem::path& assets);
 
-}  // namespace desktop
+}  // namespace play

@@ -1,4 +1,4 @@
-#include "desktop/autopilot.h"
+#include "play/autopilot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@
 #include "platform/ui/press_target.h"
 #include "platform/ui/rect_transform.h"
 
-namespace desktop {
+namespace play {
 namespace {
 
 using platform::Vec2;
@@ -624,4 +624,4 @@ void Autopilot::Drive() {
     Hold(hold);
 }
 
-}  // namespace desktop
+}  // namespace play

@@ -11,9 +11,9 @@
 
 #include "content/levels.h"
 #include "content/ui_kit.h"
-#include "desktop/replay.h"
+#include "play/replay.h"
 
-namespace desktop {
+namespace play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,4 +92,4 @@ std::string ContentDigest(const fs::path& assets) {
     return digest.Hex();
 }
 
-}  // namespace desktop
+}  // namespace play
