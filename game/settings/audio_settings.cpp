@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/flow/prefs_keys.h"
+#include "game/settings/music_duck.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/game_object.h"
@@ -235,6 +236,7 @@ void SoundManager::buttonClickSound(int placement) {
     const bool muted = !audioSource || audioSource->mute;
     world().TraceEvent("sound", {{"placement", placement}, {"muted", muted}});
     if (audioSource && audioSource->isActiveAndEnabled()) audioSource->PlayOneShot(Sounds[placement]);
+    if (MusicDuck::instance) MusicDuck::instance->Heard(placement, Sounds[placement]->length());
 }
 
 void SoundManager::PlayClip(int placement) {
