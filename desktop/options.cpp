@@ -114,6 +114,8 @@ std::string Usage() {
            "\n"
            "replays:\n"
            "  --record FILE        write the run's input and settings to FILE as a replay\n"
+           "  --record-audio FILE  write the run's mixed sound to FILE (16-bit stereo WAV, 48 kHz)\n"
+           "                       instead of playing it (--headless or --offscreen)\n"
            "  --replay FILE        play a replay back (in a window, or with --headless); with\n"
            "                       --trace its trace equals the recorded run's; in a window F9\n"
            "                       saves the last two minutes of play as a replay in the data folder\n"
@@ -253,6 +255,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 o.soak = static_cast<int>(r.Integer(flag, 1, 10'000'000));
             else if (flag == "--record")
                 o.recordFile = r.Value(flag);
+            else if (flag == "--record-audio")
+                o.recordAudioFile = r.Value(flag);
             else if (flag == "--replay") {
                 o.replayFile = r.Value(flag);
                 std::error_code ignored;

@@ -214,7 +214,8 @@ int RunWindowGame(const Options& options) {
     if (interactive && options.frames < 0 && screenshot.empty() && options.benchSeconds <= 0 &&
         options.inputFile.empty())
         app.device().SetUrlLauncher(platform::LaunchWithSystemHandler);
-    auto audio = interactive
+    // A recorded run's sound goes to its file: the mixer has one puller.
+    auto audio = interactive && options.recordAudioFile.empty()
                      ? std::make_unique<platform::AudioDevice>(app.world().System<platform::AudioMixer>())
                      : nullptr;
 

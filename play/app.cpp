@@ -13,6 +13,7 @@
 #include "game/saved/keys.h"
 #include "game/saved/saved_progress.h"
 #include "game/settings/rate_us.h"
+#include "platform/audio/audio_recorder.h"
 #include "platform/backend/sdl/ad_overlay_view.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -133,6 +134,13 @@ int App::Start() {
         if (!world.trace().Open(options_.traceFile)) {
             std::cerr << "tram: cannot write the trace file " << options_.traceFile << ": "
                       << (errno ? std::strerror(errno) : "cannot open it") << "\n";
+            return 1;
+        }
+    }
+    if (!options_.recordAudioFile.empty()) {
+        if (const std::string error = world.System<platform::AudioRecorder>().Open(options_.recordAudioFile);
+            !error.empty()) {
+            std::cerr << "tram: cannot write the sound " << options_.recordAudioFile << ": " << error << "\n";
             return 1;
         }
     }
@@ -493,6 +501,8 @@ float App::BeforeStep(float unscaledDt) {
 
 void App::Finish() {
     if (recorder_) recorder_->Finish(world_->System<platform::Input>());
+    if (auto* sound = world_->FindSystem<platform::AudioRecorder>(); sound && !sound->Close())
+        std::cerr << "tram: could not write all of the sound to " << options_.recordAudioFile << "\n";
 }
 
 int App::RunFrames(int frames, const std::function<bool()>& until) {

@@ -17,6 +17,7 @@ struct Options {
     std::string dataDir;  // empty: the default data folder
     std::uint64_t seed = 1;
     std::string traceFile;
+    std::string recordAudioFile;  // the mixed sound of a run without an audio device, as WAV
 
     // The game, the world viewer and content.
     int level = 0;        // 0: where the saved progress stands; N: start on level content N

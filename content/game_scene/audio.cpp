@@ -1,5 +1,6 @@
 #include "content/game_scene/audio.h"
 
+#include "game/settings/music_duck.h"
 #include "platform/audio/synth.h"
 
 namespace content::game_scene::audio {
@@ -24,6 +25,8 @@ Built Build(platform::World& world) {
     auto& sound = world.CreateObject(kSoundManager).AddComponent<game::SoundManager>();
     for (const char* name : kSounds)
         sound.Sounds.push_back(platform::SynthClip(name));
+    auto& duck = sound.gameObject().AddComponent<game::MusicDuck>();
+    duck.under = {kWinSound, kCrashSound};
     built.sound = sound.Self();
     return built;
 }

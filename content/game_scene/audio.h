@@ -14,10 +14,14 @@ inline constexpr const char* kSoundManager = "SoundManager";
 inline constexpr const char* kNames[] = {kMusic, kClickSound, kMusicManager, kSoundManager};
 
 // The effect clips by placement; the win and the crash sit where the game plays them.
-inline constexpr const char* kSounds[] = {"click", "coin", "win", "whoosh", "tick", "crash", "bell"};
+inline constexpr const char* kSounds[] = {"click", "coin", "win",    "whoosh",  "tick",
+                                          "crash", "bell", "squeal", "crossing"};
 inline constexpr int kWinSound = 2;
 inline constexpr int kCrashSound = 5;
 inline constexpr int kNearMissSound = 3;  // air rushing past
+inline constexpr int kBellSound = 6;
+inline constexpr int kSquealSound = 7;
+inline constexpr int kCrossingSound = 8;
 
 struct Built {
     Ref<game::MusicManager> music;

@@ -6,11 +6,13 @@
 #include "content/levels.h"
 #include "content/trams.h"
 #include "game/drive/spline_follower.h"
+#include "game/drive/tram_sound.h"
 #include "game/economy/selection_manager.h"
 #include "game/flow/crash_impact.h"
 #include "game/flow/game_play.h"
 #include "game/flow/level_complete.h"
 #include "game/flow/level_fail.h"
+#include "platform/audio/synth.h"
 #include "platform/render/particle_system.h"
 #include "platform/traffic/traffic_spawner.h"
 
@@ -46,6 +48,21 @@ void AddCrashImpact(GameObject& root) {
     impact.sparks = sparks.Self();
 }
 
+// The motor's hum is the tram's own source (no new child: the tram's children keep their places); its
+// other sounds go through the sound manager.
+void AddTramSound(GameObject& root) {
+    auto& sound = root.AddComponent<game::TramSound>();
+    sound.bellSound = audio::kBellSound;
+    sound.squealSound = audio::kSquealSound;
+    sound.crossingSound = audio::kCrossingSound;
+    auto& hum = root.AddComponent<platform::AudioSource>();
+    hum.clip = platform::SynthClip("hum");
+    hum.loop = true;
+    hum.playOnAwake = false;
+    hum.volume = 0.0f;
+    sound.hum = hum.Self();
+}
+
 void DecorateTram(GameObject& root, const TramData& tram, bool preview) {
     if (preview) {
         // Spins slowly on the turntable; a drag that starts on the model turns it.
@@ -69,6 +86,7 @@ void DecorateTram(GameObject& root, const TramData& tram, bool preview) {
         if (child->gameObject().name() == kProtection) fail.protection = child->gameObject().AsRef();
     fail.protectionMat = root.world().System<SharedMaterials>().shield;
     AddCrashImpact(root);
+    AddTramSound(root);
 }
 
 // A level as it is placed: its traffic is the one whose car counts the flow controller sets and

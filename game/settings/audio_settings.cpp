@@ -6,6 +6,7 @@
 
 #include "game/saved/keys.h"
 #include "game/saved/saved_values.h"
+#include "game/settings/music_duck.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/game_object.h"
@@ -222,6 +223,7 @@ void SoundManager::buttonClickSound(int placement) {
     const bool muted = !audioSource || audioSource->mute;
     world().TraceEvent("sound", {{"placement", placement}, {"muted", muted}});
     if (audioSource && audioSource->isActiveAndEnabled()) audioSource->PlayOneShot(Sounds[placement]);
+    if (MusicDuck::instance) MusicDuck::instance->Heard(placement, Sounds[placement]->length());
 }
 
 void SoundManager::PlayClip(int placement) {

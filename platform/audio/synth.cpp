@@ -338,6 +338,49 @@ AudioClipPtr MakeWhoosh() {
     return track.Finish("whoosh", 0.5f);
 }
 
+// The motor: a steady tone the game loops and retunes with the tram's speed. Every partial makes whole
+// cycles in the loop, so it joins without a seam; a slow throb keeps it from sounding like a test tone.
+AudioClipPtr MakeHum() {
+    constexpr double seconds = 0.5;
+    constexpr double base = 110.0;  // 55 cycles in the loop
+    Track track(seconds, true);
+    struct P {
+        double ratio;
+        float level;
+    };
+    for (long i = 0; i < track.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double throb = 0.85 + 0.15 * std::cos(kTau * 8.0 * t);
+        double v = 0.0;
+        for (P p : {P{1.0, 1.0f}, P{2.0, 0.55f}, P{3.0, 0.35f}, P{4.0, 0.2f}, P{6.0, 0.12f}})
+            v += p.level * std::cos(kTau * base * p.ratio * t);  // cosines: the loop joins where all are flat
+        v += 0.18 * std::cos(kTau * base * 7.0 * t);             // the electric whine on top
+        track.Add(i, static_cast<float>(v * throb));
+    }
+    return track.Finish("hum", 0.5f);
+}
+
+// Steel on steel as the brakes bite: a high wavering tone over a hiss, fading as the tram slows.
+AudioClipPtr MakeSqueal() {
+    static const Wavetable screech{1.0f, 0.1f, 0.45f, 0.05f, 0.2f};
+    const Instrument brake{&screech, 0.04, 0.5, 0.45, 0.25, 0.012, 7.0, 0.05};
+    Track track(1.0, false);
+    Noise noise(89);
+    track.Note(brake, 0.0, 0.6, 2350.0, 0.7f);
+    track.Note(brake, 0.02, 0.55, 3420.0, 0.3f);
+    track.NoiseBurst(noise, 0.0, 0.8, 0.25f, 0.35, 5000.0);
+    return track.Finish("squeal", 0.45f);
+}
+
+// A level crossing's bell: the same strike again and again while a train comes.
+AudioClipPtr MakeCrossing() {
+    Track track(1.6, false);
+    Noise noise(97);
+    for (int i = 0; i < 5; ++i)
+        Strike(track, noise, 0.3 * i, Midi(79), i == 0 ? 1.0f : 0.85f);  // G5
+    return track.Finish("crossing", 0.55f);
+}
+
 AudioClipPtr MakeMusic() {
     constexpr double beat = 0.5;  // 120 bpm
     constexpr double eighth = beat / 2.0;
@@ -434,9 +477,10 @@ struct Entry {
     const char* name;
     AudioClipPtr (*make)();
 };
-constexpr Entry kClips[] = {{"click", MakeClick},   {"tick", MakeTick},  {"coin", MakeCoin},
-                            {"bell", MakeBell},     {"win", MakeWin},    {"crash", MakeCrash},
-                            {"whoosh", MakeWhoosh}, {"music", MakeMusic}};
+constexpr Entry kClips[] = {{"click", MakeClick},   {"tick", MakeTick},        {"coin", MakeCoin},
+                            {"bell", MakeBell},     {"win", MakeWin},          {"crash", MakeCrash},
+                            {"whoosh", MakeWhoosh}, {"music", MakeMusic},      {"hum", MakeHum},
+                            {"squeal", MakeSqueal}, {"crossing", MakeCrossing}};
 
 }  // namespace
 

@@ -6,8 +6,10 @@
 //   "tick"    a wood-block tick for countdowns  "win"     a rising jingle that lands on a bright chord
 //   "coin"    a two-note coin pick-up           "crash"   a thump, a clang and falling debris
 //   "whoosh"  an air sweep for sliding panels   "music"   a cheerful 16 s loop (C G Am F, 120 bpm)
+//   "hum"     the motor, a 0.5 s loop at 110 Hz  "squeal"  the brakes biting at speed
+//   "crossing" a level crossing's ringing bell
 //
-// The music loop is seamless: notes ringing past its end are folded back onto its start.
+// The music and hum loops are seamless: notes ringing past a loop's end are folded back onto its start.
 
 #include <string>
 #include <string_view>

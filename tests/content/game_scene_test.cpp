@@ -211,8 +211,11 @@ TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
         {"SoundManager.sliderOpacity", [&] { return AllSet(sound->sliderOpacity, 2); }},
         {"SoundManager.Sounds",
          [&] {
-             return sound->Sounds.size() == 7 && sound->Sounds[audio::kWinSound]->name() == "win" &&
-                    sound->Sounds[audio::kCrashSound]->name() == "crash";
+             return sound->Sounds.size() == std::size(audio::kSounds) &&
+                    sound->Sounds[audio::kWinSound]->name() == "win" &&
+                    sound->Sounds[audio::kCrashSound]->name() == "crash" &&
+                    sound->Sounds[audio::kSquealSound]->name() == "squeal" &&
+                    sound->Sounds[audio::kCrossingSound]->name() == "crossing";
          }},
         {"CameraFollow.FollowCam", [&] { return bool(rig->FollowCam); }},
         {"CameraFollow.startCam", [&] { return bool(rig->startCam); }},

@@ -27,6 +27,8 @@ TEST(SynthClip, EveryClipIsShortCleanAndAtTheMixersRate) {
         if (name == "music") {
             EXPECT_GE(clip->length(), 8.0f);
             EXPECT_LE(clip->length(), 16.0f);
+        } else if (name == "hum") {
+            EXPECT_LE(clip->length(), 2.0f) << name;  // a loop: its ends meet (see below)
         } else {
             EXPECT_LE(clip->length(), 2.0f) << name;
             EXPECT_LT(std::fabs(clip->data().front()), 0.01f) << name << " starts with a click";
@@ -35,19 +37,21 @@ TEST(SynthClip, EveryClipIsShortCleanAndAtTheMixersRate) {
     }
 }
 
-TEST(SynthClip, TheMusicLoopsWithoutASeam) {
-    const auto& d = SynthClip("music")->data();
-    // A cut would show as one step far larger than the wave's ordinary steps.
-    double typical = 0.0;
-    for (size_t i = 1; i < d.size(); ++i)
-        typical += std::fabs(d[i] - d[i - 1]);
-    typical /= static_cast<double>(d.size() - 1);
-    EXPECT_LT(std::fabs(d.front() - d.back()), 4.0 * typical);
-    // Nor does the loop start from silence: notes ringing past its end sound at its start.
-    float start = 0.0f;
-    for (size_t i = 0; i < 48; ++i)
-        start = std::max(start, std::fabs(d[i]));
-    EXPECT_GT(start, 0.01f);
+TEST(SynthClip, TheLoopsJoinWithoutASeam) {
+    for (const char* name : {"music", "hum"}) {
+        const auto& d = SynthClip(name)->data();
+        // A cut would show as one step far larger than the wave's ordinary steps.
+        double typical = 0.0;
+        for (size_t i = 1; i < d.size(); ++i)
+            typical += std::fabs(d[i] - d[i - 1]);
+        typical /= static_cast<double>(d.size() - 1);
+        EXPECT_LT(std::fabs(d.front() - d.back()), 4.0 * typical) << name;
+        // Nor does the loop start from silence: notes ringing past its end sound at its start.
+        float start = 0.0f;
+        for (size_t i = 0; i < 48; ++i)
+            start = std::max(start, std::fabs(d[i]));
+        EXPECT_GT(start, 0.01f) << name;
+    }
 }
 
 TEST(SynthClip, IsMadeOnceAndAnUnknownNameListsTheKnownOnes) {
