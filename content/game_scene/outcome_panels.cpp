@@ -1,5 +1,6 @@
 #include "content/game_scene/outcome_panels.h"
 
+#include "game/economy/coin_flight.h"
 #include "platform/render/animator.h"
 #include "platform/render/particle_system.h"
 
@@ -122,6 +123,26 @@ void Win(const SceneParts& parts, Transform& mainCamera) {
         kit.MakeText(reward.transform(), kWinCoins, "0", {{0.0f, 0.5f}, {112.0f, 0.0f}, {284.0f, 112.0f}},
                      type_size::kHeading, palette::kAccentInk);
     parts.store->levelCompleteCoinsText = coins.Self();
+
+    // The balance above the card, and the coins that fly to it from the reward's coin.
+    constexpr Vec2 kBalanceSize{320.0f, 100.0f};
+    platform::Text& balance = MakeBalance(kit, at, kWinBalance, {{0.5f, 1.0f}, {0.0f, 124.0f}, kBalanceSize});
+    auto& flight = screen.AddComponent<game::CoinFlight>();
+    flight.balance = balance.Self();
+    flight.pulse = balance.transform().parent()->gameObject().TransformRef();
+    const float balanceCoin = kBalanceSize.y - 24.0f;
+    flight.from = {-210.0f + 16.0f + 44.0f, -232.0f - 56.0f};
+    flight.to = {-kBalanceSize.x * 0.5f + 12.0f + balanceCoin * 0.5f, 124.0f - kBalanceSize.y * 0.5f};
+    for (int i = 0; i < kFlyingCoins; ++i) {
+        platform::Image& coin = kit.MakeCoin(at, std::string(kWinFlyingCoin) + " " + std::to_string(i),
+                                             {{0.5f, 1.0f}, flight.from, Vec2(88.0f)});
+        coin.raycastTarget = false;
+        auto rect = coin.gameObject().GetComponent<platform::RectTransform>();
+        rect->pivot = Vec2(0.5f);
+        coin.gameObject().SetActive(false);
+        flight.coins.push_back(rect);
+    }
+    parts.store->coinFlight = flight.Self();
 
     platform::Button& next =
         kit.MakePillButton(at, kNextButton, "NEXT LEVEL  \u25B6", {{0.5f, 0.0f}, {0.0f, 220.0f}, kMainButton},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/ads/ad_manager.h"
+#include "game/economy/coin_flight.h"
 #include "game/economy/saved_values.h"
 #include "game/economy/text_counter.h"
 #include "game/flow/game_play.h"
@@ -99,6 +100,8 @@ void StoreManager::LevelCompleteCoins() {
     // The label is on the win panel, still hidden: the count waits for it.
     StartCoroutine(TextCounter::DisplayTextSolo(levelCompleteCoinsText, "", 0, levelCompleteCOins, "", 0.3f,
                                                 kCountUpSeconds, {}));
+    const std::int64_t paid = ReadCoins(Prefs(world()));
+    if (coinFlight) coinFlight->Fly(paid - levelCompleteCOins, paid, 0.3f, kCountUpSeconds);
 }
 
 void StoreManager::DoubleReward() {
@@ -124,6 +127,8 @@ void StoreManager::_DoubleRewardADDedAfterWatchVideo() {
         }
     StartCoroutine(TextCounter::DisplayTextSolo(levelCompleteCoinsText, "", levelCompleteCOins, doubleCoins,
                                                 "", 0.0f, kCountUpSeconds, {}));
+    const std::int64_t paid = ReadCoins(Prefs(world()));
+    if (coinFlight) coinFlight->Fly(paid - levelCompleteCOins, paid, 0.0f, kCountUpSeconds);
     GamePlay::instance->DoubleRewardButton->interactable = false;  // once per win panel
 }
 
