@@ -1,6 +1,7 @@
 #include "content/game_scene/outcome_panels.h"
 
 #include "game/economy/coin_flight.h"
+#include "game/flow/win_confetti.h"
 #include "platform/render/animator.h"
 #include "platform/render/particle_system.h"
 
@@ -157,6 +158,21 @@ void Win(const SceneParts& parts, Transform& mainCamera) {
     ClickSound(doubled, parts);
     doubled.AddHandler("StoreManager.DoubleReward", [store = parts.store] { store->DoubleReward(); });
     game.DoubleRewardButton = doubled.Self();
+
+    // Paper from two poppers at the bottom corners, over the card; drawn last so nothing covers it.
+    auto& confetti = screen.AddComponent<game::WinConfetti>();
+    const Color paper[] = {palette::kAccent, palette::kSuccess, palette::kPrimary, palette::kDanger,
+                           Color{1.0f, 0.84f, 0.25f, 1.0f}};
+    for (int i = 0; i < kConfettiPieces; ++i) {
+        const float corner = i < kConfettiPieces / 2 ? 0.0f : 1.0f;
+        platform::Image& piece =
+            kit.MakeRounded(screen.transform(), std::string(kWinConfetti) + " " + std::to_string(i),
+                            {{corner, 0.0f}, {0.0f, 0.0f}, {18.0f + static_cast<float>(i % 3) * 6.0f, 30.0f}},
+                            paper[i % 5], 4.0f);
+        piece.raycastTarget = false;
+        piece.gameObject().SetActive(false);
+        confetti.pieces.push_back(piece.gameObject().GetComponent<platform::RectTransform>());
+    }
 
     game.levelCompleteParticles =
         WinEffect(parts.world(), mainCamera, kWinParticles, Vec3(0.0f, -1.0f, 9.0f), palette::kAccent, true)

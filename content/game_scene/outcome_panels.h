@@ -27,6 +27,8 @@ inline constexpr const char* kSunShine = "LevelCompleteSunShine";
 inline constexpr const char* kWinBalance = "LevelCompleteBalance";
 inline constexpr const char* kWinFlyingCoin = "LevelCompleteFlyingCoin";  // one of kFlyingCoins, numbered
 inline constexpr int kFlyingCoins = 8;
+inline constexpr const char* kWinConfetti = "LevelCompleteConfetti";  // one of kConfettiPieces, numbered
+inline constexpr int kConfettiPieces = 48;
 
 inline constexpr const char* kNames[] = {kSecondChance, kCountdown,    kWatchButton, kNoThanksButton,
                                          kWin,          kWinLevel,     kWinCoins,    kNextButton,
