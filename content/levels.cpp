@@ -10,6 +10,7 @@
 #include "content/models.h"
 #include "content/themes.h"
 #include "content/visibility.h"
+#include "game/drive/camera_follow.h"
 #include "game/drive/crossing_lights.h"
 #include "game/drive/spline_done.h"
 #include "game/drive/train_move.h"
@@ -808,6 +809,11 @@ void BuildLevel(const Recipe& recipe, GameObject& root) {
         Draw(jaw, meshes.jaw, materials.characters);
         // Wake-up monsters stand still until their trigger switches the animation on.
         AddMonsterAnimator(monster, placement.data.tag != "WobboTrig");
+        // It keeps its eyes on the tram, turning at most 120 degrees a second.
+        auto& look = monster.AddComponent<game::LookAt>();
+        look._startLooking = true;
+        look.speedRot = 1.0f;
+        look.rotCurve = platform::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 120.0f);
     }
 
     GameObject& traffic = Child(root, "Traffic");
