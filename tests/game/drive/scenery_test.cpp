@@ -5,6 +5,7 @@
 #include "game/drive/crossing_lights.h"
 #include "game/drive/ground_hit_particles.h"
 #include "game/drive/train_move.h"
+#include "game/drive/wheel_dust.h"
 #include "game/drive/windmil_rotation.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/world.h"
@@ -194,6 +195,18 @@ TEST(CrossingLights, BlinkInTurnOnlyWhileATrainIsNear) {
     EXPECT_EQ(CrossingLights::LitLamp(0.0f, 0.45f), 0) << "each approach starts on the first lamp";
     EXPECT_EQ(CrossingLights::LitLamp(0.5f, 0.45f), 1);
     EXPECT_EQ(CrossingLights::LitLamp(0.95f, 0.45f), 0);
+}
+
+TEST(WheelDust, ThickensFromAShareOfTheTopSpeedToTheFullRate) {
+    struct Case {
+        float speed, topSpeed, rate;
+    };
+    const Case cases[] = {{0.0f, 16.0f, 0.0f},   {7.2f, 16.0f, 0.0f},   {11.6f, 16.0f, 18.0f},
+                          {16.0f, 16.0f, 36.0f}, {24.0f, 16.0f, 36.0f}, {5.0f, 0.0f, 0.0f},
+                          {-3.0f, 16.0f, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(WheelDust::Rate(c.speed, c.topSpeed, 0.45f, 36.0f), c.rate, 1e-3f)
+            << c.speed << " of " << c.topSpeed;
 }
 
 }  // namespace
