@@ -10,6 +10,8 @@
 #include "content/models.h"
 #include "content/themes.h"
 #include "content/visibility.h"
+#include "game/drive/camera_follow.h"
+#include "game/drive/crossing_lights.h"
 #include "game/drive/spline_done.h"
 #include "game/drive/train_move.h"
 #include "game/drive/windmil_rotation.h"
@@ -93,6 +95,8 @@ struct TrainPlacement {
     Vec3 start, target, position;
     Quat rotation;
     MeshPtr mesh;
+    Vec3 crossing;
+    Vec3 signBase[2], signFacing[2];  // the crossing's two signs, for their lamps
 };
 
 struct BladePlacement {
@@ -405,7 +409,7 @@ private:
             placement.position = platform::Lerp(placement.start, placement.target, train.startAt);
             placement.rotation = platform::LookRotation(along);
             placement.mesh = std::make_shared<const platform::Mesh>(MakeTrainMesh(train.wagons, train.color));
-            recipe_->trains.push_back(placement);
+            placement.crossing = at;
 
             // The railway runs on past both ends, as far as the train's tail reaches.
             const float tail = TrainLength(train.wagons) + 4.0f;
@@ -429,12 +433,14 @@ private:
             const Vec3 right = RightOf(s.direction);
             const float sine = std::max(std::abs(std::sin(glm::radians(train.angle))), 0.3f);
             const float before = 4.5f / sine + 2.0f;
-            AppendCrossingSign(batcher_.At(Batch::Buildings, at),
-                               s.position - s.direction * before + right * (street_ * 0.5f + 1.2f),
-                               -s.direction);
-            AppendCrossingSign(batcher_.At(Batch::Buildings, at),
-                               s.position + s.direction * before - right * (street_ * 0.5f + 1.2f),
-                               s.direction);
+            placement.signBase[0] = s.position - s.direction * before + right * (street_ * 0.5f + 1.2f);
+            placement.signFacing[0] = -s.direction;
+            placement.signBase[1] = s.position + s.direction * before - right * (street_ * 0.5f + 1.2f);
+            placement.signFacing[1] = s.direction;
+            for (int sign = 0; sign < 2; ++sign)
+                AppendCrossingSign(batcher_.At(Batch::Buildings, at), placement.signBase[sign],
+                                   placement.signFacing[sign]);
+            recipe_->trains.push_back(placement);
         }
     }
 
@@ -702,6 +708,36 @@ void Draw(GameObject& object, MeshPtr mesh, MaterialPtr material) {
     renderer.sharedMaterial = std::move(material);
 }
 
+// Two red lamps in the dark housing of each sign of the crossing, blinking in turn while the train
+// is near. Each crossing has its own pair of materials, so its lamps blink on their own.
+void AddCrossingLights(GameObject& parent, GameObject& train, const TrainPlacement& placement) {
+    static const MeshPtr lampMesh = [] {
+        auto mesh = std::make_shared<platform::Mesh>();
+        mesh->name = "CrossingLamp";
+        AddSphere(*mesh, Vec3(0.0f), Vec3(0.24f, 0.24f, 0.12f), 12, 8, Color{1.0f, 0.12f, 0.08f, 1.0f});
+        return MeshPtr(mesh);
+    }();
+    GameObject& object = Child(parent, "CrossingLights");
+    auto& lights = object.AddComponent<game::CrossingLights>();
+    lights.train = train.TransformRef();
+    lights.trainLength = TrainLength(placement.data.wagons);
+    lights.crossing = placement.crossing;
+    lights.nearDistance = std::max(14.0f, std::abs(placement.data.speed) * 2.5f);
+    for (auto& material : {&lights.lampA, &lights.lampB}) {
+        *material = std::make_shared<platform::Material>("CrossingLamp", Color{0.28f, 0.22f, 0.22f, 1.0f});
+        (*material)->unlit = true;
+    }
+    for (int sign = 0; sign < 2; ++sign) {
+        const Quat facing = platform::LookRotation(placement.signFacing[sign]);
+        for (int lamp = 0; lamp < 2; ++lamp) {
+            GameObject& bulb = Child(object, "CrossingLamp");
+            bulb.transform().SetPositionAndRotation(
+                placement.signBase[sign] + facing * Vec3(lamp == 0 ? -0.3f : 0.3f, 2.1f, 0.2f), facing);
+            Draw(bulb, lampMesh, lamp == 0 ? lights.lampA : lights.lampB);
+        }
+    }
+}
+
 platform::AnimationClip Wobble(const char* name) {
     using platform::AnimationCurve;
     using platform::TransformChannel;
@@ -776,6 +812,11 @@ void BuildLevel(const Recipe& recipe, GameObject& root) {
         Draw(jaw, meshes.jaw, materials.characters);
         // Wake-up monsters stand still until their trigger switches the animation on.
         AddMonsterAnimator(monster, placement.data.tag != "WobboTrig");
+        // It keeps its eyes on the tram, turning at most 120 degrees a second.
+        auto& look = monster.AddComponent<game::LookAt>();
+        look._startLooking = true;
+        look.speedRot = 1.0f;
+        look.rotCurve = platform::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 120.0f);
     }
 
     GameObject& traffic = Child(root, "Traffic");
@@ -814,6 +855,7 @@ void BuildLevel(const Recipe& recipe, GameObject& root) {
         auto& endBox = end.AddComponent<platform::BoxCollider>();
         endBox.isTrigger = true;
         endBox.size = Vec3(8.0f, 5.0f, 2.0f);
+        AddCrossingLights(trains, train, placement);
     }
 
     GameObject& scenery = Child(root, "Scenery");

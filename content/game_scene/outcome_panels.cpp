@@ -1,5 +1,7 @@
 #include "content/game_scene/outcome_panels.h"
 
+#include "game/economy/coin_flight.h"
+#include "game/flow/win_confetti.h"
 #include "platform/render/animator.h"
 #include "platform/render/particle_system.h"
 
@@ -123,6 +125,26 @@ void Win(const SceneParts& parts, Transform& mainCamera) {
                      type_size::kHeading, palette::kAccentInk);
     parts.store->levelCompleteCoinsText = coins.Self();
 
+    // The balance above the card, and the coins that fly to it from the reward's coin.
+    constexpr Vec2 kBalanceSize{320.0f, 100.0f};
+    platform::Text& balance = MakeBalance(kit, at, kWinBalance, {{0.5f, 1.0f}, {0.0f, 124.0f}, kBalanceSize});
+    auto& flight = screen.AddComponent<game::CoinFlight>();
+    flight.balance = balance.Self();
+    flight.pulse = balance.transform().parent()->gameObject().TransformRef();
+    const float balanceCoin = kBalanceSize.y - 24.0f;
+    flight.from = {-210.0f + 16.0f + 44.0f, -232.0f - 56.0f};
+    flight.to = {-kBalanceSize.x * 0.5f + 12.0f + balanceCoin * 0.5f, 124.0f - kBalanceSize.y * 0.5f};
+    for (int i = 0; i < kFlyingCoins; ++i) {
+        platform::Image& coin = kit.MakeCoin(at, std::string(kWinFlyingCoin) + " " + std::to_string(i),
+                                             {{0.5f, 1.0f}, flight.from, Vec2(88.0f)});
+        coin.raycastTarget = false;
+        auto rect = coin.gameObject().GetComponent<platform::RectTransform>();
+        rect->pivot = Vec2(0.5f);
+        coin.gameObject().SetActive(false);
+        flight.coins.push_back(rect);
+    }
+    parts.store->coinFlight = flight.Self();
+
     platform::Button& next =
         kit.MakePillButton(at, kNextButton, "NEXT LEVEL  \u25B6", {{0.5f, 0.0f}, {0.0f, 220.0f}, kMainButton},
                            palette::kSuccess);
@@ -136,6 +158,21 @@ void Win(const SceneParts& parts, Transform& mainCamera) {
     ClickSound(doubled, parts);
     WIRE_OPERATION(doubled, StoreManager, parts.store, DoubleReward);
     game.DoubleRewardButton = doubled.Self();
+
+    // Paper from two poppers at the bottom corners, over the card; drawn last so nothing covers it.
+    auto& confetti = screen.AddComponent<game::WinConfetti>();
+    const Color paper[] = {palette::kAccent, palette::kSuccess, palette::kPrimary, palette::kDanger,
+                           Color{1.0f, 0.84f, 0.25f, 1.0f}};
+    for (int i = 0; i < kConfettiPieces; ++i) {
+        const float corner = i < kConfettiPieces / 2 ? 0.0f : 1.0f;
+        platform::Image& piece =
+            kit.MakeRounded(screen.transform(), std::string(kWinConfetti) + " " + std::to_string(i),
+                            {{corner, 0.0f}, {0.0f, 0.0f}, {18.0f + static_cast<float>(i % 3) * 6.0f, 30.0f}},
+                            paper[i % 5], 4.0f);
+        piece.raycastTarget = false;
+        piece.gameObject().SetActive(false);
+        confetti.pieces.push_back(piece.gameObject().GetComponent<platform::RectTransform>());
+    }
 
     game.levelCompleteParticles =
         WinEffect(parts.world(), mainCamera, kWinParticles, Vec3(0.0f, -1.0f, 9.0f), palette::kAccent, true)

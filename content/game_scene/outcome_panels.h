@@ -24,11 +24,16 @@ inline constexpr const char* kRetryButton = "TryAgainButton";
 inline constexpr const char* kSkipButton = "SkipLevelButton";
 inline constexpr const char* kWinParticles = "LevelCompleteParticles";
 inline constexpr const char* kSunShine = "LevelCompleteSunShine";
+inline constexpr const char* kWinBalance = "LevelCompleteBalance";
+inline constexpr const char* kWinFlyingCoin = "LevelCompleteFlyingCoin";  // one of kFlyingCoins, numbered
+inline constexpr int kFlyingCoins = 8;
+inline constexpr const char* kWinConfetti = "LevelCompleteConfetti";  // one of kConfettiPieces, numbered
+inline constexpr int kConfettiPieces = 48;
 
 inline constexpr const char* kNames[] = {kSecondChance, kCountdown,    kWatchButton, kNoThanksButton,
                                          kWin,          kWinLevel,     kWinCoins,    kNextButton,
                                          kDoubleButton, kLose,         kLoseLevel,   kRetryButton,
-                                         kSkipButton,   kWinParticles, kSunShine};
+                                         kSkipButton,   kWinParticles, kSunShine,    kWinBalance};
 
 // How long the second chance waits for the player.
 inline constexpr float kCountdownSeconds = 5.0f;

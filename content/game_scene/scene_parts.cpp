@@ -1,12 +1,16 @@
 #include "content/game_scene/scene_parts.h"
 
 #include "game/flow/panel_trace.h"
+#include "game/settings/press_bounce.h"
 
 namespace content::game_scene {
 
 using platform::TextAnchor;
 
 void ClickSound(platform::Button& button, const SceneParts& parts) {
+    // Every button that clicks also gives under the finger.
+    if (!button.gameObject().GetComponent<game::PressBounce>())
+        button.gameObject().AddComponent<game::PressBounce>();
     WIRE_OPERATION_WITH(button, SoundManager, parts.sound, buttonClickSound, kClickSound);
 }
 

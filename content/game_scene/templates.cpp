@@ -7,6 +7,7 @@
 #include "content/trams.h"
 #include "game/drive/spline_follower.h"
 #include "game/drive/tram_sound.h"
+#include "game/drive/wheel_dust.h"
 #include "game/economy/selection_manager.h"
 #include "game/flow/crash_impact.h"
 #include "game/flow/game_play.h"
@@ -63,6 +64,31 @@ void AddTramSound(GameObject& root) {
     sound.hum = hum.Self();
 }
 
+// Pale dust behind the rear wheels, left lying in the world as the tram runs on.
+void AddWheelDust(GameObject& root, const TramData& tram) {
+    GameObject& object = root.world().CreateObject("WheelDust", &root.transform());
+    object.transform().localPosition = Vec3(0.0f, 0.15f, -tram.Length() * 0.5f - 0.3f);
+    object.transform().localRotation = platform::AngleAxisDegrees(180.0f, platform::kWorldUp);
+    auto& dust = object.AddComponent<platform::ParticleSystem>();
+    dust.playOnAwake = false;
+    dust.looping = true;
+    dust.duration = 1.0f;
+    dust.rateOverTime = 0.0f;
+    dust.simulationSpace = platform::SimulationSpace::World;
+    dust.shape = platform::ParticleShape::Cone;
+    dust.angle = 35.0f;
+    dust.radius = 1.1f;
+    dust.startLifetime = {0.5f, 0.9f};
+    dust.startSpeed = {0.8f, 2.2f};
+    dust.startSize = 0.6f;
+    dust.endSize = 1.8f;
+    dust.startColor = platform::Color{0.88f, 0.84f, 0.76f, 0.7f};
+    dust.endColor = platform::Color{0.86f, 0.82f, 0.74f, 0.0f};
+    dust.gravityModifier = -0.02f;
+    dust.maxParticles = 48;
+    root.AddComponent<game::WheelDust>().dust = dust.Self();
+}
+
 void DecorateTram(GameObject& root, const TramData& tram, bool preview) {
     if (preview) {
         // Spins slowly on the turntable; a drag that starts on the model turns it.
@@ -87,6 +113,7 @@ void DecorateTram(GameObject& root, const TramData& tram, bool preview) {
     fail.protectionMat = root.world().System<SharedMaterials>().shield;
     AddCrashImpact(root);
     AddTramSound(root);
+    AddWheelDust(root, tram);
 }
 
 // A level as it is placed: its traffic is the one whose car counts the flow controller sets and

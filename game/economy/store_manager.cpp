@@ -8,6 +8,7 @@
 
 #include "game/ads/ad_manager.h"
 #include "game/ads/reward_table.h"
+#include "game/economy/coin_flight.h"
 #include "game/economy/text_counter.h"
 #include "game/flow/game_play.h"
 #include "game/saved/keys.h"
@@ -106,6 +107,8 @@ void StoreManager::LevelCompleteCoins() {
     // The label is on the win panel, still hidden: the count waits for it.
     StartCoroutine(TextCounter::DisplayTextSolo(levelCompleteCoinsText, "", 0, levelCompleteCOins, "", 0.3f,
                                                 kCountUpSeconds, {}));
+    const std::int64_t paid = SavedCoins(Saved(world()));
+    if (coinFlight) coinFlight->Fly(paid - levelCompleteCOins, paid, 0.3f, kCountUpSeconds);
 }
 
 void StoreManager::DoubleReward() {
@@ -131,6 +134,8 @@ void StoreManager::_DoubleRewardADDedAfterWatchVideo() {
         }
     StartCoroutine(TextCounter::DisplayTextSolo(levelCompleteCoinsText, "", levelCompleteCOins, doubleCoins,
                                                 "", 0.0f, kCountUpSeconds, {}));
+    const std::int64_t paid = SavedCoins(Saved(world()));
+    if (coinFlight) coinFlight->Fly(paid - levelCompleteCOins, paid, 0.0f, kCountUpSeconds);
     GamePlay::instance->DoubleRewardButton->interactable = false;  // once per win panel
 }
 

@@ -11,6 +11,8 @@
 
 namespace game {
 
+class CoinFlight;
+
 class StoreManager final : public platform::Component {
 public:
     static inline platform::Ref<StoreManager> instance;
@@ -20,6 +22,7 @@ public:
     std::int32_t totalCoins = 0;
     std::vector<platform::Ref<platform::Text>> coinsText;
     platform::Ref<platform::Text> levelCompleteCoinsText;
+    platform::Ref<CoinFlight> coinFlight;  // optional: the win's coins flying to the balance
     std::int32_t levelCompleteCOins = 0;
     std::int32_t doubleCoins = 0;
 

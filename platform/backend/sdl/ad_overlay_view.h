@@ -13,6 +13,17 @@
 
 namespace platform {
 
+// What an advert says: a made-up product in the game's style, chosen by the advert's kind. Nothing in
+// it comes from the network's bookkeeping (unit ids, placements), which a player never sees.
+struct AdCreative {
+    const char* product;  // the advertised game's name
+    const char* line;     // one line under it
+    const char* action;   // the button
+};
+AdCreative CreativeFor(AdFormat format);
+// The small line under an advert that plays for a while: what happens when its seconds run out.
+std::string AdStatusText(AdFormat format, float secondsLeft);
+
 // `cssPixel` is how many window pixels make one CSS pixel (a web page's drawing buffer per page
 // pixel); 1 on the desktop.
 void DrawAdverts(OverlayPainter& painter, const AdOverlay& overlay, const std::vector<BannerView>& banners,

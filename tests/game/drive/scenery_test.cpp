@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "game/drive/crossing_lights.h"
 #include "game/drive/ground_hit_particles.h"
 #include "game/drive/train_move.h"
+#include "game/drive/wheel_dust.h"
 #include "game/drive/windmil_rotation.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/world.h"
@@ -153,6 +155,58 @@ TEST(GroundHitParticles, EachCallCreatesOneEffectAtTheGroundSpot) {
         EXPECT_EQ(object.transform().rotation(), spot.transform().rotation());
     });
     EXPECT_EQ(created, 2);
+}
+
+// A train of 20 units runs along x through a crossing at the origin: the lamps blink in turn only
+// while some part of it is within reach of the crossing, wagons included once the front has passed.
+TEST(CrossingLights, BlinkInTurnOnlyWhileATrainIsNear) {
+    platform::World world;
+    auto& train = world.CreateObject("train");
+    auto& start = world.CreateObject("start");
+    auto& end = world.CreateObject("end");
+    start.transform().localPosition = Vec3(-60, 0, 0);
+    end.transform().localPosition = Vec3(60, 0, 0);
+    train.transform().SetPositionAndRotation(Vec3(-60, 0, 0), platform::LookRotation(Vec3(1, 0, 0)));
+    auto& mover = train.AddComponent<TrainMove>();
+    mover.target = end.TransformRef();
+    mover.startposition = start.TransformRef();
+    mover.speed = 20.0f;
+    auto& lights = world.CreateObject("lights").AddComponent<CrossingLights>();
+    lights.train = train.TransformRef();
+    lights.trainLength = 20.0f;
+    lights.nearDistance = 15.0f;
+    lights.lampA = std::make_shared<platform::Material>("a");
+    lights.lampB = std::make_shared<platform::Material>("b");
+
+    bool sawA = false, sawB = false, nearWithFrontPast = false;
+    for (int i = 0; i < 300; ++i) {
+        world.Step(kDt);
+        const float front = train.transform().position().x;
+        const bool near = front >= -15.0f && front - 20.0f <= 15.0f;
+        ASSERT_EQ(lights.trainNear(), near) << "front at " << front;
+        const bool a = lights.lampA->color() == lights.lit, b = lights.lampB->color() == lights.lit;
+        EXPECT_EQ(a + b, near ? 1 : 0) << "one lamp at a time, none when clear; front at " << front;
+        sawA |= a;
+        sawB |= b;
+        nearWithFrontPast |= near && front > 15.0f;
+    }
+    EXPECT_TRUE(sawA && sawB) << "the two lamps take turns";
+    EXPECT_TRUE(nearWithFrontPast) << "the wagons keep the lights on";
+    EXPECT_EQ(CrossingLights::LitLamp(0.0f, 0.45f), 0) << "each approach starts on the first lamp";
+    EXPECT_EQ(CrossingLights::LitLamp(0.5f, 0.45f), 1);
+    EXPECT_EQ(CrossingLights::LitLamp(0.95f, 0.45f), 0);
+}
+
+TEST(WheelDust, ThickensFromAShareOfTheTopSpeedToTheFullRate) {
+    struct Case {
+        float speed, topSpeed, rate;
+    };
+    const Case cases[] = {{0.0f, 16.0f, 0.0f},   {7.2f, 16.0f, 0.0f},   {11.6f, 16.0f, 18.0f},
+                          {16.0f, 16.0f, 36.0f}, {24.0f, 16.0f, 36.0f}, {5.0f, 0.0f, 0.0f},
+                          {-3.0f, 16.0f, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(WheelDust::Rate(c.speed, c.topSpeed, 0.45f, 36.0f), c.rate, 1e-3f)
+            << c.speed << " of " << c.topSpeed;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/settings/fps_counter.h"
+#include "game/settings/press_bounce.h"
 #include "game/settings/switch_panels.h"
 #include "game/settings/ui_slide_in.h"
 #include "platform/input/input.h"
@@ -167,6 +169,36 @@ TEST(FPSCounter, ShowsTheTruncatedRateAtMostOncePerSecondOfUnscaledTime) {
     EXPECT_EQ(label.text, "FPS: 50");
     world.Step(0.015f);
     EXPECT_EQ(label.text, "FPS: 66") << "66.7 truncated";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// PressBounce
+
+TEST(PressBounce, AHeldButtonShrinksAndSpringsBackOnReleaseEvenWhilePaused) {
+    for (const float timeScale : {1.0f, 0.0f}) {
+        platform::World world;
+        auto& object = world.CreateObject("button");
+        auto& button = object.AddComponent<platform::Button>();
+        auto& bounce = object.AddComponent<PressBounce>();
+        world.time().timeScale = timeScale;
+        world.Step(0.02f);
+        EXPECT_EQ(object.transform().localScale.x, 1.0f);
+
+        button.OnPointerDown({});
+        for (int i = 0; i < 10; ++i) world.Step(0.02f);
+        EXPECT_NEAR(object.transform().localScale.x, bounce.pressedScale, 0.01f) << timeScale;
+        EXPECT_EQ(object.transform().localScale.z, 1.0f);
+
+        button.OnPointerUp({});
+        float largest = 0.0f;
+        for (int i = 0; i < 30; ++i) {
+            world.Step(0.02f);
+            largest = std::max(largest, object.transform().localScale.x);
+        }
+        EXPECT_GT(largest, 1.0f) << "a small overshoot";
+        EXPECT_LT(largest, 1.06f);
+        EXPECT_EQ(object.transform().localScale.x, 1.0f) << "and rests exactly at its size";
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/backend/sdl/ad_overlay_view.h"
@@ -91,7 +92,13 @@ TEST_F(Render, TheAdvertCoversTheGameWithItsCloseBox) {
     const FramePixels frame = DrawFrame();
     EXPECT_LT(Rows(frame, 0, 2).b, 40) << "the game is covered";
     EXPECT_GT(At(frame, kWidth / 2, kHeight / 2 + 30).r, 200) << "the card in the middle";
-    EXPECT_GT(At(frame, kWidth - 21, 14).r, 180) << "the close box at the top right";
+    // The close box at the top right: a dark disc over the veil, crossed by a white X.
+    const AdPixelRect box = CloseBoxPixels(overlay.closeRect, kWidth, kHeight);
+    const int boxX = static_cast<int>(box.x + box.width * 0.5f);
+    const int boxTop = kHeight - static_cast<int>(box.y + box.height * 0.5f);
+    EXPECT_GT(boxX, kWidth * 3 / 4);
+    EXPECT_LT(boxTop, kHeight / 4);
+    EXPECT_GT(At(frame, boxX, boxTop).r, 180) << "the X where its strokes cross";
 
     // Presses land on what they cover, in window pixels from the bottom.
     EXPECT_EQ(HitAdverts({kWidth - 15, kHeight - 15}, kWidth, kHeight, overlay, {}), AdHit::Close);
@@ -110,6 +117,31 @@ TEST_F(Render, TheAdvertCoversTheGameWithItsCloseBox) {
     EXPECT_EQ(HitAdverts({kWidth / 2, 10}, kWidth, kHeight, overlay, {banner}, &unit), AdHit::Banner);
     EXPECT_EQ(unit, "banner-unit");
     EXPECT_EQ(HitAdverts({kWidth / 2, kHeight / 2}, kWidth, kHeight, overlay, {banner}), AdHit::None);
+}
+
+// What a creative says comes from the product it advertises, never from the network's bookkeeping.
+TEST(AdvertCreative, ShowsNoUnitIdNorPlacementAndCountsDownToItsEnd) {
+    const std::string bookkeeping[] = {"7a3a", "banner", "Banner", "placement", "unit"};
+    for (AdFormat format :
+         {AdFormat::Interstitial, AdFormat::Rewarded, AdFormat::AppOpen, AdFormat::Banner}) {
+        const AdCreative creative = CreativeFor(format);
+        for (const char* text : {creative.product, creative.line, creative.action}) {
+            EXPECT_FALSE(std::string(text).empty());
+            for (const std::string& word : bookkeeping)
+                EXPECT_EQ(std::string(text).find(word), std::string::npos) << text;
+        }
+    }
+    struct Case {
+        AdFormat format;
+        float secondsLeft;
+        const char* shown;
+    };
+    const Case cases[] = {{AdFormat::Interstitial, 4.2f, "Ends in 5 s"},
+                          {AdFormat::Rewarded, 0.01f, "Reward in 1 s"},
+                          {AdFormat::Rewarded, 0.0f, "Reward earned"},
+                          {AdFormat::AppOpen, -1.0f, "Finished"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AdStatusText(c.format, c.secondsLeft), c.shown);
 }
 
 TEST(AdvertCloseBox, IsAFingersWidthInItsCornerAtEverySize) {
