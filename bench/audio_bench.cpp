@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "content/sounds.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_source.h"
-#include "platform/audio/synth.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -17,12 +17,12 @@ void BM_MixBuffer(benchmark::State& state) {
     const auto voices = static_cast<int>(state.range(0));
     platform::World world;
     auto& music = world.CreateObject("music").AddComponent<platform::AudioSource>();
-    music.clip = platform::SynthClip("music");
+    music.clip = content::SynthClip("music");
     music.loop = true;
     music.Play();
     for (int i = 1; i < voices; ++i) {
         auto& effect = world.CreateObject("effect").AddComponent<platform::AudioSource>();
-        effect.clip = platform::SynthClip("music");  // long enough to play all through the run
+        effect.clip = content::SynthClip("music");  // long enough to play all through the run
         effect.loop = true;
         effect.pitch = i % 4 == 0 ? 1.5f : 1.0f;
         effect.volume = 0.1f;

@@ -34,7 +34,7 @@ platform::Image& SubPanel(UiKit& kit, platform::Transform& parent, const char* n
     auto& strip = kit.MakePanel(parent, name, {kTopLeft, {kInset, -356.0f}, {kInner, 48.0f}}, color);
     kit.MakeLabel(strip.transform(), std::string(name) + " Label", caption,
                   {{0.5f, 0.5f}, {0.0f, 0.0f}, {kInner - 24.0f, 48.0f}},
-                  {26.0f, TextAnchor::MiddleCenter, ui_colors::kInkOnAccent, true});
+                  {26.0f, TextAnchor::MiddleCenter, palette::kWhite, true});
     return strip;
 }
 
@@ -55,7 +55,7 @@ SamplePanel BuildSamplePanel(platform::World& world, const std::string& assetsDi
         card.transform().localScale = platform::Vec3(0.5f);
         platform::Transform& at = card.transform();
         kit.MakeLabel(at, "SampleTitle", "Sample panel", {kTopLeft, {kInset, -18.0f}, {kInner, 44.0f}},
-                      {34.0f, TextAnchor::MiddleLeft, ui_colors::kInk, true});
+                      {34.0f, TextAnchor::MiddleLeft, palette::kInk, true});
 
         // The bell: each click counts.
         platform::Button& bell =
@@ -84,8 +84,8 @@ SamplePanel BuildSamplePanel(platform::World& world, const std::string& assetsDi
         // The toggle switches between two strips; the menu strip slides in from the left each time.
         platform::Toggle& toggle = kit.MakeToggle(at, kMenuToggle, "Show the menu",
                                                   {kTopLeft, {kInset, -296.0f}, {kInner, 44.0f}}, false);
-        auto& menu = SubPanel(kit, at, kSampleMenu, "Menu: the toggle is on", ui_colors::kGreen);
-        auto& info = SubPanel(kit, at, kSampleInfo, "Panel: the toggle is off", ui_colors::kOrange);
+        auto& menu = SubPanel(kit, at, kSampleMenu, "Menu: the toggle is on", palette::kSuccess);
+        auto& info = SubPanel(kit, at, kSampleInfo, "Panel: the toggle is off", palette::kAccent);
         auto& slide = menu.gameObject().AddComponent<game::UI_SlideIn>();
         slide.slideType = game::SlideType::FromLeft;
         slide.smooth = 0.25f;
@@ -99,13 +99,12 @@ SamplePanel BuildSamplePanel(platform::World& world, const std::string& assetsDi
         built.info = info.gameObject().AsRef();
 
         // Frame rate at the top-right under the balance, on a dark chip so it reads over a bright sky.
-        auto& chip =
-            kit.MakePanel(canvas.transform(), "FPSChip", {{1.0f, 1.0f}, {-kInset, -170.0f}, {200.0f, 52.0f}},
-                          platform::Color{0.10f, 0.14f, 0.24f, 0.78f});
+        auto& chip = kit.MakePanel(canvas.transform(), "FPSChip",
+                                   {{1.0f, 1.0f}, {-kInset, -170.0f}, {200.0f, 52.0f}}, palette::kPlate);
         chip.raycastTarget = false;
         platform::Text& fps =
             kit.MakeLabel(chip.transform(), kFpsLabel, "FPS:", {{0.5f, 0.5f}, {0.0f, 0.0f}, {180.0f, 52.0f}},
-                          {30.0f, TextAnchor::MiddleCenter, ui_colors::kHudInk, true});
+                          {30.0f, TextAnchor::MiddleCenter, palette::kWhite, true});
         fps.gameObject().AddComponent<game::FPSCounter>()._fpsText = fps.Self();
         built.fps = fps.Self();
     });

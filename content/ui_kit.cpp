@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 
+#include "content/ui_raster.h"
 #include "platform/core/log.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/font.h"
@@ -43,173 +44,7 @@ private:
     std::map<std::string, std::shared_ptr<platform::Font>> fonts_;
 };
 
-// ---- pictures drawn in code
-//
-// A Raster is a picture in units (y up, origin bottom-left) sampled at `scale` texels per unit. Shapes
-// are signed distances (negative inside, in units): functions of a point, passed as they are so the
-// per-texel loop inlines them. Painting one blends its colour over the picture with a one-texel soft
-// edge, so shapes stay smooth at any size the texture is drawn.
-
-float Clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-auto RoundedBox(Vec2 center, Vec2 half, float radius) {
-    return [=](Vec2 p) {
-        const Vec2 q = glm::abs(p - center) - half + Vec2(radius);
-        return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
-    };
-}
-
-auto Disc(Vec2 center, float radius) {
-    return [=](Vec2 p) { return glm::length(p - center) - radius; };
-}
-
-auto Ring(Vec2 center, float radius, float halfThickness) {
-    return [=](Vec2 p) { return std::abs(glm::length(p - center) - radius) - halfThickness; };
-}
-
-// A stroke with round ends from a to b.
-auto Stroke(Vec2 a, Vec2 b, float halfThickness) {
-    return [=](Vec2 p) {
-        const Vec2 ab = b - a;
-        const float t = Clamp01(glm::dot(p - a, ab) / glm::dot(ab, ab));
-        return glm::length(p - (a + ab * t)) - halfThickness;
-    };
-}
-
-// A convex polygon, corners counter-clockwise (y up); close to a true distance near the edges, which is
-// all the soft edge needs.
-auto Polygon(std::vector<Vec2> corners) {
-    return [corners = std::move(corners)](Vec2 p) {
-        float d = -1e9f;
-        for (size_t i = 0; i < corners.size(); ++i) {
-            const Vec2 a = corners[i], b = corners[(i + 1) % corners.size()];
-            const Vec2 edge = glm::normalize(b - a);
-            const Vec2 outward{edge.y, -edge.x};
-            d = std::max(d, glm::dot(p - a, outward));
-        }
-        return d;
-    };
-}
-
-template <typename A, typename B>
-auto Intersect(A a, B b) {
-    return [=](Vec2 p) { return std::max(a(p), b(p)); };
-}
-
-template <typename A, typename B>
-auto Union(A a, B b) {
-    return [=](Vec2 p) { return std::min(a(p), b(p)); };
-}
-
-// The half-plane on the side of `normal` from the line through `point`.
-auto HalfPlane(Vec2 point, Vec2 normal) {
-    return [=](Vec2 p) { return -glm::dot(p - point, glm::normalize(normal)); };
-}
-
-constexpr Color kWhiteColor{1.0f, 1.0f, 1.0f, 1.0f};
-
-class Raster final {
-public:
-    Raster(Vec2 size, float scale)
-        : size_(size),
-          scale_(scale),
-          width_(Texels(size.x, scale)),
-          height_(Texels(size.y, scale)),
-          pixels_(size_t(width_) * size_t(height_), Vec4(0.0f)) {}
-
-    // Texels along a side of `units` at `scale` texels a unit.
-    static int Texels(float units, float scale) { return std::max(1, int(std::ceil(units * scale))); }
-
-    Vec2 size() const { return size_; }
-
-    template <typename Shape>
-    void Paint(const Shape& shape, Color color) {
-        ForEachCoverage(shape, [&](Vec4& out, float coverage) { Over(out, color, coverage); });
-    }
-    // White at an opacity that follows the height (units from the bottom).
-    void PaintVertical(const std::function<float(float)>& alpha) {
-        ForEach([&](Vec2 p, Vec4& out) { Over(out, kWhiteColor, alpha(p.y)); });
-    }
-    // Clears what lies inside the shape (a gap, a hole).
-    template <typename Shape>
-    void Erase(const Shape& shape) {
-        ForEachCoverage(shape, [](Vec4& out, float coverage) { out *= 1.0f - coverage; });
-    }
-    // A glyph of the font, centred on `center`, its larger side `extent` units.
-    void PaintGlyph(const platform::Font& font, int codepoint, Vec2 center, float extent, Color color) {
-        const platform::GlyphBitmap glyph = font.RasterizeGlyph(std::uint32_t(codepoint), extent * scale_);
-        const int w = glyph.width, h = glyph.height;
-        if (glyph.coverage.empty()) return;
-        const int left = int(std::lround(center.x * scale_ - float(w) * 0.5f));
-        const int top = int(std::lround(center.y * scale_ + float(h) * 0.5f));
-        for (int gy = 0; gy < h; ++gy)
-            for (int gx = 0; gx < w; ++gx) {
-                const int x = left + gx, y = top - 1 - gy;  // the bitmap's rows run downwards
-                if (x < 0 || y < 0 || x >= width_ || y >= height_) continue;
-                Over(pixels_[size_t(y) * size_t(width_) + size_t(x)], color,
-                     glyph.coverage[size_t(gy * w + gx)] / 255.0f);
-            }
-    }
-
-    std::vector<std::uint8_t> ToRgba() const {
-        std::vector<std::uint8_t> rgba(pixels_.size() * 4);
-        for (size_t i = 0; i < pixels_.size(); ++i) {
-            const Vec4& c = pixels_[i];
-            // Straight alpha; a clear texel keeps a white colour so filtering never darkens an edge.
-            const Vec4 straight = c.w > 1e-4f ? Vec4(Vec3(c) / c.w, c.w) : Vec4(1.0f, 1.0f, 1.0f, 0.0f);
-            for (int k = 0; k < 4; ++k)
-                rgba[i * 4 + size_t(k)] = std::uint8_t(Clamp01(straight[k]) * 255.0f + 0.5f);
-        }
-        return rgba;
-    }
-
-private:
-    // Premultiplied "over".
-    static void Over(Vec4& out, Color color, float coverage) {
-        const float a = color.a * coverage;
-        out = Vec4(color.r * a, color.g * a, color.b * a, a) + out * (1.0f - a);
-    }
-
-    // visit(texel, coverage) for every texel the shape covers at all. The distance is tested once per
-    // tile first: a tile farther from the edge than its own reach is wholly inside or wholly outside,
-    // so only the tiles along the edge are sampled texel by texel.
-    template <typename Shape, typename F>
-    void ForEachCoverage(const Shape& shape, F&& visit) {
-        constexpr int kTile = 8;
-        const float reach = (float(kTile) * 0.7072f + 1.0f) / scale_;
-        for (int ty = 0; ty < height_; ty += kTile)
-            for (int tx = 0; tx < width_; tx += kTile) {
-                const int x1 = std::min(tx + kTile, width_), y1 = std::min(ty + kTile, height_);
-                const float d = shape(Vec2(float(tx + x1) * 0.5f, float(ty + y1) * 0.5f) / scale_);
-                if (d > reach) continue;
-                for (int y = ty; y < y1; ++y)
-                    for (int x = tx; x < x1; ++x) {
-                        Vec4& out = pixels_[size_t(y) * size_t(width_) + size_t(x)];
-                        const float coverage =
-                            d < -reach
-                                ? 1.0f
-                                : Clamp01(0.5f -
-                                          shape(Vec2(float(x) + 0.5f, float(y) + 0.5f) / scale_) * scale_);
-                        if (coverage > 0.0f) visit(out, coverage);
-                    }
-            }
-    }
-
-    template <typename F>
-    void ForEach(F&& visit) {
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                visit(Vec2((float(x) + 0.5f) / scale_, (float(y) + 0.5f) / scale_),
-                      pixels_[size_t(y) * size_t(width_) + size_t(x)]);
-    }
-
-    Vec2 size_;
-    float scale_;
-    int width_, height_;
-    std::vector<Vec4> pixels_;
-};
+using namespace ui_raster;
 
 // Texels per unit for a picture of this size: one for buttons and plates; half for cards, whose
 // large round corners stay smooth under the texture's filtering at a quarter of the memory.
@@ -220,9 +55,6 @@ float ScaleFor(Vec2 size) {
     return std::min(scale, kLargest / std::max(size.x, size.y));
 }
 
-constexpr float kIconSize = 128.0f;   // units of an icon's picture
-constexpr float kIconTexels = 1.25f;  // per unit: sharp up to a 160-unit icon on a 1080-high screen
-constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 // The darker bottom edge is drawn in grey, so the image's colour gives it the button's own hue.
 constexpr Color kLipGrey{0.72f, 0.72f, 0.72f, 1.0f};
 
@@ -265,128 +97,12 @@ std::string SizeKey(const char* what, Vec2 size, float radius, float lip) {
            std::to_string(int(radius)) + " lip" + std::to_string(int(lip));
 }
 
-// A speaker: a box and a cone opening to the right, centred a little left of the middle.
-void PaintSpeaker(Raster& r, Vec2 c) {
-    r.Paint(RoundedBox(c + Vec2(-30.0f, 0.0f), Vec2(12.0f, 15.0f), 3.0f), kWhite);
-    r.Paint(Polygon({c + Vec2(-22.0f, -15.0f), c + Vec2(2.0f, -36.0f), c + Vec2(2.0f, 36.0f),
-                     c + Vec2(-22.0f, 15.0f)}),
-            kWhite);
-}
-
-// A slash across an icon with a clear gap on both sides, so it reads on the shape beneath.
-void PaintSlash(Raster& r, Vec2 c) {
-    const Vec2 a = c + Vec2(-36.0f, 36.0f), b = c + Vec2(36.0f, -36.0f);
-    r.Erase(Stroke(a, b, 12.0f));
-    r.Paint(Stroke(a, b, 5.5f), kWhite);
-}
-
-void PaintGlyph(Raster& r, const platform::Font* font, int codepoint, float extent) {
-    if (font) r.PaintGlyph(*font, codepoint, r.size() * 0.5f, extent, kWhite);
-}
-
-Raster DrawIcon(Icon icon, const platform::Font* font, float scale = kIconTexels) {
-    Raster r(Vec2(kIconSize), scale);
-    const Vec2 c(kIconSize * 0.5f);
-    const float w = 9.0f;  // half the stroke of line icons
-    switch (icon) {
-        case Icon::Play:  // nudged right: a triangle's weight sits left of its box's middle
-            r.Paint(Polygon({c + Vec2(-24.0f, -34.0f), c + Vec2(38.0f, 0.0f), c + Vec2(-24.0f, 34.0f)}),
-                    kWhite);
-            break;
-        case Icon::Pause:
-            r.Paint(RoundedBox(c + Vec2(-17.0f, 0.0f), Vec2(10.0f, 34.0f), 4.0f), kWhite);
-            r.Paint(RoundedBox(c + Vec2(17.0f, 0.0f), Vec2(10.0f, 34.0f), 4.0f), kWhite);
-            break;
-        case Icon::Close:
-            r.Paint(Stroke(c + Vec2(-28.0f), c + Vec2(28.0f), w), kWhite);
-            r.Paint(Stroke(c + Vec2(-28.0f, 28.0f), c + Vec2(28.0f, -28.0f), w), kWhite);
-            break;
-        case Icon::Star:
-            PaintGlyph(r, font, 0x2605, 84.0f);
-            break;
-        case Icon::Gear:
-            PaintGlyph(r, font, 0x2699, 80.0f);
-            break;
-        case Icon::Music:
-        case Icon::MusicOff:
-            PaintGlyph(r, font, 0x266B, 76.0f);
-            if (icon == Icon::MusicOff) PaintSlash(r, c);
-            break;
-        case Icon::Sound:
-            PaintSpeaker(r, c);
-            r.Paint(Intersect(Ring(c + Vec2(2.0f, 0.0f), 22.0f, 5.5f),
-                              HalfPlane(c + Vec2(10.0f, 0.0f), {1.0f, 0.0f})),
-                    kWhite);
-            r.Paint(Intersect(Ring(c + Vec2(2.0f, 0.0f), 40.0f, 5.5f),
-                              HalfPlane(c + Vec2(16.0f, 0.0f), {1.0f, 0.0f})),
-                    kWhite);
-            break;
-        case Icon::SoundOff:
-            PaintSpeaker(r, c);
-            r.Paint(Stroke(c + Vec2(16.0f, -16.0f), c + Vec2(44.0f, 16.0f), 6.0f), kWhite);
-            r.Paint(Stroke(c + Vec2(16.0f, 16.0f), c + Vec2(44.0f, -16.0f), 6.0f), kWhite);
-            break;
-        case Icon::Left:
-        case Icon::Right: {
-            const float s = icon == Icon::Right ? 1.0f : -1.0f;
-            r.Paint(Stroke(c + Vec2(-14.0f * s, 34.0f), c + Vec2(18.0f * s, 0.0f), w + 1.0f), kWhite);
-            r.Paint(Stroke(c + Vec2(18.0f * s, 0.0f), c + Vec2(-14.0f * s, -34.0f), w + 1.0f), kWhite);
-            break;
-        }
-        case Icon::Back:
-            r.Paint(Stroke(c + Vec2(-30.0f, 0.0f), c + Vec2(32.0f, 0.0f), w), kWhite);
-            r.Paint(Stroke(c + Vec2(-30.0f, 0.0f), c + Vec2(-4.0f, 27.0f), w), kWhite);
-            r.Paint(Stroke(c + Vec2(-30.0f, 0.0f), c + Vec2(-4.0f, -27.0f), w), kWhite);
-            break;
-        case Icon::Home:
-            r.Paint(Polygon({c + Vec2(-40.0f, 2.0f), c + Vec2(40.0f, 2.0f), c + Vec2(0.0f, 38.0f)}), kWhite);
-            r.Paint(RoundedBox(c + Vec2(0.0f, -16.0f), Vec2(27.0f, 22.0f), 3.0f), kWhite);
-            r.Erase(RoundedBox(c + Vec2(0.0f, -24.0f), Vec2(8.0f, 14.0f), 2.0f));
-            break;
-        case Icon::Restart: {
-            // Three quarters of a circle and an arrow head at its open end.
-            const Vec2 center = c + Vec2(0.0f, -2.0f);
-            r.Paint(Intersect(Ring(center, 30.0f, w),
-                              Union(HalfPlane(center, {-1.0f, 0.0f}), HalfPlane(center, {0.0f, -1.0f}))),
-                    kWhite);
-            r.Paint(Polygon({center + Vec2(-4.0f, 12.0f), center + Vec2(26.0f, 30.0f),
-                             center + Vec2(-4.0f, 48.0f)}),
-                    kWhite);
-            break;
-        }
-        case Icon::Check:
-            r.Paint(Stroke(c + Vec2(-30.0f, 2.0f), c + Vec2(-8.0f, -22.0f), w + 1.0f), kWhite);
-            r.Paint(Stroke(c + Vec2(-8.0f, -22.0f), c + Vec2(32.0f, 26.0f), w + 1.0f), kWhite);
-            break;
-        case Icon::Tram:
-            // A tram seen from the side: body with windows, roof bar, pantograph, wheels.
-            r.Paint(RoundedBox(c + Vec2(0.0f, -6.0f), Vec2(46.0f, 24.0f), 10.0f), kWhite);
-            r.Erase(RoundedBox(c + Vec2(-26.0f, 2.0f), Vec2(10.0f, 9.0f), 3.0f));
-            r.Erase(RoundedBox(c + Vec2(0.0f, 2.0f), Vec2(10.0f, 9.0f), 3.0f));
-            r.Erase(RoundedBox(c + Vec2(26.0f, 2.0f), Vec2(10.0f, 9.0f), 3.0f));
-            r.Paint(Stroke(c + Vec2(-8.0f, 22.0f), c + Vec2(6.0f, 38.0f), 3.5f), kWhite);
-            r.Paint(Stroke(c + Vec2(6.0f, 38.0f), c + Vec2(-10.0f, 44.0f), 3.5f), kWhite);
-            r.Paint(Disc(c + Vec2(-26.0f, -36.0f), 8.0f), kWhite);
-            r.Paint(Disc(c + Vec2(26.0f, -36.0f), 8.0f), kWhite);
-            break;
-        case Icon::Video:
-            r.Paint(RoundedBox(c, Vec2(44.0f, 32.0f), 10.0f), kWhite);
-            r.Erase(Polygon({c + Vec2(-10.0f, -16.0f), c + Vec2(18.0f, 0.0f), c + Vec2(-10.0f, 16.0f)}));
-            break;
-    }
-    return r;
-}
-
 Color Rgb(int hex, float alpha = 1.0f) {
     return {float((hex >> 16) & 0xff) / 255.0f, float((hex >> 8) & 0xff) / 255.0f, float(hex & 0xff) / 255.0f,
             alpha};
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> IconPixels(Icon icon, int texels) {
-    return DrawIcon(icon, nullptr, float(texels) / kIconSize).ToRgba();
-}
 
 std::shared_ptr<platform::Font> UiFont(platform::World& world, const std::string& assetsDir, bool bold) {
     const std::filesystem::path path =

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "content/game_services.h"
+#include "content/sounds.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/analytics/local_analytics_backend.h"
-#include "platform/audio/synth.h"
 #include "platform/input/input_script.h"
 #include "platform/prefs/memory_prefs_store.h"
 #include "platform/prefs/sqlite_prefs_store.h"
@@ -105,7 +105,7 @@ private:
     platform::SimulatedAdNetwork::Options AdOptions() const;
     platform::LocalAnalyticsBackend::Options AnalyticsOptions();
 
-    std::optional<platform::SynthClipsAhead> clipsAhead_;
+    std::optional<content::SynthClipsAhead> clipsAhead_;
     Options options_;
     AppSetup setup_;
     std::filesystem::path assetsDir_;

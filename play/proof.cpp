@@ -42,7 +42,7 @@ double StartDelay(int seed) {
     return spread * 8.0;
 }
 
-struct Outcome {
+struct LevelRun {
     int level = 0, seed = 0;
     bool holdOnly = false;
     bool won = false;
@@ -109,8 +109,8 @@ Child Spawn(const Options& options, int level, int seed, bool holdOnly) {
     return child;
 }
 
-Outcome Parse(const Child& child, int status) {
-    Outcome o;
+LevelRun Parse(const Child& child, int status) {
+    LevelRun o;
     o.level = child.level;
     o.seed = child.seed;
     o.holdOnly = child.holdOnly;
@@ -221,7 +221,7 @@ int ProveLevels(const Options& options) {
         for (int seed = 1; seed <= options.seeds; ++seed)
             for (bool holdOnly : {false, true})
                 queue.push_back({level, seed, holdOnly});
-    std::map<int, std::vector<Outcome>> results, holdResults;
+    std::map<int, std::vector<LevelRun>> results, holdResults;
     std::vector<Child> running;
     int printed = from;
 
@@ -232,11 +232,11 @@ int ProveLevels(const Options& options) {
                static_cast<int>(holdResults[printed].size()) == options.seeds) {
             const auto& runs = results[printed];
             int holdWon = 0;
-            for (const Outcome& o : holdResults[printed])
+            for (const LevelRun& o : holdResults[printed])
                 holdWon += o.won;
             int won = 0;
             double time = 0, car = kNever, train = kNever, releases = 0, cars = 0, trainsMet = 0;
-            for (const Outcome& o : runs) {
+            for (const LevelRun& o : runs) {
                 won += o.won;
                 time += o.seconds;
                 car = std::min(car, o.closestCar);
@@ -255,7 +255,7 @@ int ProveLevels(const Options& options) {
                 << Fixed(train, 2) << std::setw(10) << Fixed(releases / n, 1) << std::setw(10)
                 << Fixed(cars / n, 1) << std::setw(12) << Fixed(trainsMet / n, 1);
             std::cout << row.str() << std::endl;
-            for (const Outcome& o : runs)
+            for (const LevelRun& o : runs)
                 if (!o.won) std::cout << "       seed " << o.seed << ": " << o.why << std::endl;
             ++printed;
         }
@@ -308,7 +308,7 @@ int ProveLevels(const Options& options) {
     int runs = 0, wonRuns = 0;
     for (int level = from; level <= to; ++level) {
         bool all = true;
-        for (const Outcome& o : results[level]) {
+        for (const LevelRun& o : results[level]) {
             ++runs;
             wonRuns += o.won;
             all = all && o.won;
@@ -323,7 +323,7 @@ int ProveLevels(const Options& options) {
     std::string heldMost;
     for (int level = std::max(from, 2); level <= to; ++level) {
         int won = 0;
-        for (const Outcome& o : holdResults[level])
+        for (const LevelRun& o : holdResults[level])
             won += o.won;
         ++levels;
         holdRuns += static_cast<int>(holdResults[level].size());

@@ -1,7 +1,7 @@
 #include "content/game_scene/audio.h"
 
+#include "content/sounds.h"
 #include "game/settings/music_duck.h"
-#include "platform/audio/synth.h"
 
 namespace content::game_scene::audio {
 
@@ -11,7 +11,7 @@ Built Build(platform::World& world) {
     GameObject& music = world.CreateObject(kMusic);
     music.AddComponent<game::BackGroundMusic>();
     auto& loop = music.AddComponent<platform::AudioSource>();
-    loop.clip = platform::SynthClip("music");
+    loop.clip = content::SynthClip("music");
     loop.loop = true;
     loop.volume = 0.5f;
 
@@ -24,7 +24,7 @@ Built Build(platform::World& world) {
     built.music = world.CreateObject(kMusicManager).AddComponent<game::MusicManager>().Self();
     auto& sound = world.CreateObject(kSoundManager).AddComponent<game::SoundManager>();
     for (const char* name : kSounds)
-        sound.Sounds.push_back(platform::SynthClip(name));
+        sound.Sounds.push_back(content::SynthClip(name));
     auto& duck = sound.gameObject().AddComponent<game::MusicDuck>();
     duck.under = {kWinSound, kCrashSound};
     built.sound = sound.Self();

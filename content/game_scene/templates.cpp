@@ -4,6 +4,7 @@
 
 #include "content/game_scene/audio.h"
 #include "content/levels.h"
+#include "content/sounds.h"
 #include "content/trams.h"
 #include "game/drive/spline_follower.h"
 #include "game/drive/tram_sound.h"
@@ -13,7 +14,6 @@
 #include "game/flow/game_play.h"
 #include "game/flow/level_complete.h"
 #include "game/flow/level_fail.h"
-#include "platform/audio/synth.h"
 #include "platform/render/particle_system.h"
 #include "platform/traffic/traffic_spawner.h"
 
@@ -57,7 +57,7 @@ void AddTramSound(GameObject& root) {
     sound.squealSound = audio::kSquealSound;
     sound.crossingSound = audio::kCrossingSound;
     auto& hum = root.AddComponent<platform::AudioSource>();
-    hum.clip = platform::SynthClip("hum");
+    hum.clip = content::SynthClip("hum");
     hum.loop = true;
     hum.playOnAwake = false;
     hum.volume = 0.0f;

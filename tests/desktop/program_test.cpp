@@ -15,12 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
+struct ProgramExit {
     int exitCode;
     std::string output;  // stdout and stderr together
 };
 
-Outcome RunTram(const std::string& arguments) {
+ProgramExit RunTram(const std::string& arguments) {
     const std::string command = std::string(TRAM_BINARY) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(Program, HelpListsTheOptionsAndAUsageErrorIsOneLineThatPointsToIt) {
-    const Outcome help = RunTram("--help");
+    const ProgramExit help = RunTram("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--headless"), std::string::npos);
     struct Case {
@@ -63,7 +63,7 @@ TEST_F(Program, HelpListsTheOptionsAndAUsageErrorIsOneLineThatPointsToIt) {
         {"--size 0x9", "from 1x1 to 16384x16384"},
     };
     for (const auto& c : cases) {
-        const Outcome bad = RunTram(c.arguments);
+        const ProgramExit bad = RunTram(c.arguments);
         EXPECT_EQ(bad.exitCode, 2) << c.arguments;
         EXPECT_EQ(bad.output,
                   "tram: " + bad.output.substr(6, bad.output.find('\n') - 6) + "\nsee tram --help\n")
@@ -74,8 +74,8 @@ TEST_F(Program, HelpListsTheOptionsAndAUsageErrorIsOneLineThatPointsToIt) {
 
 TEST_F(Program, HeadlessRunBootsIntoTheGameSceneAndTracesIt) {
     const fs::path trace = folder / "trace.jsonl";
-    const Outcome run = RunTram("--headless --frames 200 --network none --data-dir " +
-                                (folder / "data").string() + " --trace " + trace.string());
+    const ProgramExit run = RunTram("--headless --frames 200 --network none --data-dir " +
+                                    (folder / "data").string() + " --trace " + trace.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::ifstream in(trace);
     std::stringstream text;
@@ -100,8 +100,8 @@ TEST_F(Program, AScriptsAdCloseWaitsForTheCloseBoxAndItsPressesUnderTheAdvertAre
                            {"1.0 ad close\n2.5 press LoadingBar.AcceptPolicy\n", true, true}}) {
         const fs::path script = folder / "script.txt", trace = folder / "trace.jsonl";
         std::ofstream(script) << c.script;
-        const Outcome run = RunTram("--headless --frames 200 --data-dir " + (folder / "data").string() +
-                                    " --input " + script.string() + " --trace " + trace.string());
+        const ProgramExit run = RunTram("--headless --frames 200 --data-dir " + (folder / "data").string() +
+                                        " --input " + script.string() + " --trace " + trace.string());
         ASSERT_EQ(run.exitCode, 0) << run.output;
         std::ifstream in(trace);
         std::stringstream text;
@@ -119,7 +119,7 @@ TEST_F(Program, AScriptsAdCloseWaitsForTheCloseBoxAndItsPressesUnderTheAdvertAre
 
 TEST_F(Program, AnUnusableDataFolderIsNamedAndExitsOne) {
     std::ofstream(folder / "file") << "not a folder";
-    const Outcome run =
+    const ProgramExit run =
         RunTram("--headless --frames 1 --network none --data-dir " + (folder / "file" / "data").string());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find((folder / "file").string()), std::string::npos) << run.output;
@@ -128,7 +128,7 @@ TEST_F(Program, AnUnusableDataFolderIsNamedAndExitsOne) {
 TEST_F(Program, ABrokenSaveFileIsMovedAsideAndTheGameGoesOn) {
     fs::create_directories(folder / "data");
     std::ofstream(folder / "data" / "prefs.sqlite3") << std::string(5000, 'x');
-    const Outcome run = RunTram(Headless());
+    const ProgramExit run = RunTram(Headless());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("moved it to prefs.sqlite3.broken-"), std::string::npos) << run.output;
     int broken = 0;
@@ -140,9 +140,9 @@ TEST_F(Program, ABrokenSaveFileIsMovedAsideAndTheGameGoesOn) {
 TEST_F(Program, TheLevelViewerDrivesWhileHeldAndTracesTheTramsTriggers) {
     std::ofstream(folder / "hold.txt") << "# hold from half a second on\n0.5 hold\n";
     const fs::path trace = folder / "trace.jsonl";
-    const Outcome run = RunTram("--headless --viewer --level 1 --frames 400 --network none --data-dir " +
-                                (folder / "data").string() + " --input " + (folder / "hold.txt").string() +
-                                " --trace " + trace.string());
+    const ProgramExit run = RunTram("--headless --viewer --level 1 --frames 400 --network none --data-dir " +
+                                    (folder / "data").string() + " --input " +
+                                    (folder / "hold.txt").string() + " --trace " + trace.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::ifstream in(trace);
     std::stringstream text;
@@ -151,7 +151,7 @@ TEST_F(Program, TheLevelViewerDrivesWhileHeldAndTracesTheTramsTriggers) {
     EXPECT_NE(text.str().find(R"("tag":"TUT")"), std::string::npos) << text.str();
 
     std::ofstream(folder / "bad.txt") << "0.5 hold\nsoon release\n";
-    const Outcome bad = RunTram(Headless("--level 1 --input " + (folder / "bad.txt").string()));
+    const ProgramExit bad = RunTram(Headless("--level 1 --input " + (folder / "bad.txt").string()));
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.output.find("bad.txt:2"), std::string::npos) << bad.output;
 }
@@ -179,7 +179,7 @@ TEST_F(Program, WhatCannotWorkIsRefusedBeforeTheRunStarts) {
     };
     for (const Case& c : cases) {
         fs::remove(trace);
-        const Outcome run =
+        const ProgramExit run =
             RunTram("--headless --frames 2000 --network none --data-dir " + (folder / "data").string() +
                     " --trace " + trace.string() + " " + c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
@@ -204,7 +204,7 @@ TEST_F(Program, CheckContentNamesTheBrokenFileAndField) {
     std::string broken = text.str();
     broken.replace(broken.find("\"closed\": false"), 15, "\"closed\": 3");
     std::ofstream(assets / "levels" / "2.json") << broken;
-    const Outcome run = RunTram("--check-content --assets " + assets.string());
+    const ProgramExit run = RunTram("--check-content --assets " + assets.string());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("ok " + (assets / "levels" / "1.json").string()), std::string::npos)
         << run.output;

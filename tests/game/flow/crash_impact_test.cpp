@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/settings/audio_settings.h"
-#include "platform/audio/synth.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/physics/oriented_box.h"
 #include "tests/game/flow/flow_scene.h"
 
@@ -11,6 +11,11 @@ namespace game {
 namespace {
 
 using testing::FlowScene;
+
+// A quiet clip of its own: these rules hold for any sound, and the game's sounds are content.
+platform::AudioClipPtr QuietClip(const char* name) {
+    return std::make_shared<const platform::AudioClip>(name, 1, 48000, std::vector<float>(24000, 0.0f));
+}
 
 constexpr const char* kCar = platform::TrafficSpawner::kCarTag;
 
@@ -38,7 +43,7 @@ struct ImpactScene : FlowScene {
             cues->nearMiss = popup.AddComponent<platform::Text>().Self();
             popup.SetActive(false);
             auto& sound = world.CreateObject("Sound").AddComponent<SoundManager>();
-            sound.Sounds.assign(7, platform::SynthClip("whoosh"));
+            sound.Sounds.assign(7, QuietClip("whoosh"));
         });
     }
 

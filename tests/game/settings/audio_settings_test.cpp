@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/saved/keys.h"
-#include "platform/audio/synth.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/world.h"
@@ -13,6 +13,11 @@ namespace game {
 namespace {
 
 using platform::Ref;
+
+// A quiet clip of its own: these rules hold for any sound, and the game's sounds are content.
+platform::AudioClipPtr QuietClip(const char* name) {
+    return std::make_shared<const platform::AudioClip>(name, 1, 48000, std::vector<float>(24000, 0.0f));
+}
 
 // The music channel as the scene wires it: a persistent source, two sliders whose changes reach the
 // manager, the icons and the dimmed images.
@@ -120,7 +125,7 @@ TEST(PersistentAudio, ACopyInAReloadedSceneRemovesItselfSoMusicNeverDoubles) {
         auto& music = w.CreateObject("Music");
         music.AddComponent<BackGroundMusic>();
         auto& source = music.AddComponent<platform::AudioSource>();
-        source.clip = platform::SynthClip("music");
+        source.clip = QuietClip("music");
         source.loop = true;
     };
     world.scenes().AddScene(1, "Game", build);
@@ -146,7 +151,7 @@ TEST(SoundEffects, APlacementOutsideTheListPlaysNothingAndIsReportedOnce) {
         click.AddComponent<ClickSound>();
         click.AddComponent<platform::AudioSource>();
         sounds = world.CreateObject("SoundManager").AddComponent<SoundManager>().Self();
-        sounds->Sounds = {platform::SynthClip("click"), platform::SynthClip("coin")};
+        sounds->Sounds = {QuietClip("click"), QuietClip("coin")};
     });
     world.Step(0.02f);
     sounds->buttonClickSound(1);

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include "content/sounds.h"
 #include "platform/audio/audio_mixer.h"
-#include "platform/audio/synth.h"
 
-namespace platform {
+namespace content {
 namespace {
+
+using platform::AudioClipPtr;
+using platform::AudioStream;
 
 TEST(SynthClip, EveryClipIsShortCleanAndAtTheMixersRate) {
     for (const std::string& name : SynthClipNames()) {
@@ -68,4 +71,4 @@ TEST(SynthClip, IsMadeOnceAndAnUnknownNameListsTheKnownOnes) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace content
