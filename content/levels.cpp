@@ -559,6 +559,7 @@ private:
                     const bool gable = height < 12.0f && random_.Value() < 0.5f;
                     AppendBuilding(batcher_.At(Batch::Buildings, footprint.center), footprint.center,
                                    footprint.yaw, Vec3(width, height, depth), color, gable, random_);
+                    AddSolid(footprint.center, footprint.yaw, Vec3(width, height, depth));
                     s += width + random_.Range(0.4f, 2.0f);
                 }
             }
@@ -592,9 +593,11 @@ private:
 
     void PlanScenery() {
         const SceneryData& scenery = level_.scenery;
-        for (const BuildingData& b : scenery.buildings)
+        for (const BuildingData& b : scenery.buildings) {
             AppendBuilding(batcher_.At(Batch::Buildings, b.position), b.position, b.yaw, b.size, b.color,
                            b.gable, random_);
+            AddSolid(b.position, b.yaw, b.size);
+        }
         for (const TreeData& t : scenery.trees)
             AppendTree(batcher_.At(Batch::Nature, t.position), t.position, t.height, random_);
         for (const WindmillData& mill : scenery.windmills) {
@@ -653,9 +656,45 @@ private:
         return cameras;
     }
 
+    // The places the cameras look from, for what the houses hide: across and up each box.
+    static std::vector<Vec3> Eyes(const std::vector<CameraBox>& cameras) {
+        std::vector<Vec3> eyes;
+        for (size_t i = 0; i < cameras.size(); ++i) {
+            const CameraBox& box = cameras[i];
+            if (box.half == Vec3(0.0f)) {
+                eyes.push_back(box.center);
+                continue;
+            }
+            if (i % 2 == 1 && i + 2 < cameras.size()) continue;  // a box every 4 m is fine enough
+            for (float across : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f})
+                for (float up : {-1.0f, 1.0f})
+                    eyes.push_back(box.center + box.axes[0] * (across * box.half.x * 0.85f) +
+                                   box.axes[1] * (up * box.half.y));
+        }
+        return eyes;
+    }
+
     void DropUnseenFaces() {
         const std::vector<CameraBox> cameras = TrackCameras();
         batcher_.ForEach([&](platform::Mesh& mesh) { DropFacesNoCameraSees(mesh, cameras); });
+        const Occluders occluders(solids_, Eyes(cameras));
+        std::vector<Vec3> path;
+        for (const PathSample& s : samples_)
+            path.push_back(s.position);
+        batcher_.ForEach([&](platform::Mesh& mesh) {
+            DropHiddenFaces(mesh, occluders);
+            OrderNearestFirst(mesh, path);
+        });
+    }
+
+    void AddSolid(Vec3 position, float yaw, Vec3 size) {
+        const Quat turn = platform::AngleAxisDegrees(yaw, platform::kWorldUp);
+        Solid solid;
+        solid.center = position + Vec3(0.0f, size.y * 0.5f, 0.0f);
+        solid.axes[0] = turn * Vec3(1, 0, 0);
+        solid.axes[1] = turn * Vec3(0, 0, 1);
+        solid.half = size * 0.5f;
+        solids_.push_back(solid);
     }
 
     void PlanGround() {
@@ -686,6 +725,7 @@ private:
     std::vector<Corridor> corridors_;
     std::vector<std::pair<float, float>> gaps_;  // along the track, where its pavements break
     std::vector<Footprint> placed_;
+    std::vector<Solid> solids_;  // the houses' walls, which hide what is behind them
     StaticBatcher batcher_;
 };
 
