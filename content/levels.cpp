@@ -656,28 +656,44 @@ private:
         return cameras;
     }
 
-    // The places the cameras look from, for what the houses hide: across and up each box.
-    static std::vector<Vec3> Eyes(const std::vector<CameraBox>& cameras) {
-        std::vector<Vec3> eyes;
-        for (size_t i = 0; i < cameras.size(); ++i) {
-            const CameraBox& box = cameras[i];
-            if (box.half == Vec3(0.0f)) {
-                eyes.push_back(box.center);
-                continue;
-            }
-            if (i % 2 == 1 && i + 2 < cameras.size()) continue;  // a box every 4 m is fine enough
-            for (float across : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f})
-                for (float up : {-1.0f, 1.0f})
-                    eyes.push_back(box.center + box.axes[0] * (across * box.half.x * 0.85f) +
-                                   box.axes[1] * (up * box.half.y));
+    // The places the cameras look from, for what the houses hide: where the level's cameras stand
+    // in the tram's frame (beside and ahead of it on the menu, behind and above it as it drives,
+    // ahead and to the other side at the finish, half way between as they blend; either side, and
+    // swung aside and up and down a little as they lag), each looking at the tram, wherever it is
+    // along the street. A camera sees at most 66 degrees off where it looks; 70 allows for its swing.
+    std::vector<Eye> Eyes() const {
+        const Vec3 start(5.5f, 5.6f, 21.0f), chase(0.0f, 8.5f, -19.0f), finish(-8.0f, 3.5f, 18.0f);
+        const Vec3 stands[] = {start, chase, finish, (start + chase) * 0.5f, (chase + finish) * 0.5f};
+        const float cosHalf = std::cos(glm::radians(70.0f));
+        std::vector<Eye> eyes;
+        for (float s = StreetFrom(); s < StreetTo() + kSampleStep; s += kSampleStep) {
+            const PathSample at = SampleAt(std::min(s, StreetTo()));
+            const Vec3 right = RightOf(at.direction);
+            const Vec3 tram = at.position + platform::kWorldUp * 1.5f;
+            for (const Vec3& stand : stands)
+                for (float side : {-1.0f, 1.0f}) {
+                    if (stand.x == 0.0f && side > 0.0f) continue;
+                    for (Vec3 swing : {Vec3(0.0f), Vec3(-2.5f, -1.5f, 0.0f), Vec3(2.5f, 1.5f, 0.0f)}) {
+                        const Vec3 offset(stand.x * side + swing.x, stand.y + swing.y, stand.z);
+                        Eye eye;
+                        eye.position = at.position + right * offset.x + platform::kWorldUp * offset.y +
+                                       at.direction * offset.z;
+                        eye.forward = glm::normalize(tram - eye.position);
+                        eye.cosHalf = cosHalf;
+                        eyes.push_back(eye);
+                    }
+                }
         }
+        Eye garage;
+        garage.position = game_scene::garage::kTramPos + Vec3(0.0f, 5.4f, -23.0f);
+        eyes.push_back(garage);
         return eyes;
     }
 
     void DropUnseenFaces() {
         const std::vector<CameraBox> cameras = TrackCameras();
         batcher_.ForEach([&](platform::Mesh& mesh) { DropFacesNoCameraSees(mesh, cameras); });
-        const Occluders occluders(solids_, Eyes(cameras));
+        const Occluders occluders(solids_, Eyes());
         std::vector<Vec3> path;
         for (const PathSample& s : samples_)
             path.push_back(s.position);

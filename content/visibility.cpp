@@ -116,7 +116,7 @@ std::size_t DropFacesNoCameraSees(platform::Mesh& mesh, const std::vector<Camera
     return dropped;
 }
 
-Occluders::Occluders(std::vector<Solid> solids, std::vector<Vec3> eyes, float near)
+Occluders::Occluders(std::vector<Solid> solids, std::vector<Eye> eyes, float near)
     : solids_(std::move(solids)), eyes_(std::move(eyes)), near_(near), cell_(std::max(near, 1.0f)) {
     // Each solid is listed in every cell its footprint's bounding square touches.
     for (size_t i = 0; i < solids_.size(); ++i) {
@@ -156,10 +156,13 @@ bool Occluders::Hidden(Vec3 point, Vec3 normal, size_t& hint) const {
         const bool after = k % 2 == 0;
         if (after ? hint + step >= count : step + 1 > hint) continue;
         const size_t i = after ? hint + step : hint - step - 1;
-        const Vec3 eye = eyes_[i];
+        const Eye& look = eyes_[i];
+        const Vec3 eye = look.position;
         const Vec3 toEye = eye - point;
         if (glm::dot(toEye, normal) <= 0.0f) continue;
-        if (glm::dot(toEye, toEye) > kOcclusionReach * kOcclusionReach) continue;
+        const float distance = glm::length(toEye);
+        if (distance > kOcclusionReach) continue;
+        if (-glm::dot(toEye, look.forward) < look.cosHalf * distance) continue;
         bool blocked = false;
         for (int s = 0; s < static_cast<int>(scratch_.size()) && !blocked; ++s)
             blocked = SegmentHits(solids_[static_cast<size_t>(scratch_[static_cast<size_t>(s)])], point, eye);

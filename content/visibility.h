@@ -41,20 +41,27 @@ struct Solid {
 // there makes no difference to the picture.
 inline constexpr float kOcclusionReach = 220.0f;
 
+// A place a camera looks from, and where it can look: within `cosHalf` of `forward` (-1: anywhere).
+struct Eye {
+    platform::Vec3 position{0.0f};
+    platform::Vec3 forward{0.0f, 0.0f, 1.0f};
+    float cosHalf = -1.0f;
+};
+
 // The solids that hide a face and the places a camera looks from. Faces a camera sees only past
 // solids farther than `near` from them count as seen: a cheap test, and a safe one.
 class Occluders {
 public:
-    Occluders(std::vector<Solid> solids, std::vector<platform::Vec3> eyes, float near = 30.0f);
-    // Whether every line from an eye within reach to the point (just off a face whose front is
-    // `normal`) passes through a solid.
+    Occluders(std::vector<Solid> solids, std::vector<Eye> eyes, float near = 30.0f);
+    // Whether every line from an eye within reach that looks towards the point (just off a face
+    // whose front is `normal`) passes through a solid.
     bool Hidden(platform::Vec3 point, platform::Vec3 normal, std::size_t& hint) const;
 
 private:
     void Near(platform::Vec3 point, std::vector<int>& out) const;
 
     std::vector<Solid> solids_;
-    std::vector<platform::Vec3> eyes_;
+    std::vector<Eye> eyes_;
     float near_;
     float cell_;
     std::vector<std::pair<long long, int>> grid_;  // (cell, solid), sorted by cell

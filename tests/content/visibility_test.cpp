@@ -95,21 +95,26 @@ TEST(Visibility, FacesTheHousesHideFromEveryEyeGo) {
     const std::vector<Solid> houses = {Slab(Vec3(-30, 0, -5), Vec3(-0.5f, 6, 5)),
                                        Slab(Vec3(0.5f, 0, -5), Vec3(30, 6, 5)),
                                        Slab(Vec3(-10, 0, 10), Vec3(10, 20, 20))};
-    std::vector<Vec3> street;
+    std::vector<Eye> street;
     for (float x : {-20.0f, -8.0f, 8.0f, 20.0f})
-        street.push_back(Vec3(x, 3, -15));
-    std::vector<Vec3> abreast = street;
-    abreast.push_back(Vec3(0, 3, -15));
+        street.push_back({Vec3(x, 3, -15)});
+    std::vector<Eye> abreast = street;
+    abreast.push_back({Vec3(0, 3, -15)});
+    // Abreast of the gap but looking along the street, 66 degrees either side of it.
+    std::vector<Eye> along = street;
+    along.push_back({Vec3(0, 3, -15), Vec3(-1, 0, 0), std::cos(glm::radians(66.0f))});
     struct Case {
         const char* what;
         Vec3 at, normal;
-        const std::vector<Vec3>& eyes;
+        const std::vector<Eye>& eyes;
         bool dropped;
     };
     const Case cases[] = {
         {"a window deep in the gap", Vec3(-0.49f, 3, 2.5f), Vec3(1, 0, 0), street, true},
         {"the same, with an eye looking straight into the gap", Vec3(-0.49f, 3, 2.5f), Vec3(1, 0, 0), abreast,
          false},
+        {"the same, with that eye looking along the street", Vec3(-0.49f, 3, 2.5f), Vec3(1, 0, 0), along,
+         true},
         {"a window at the gap's mouth", Vec3(-0.49f, 3, -4.4f), Vec3(1, 0, 0), street, false},
         {"a window on the front", Vec3(-6, 3, -5.01f), Vec3(0, 0, -1), street, false},
         {"a low window on the house behind", Vec3(0, 3, 9.99f), Vec3(0, 0, -1), street, true},
