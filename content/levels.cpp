@@ -180,6 +180,12 @@ public:
             visit(mesh);
     }
 
+    template <typename Visit>
+    void ForEach(Batch batch, Visit visit) {
+        for (auto& [key, mesh] : meshes_)
+            if (std::get<0>(key) == static_cast<int>(batch)) visit(mesh);
+    }
+
     void Collect(const SharedMaterials& materials, std::vector<StaticMesh>& out) {
         for (auto& [key, mesh] : meshes_) {
             if (mesh.indices.empty()) continue;
@@ -666,7 +672,7 @@ private:
         const Vec3 stands[] = {start, chase, finish, (start + chase) * 0.5f, (chase + finish) * 0.5f};
         const float cosHalf = std::cos(glm::radians(70.0f));
         std::vector<Eye> eyes;
-        for (float s = StreetFrom(); s < StreetTo() + kSampleStep; s += kSampleStep) {
+        for (float s = StreetFrom(); s < StreetTo() + 2.0f * kSampleStep; s += 2.0f * kSampleStep) {
             const PathSample at = SampleAt(std::min(s, StreetTo()));
             const Vec3 right = RightOf(at.direction);
             const Vec3 tram = at.position + platform::kWorldUp * 1.5f;
@@ -674,6 +680,7 @@ private:
                 for (float side : {-1.0f, 1.0f}) {
                     if (stand.x == 0.0f && side > 0.0f) continue;
                     for (Vec3 swing : {Vec3(0.0f), Vec3(-2.5f, -1.5f, 0.0f), Vec3(2.5f, 1.5f, 0.0f)}) {
+                        if (swing != Vec3(0.0f) && stand != chase) continue;  // the chase camera lags most
                         const Vec3 offset(stand.x * side + swing.x, stand.y + swing.y, stand.z);
                         Eye eye;
                         eye.position = at.position + right * offset.x + platform::kWorldUp * offset.y +
@@ -697,10 +704,10 @@ private:
         std::vector<Vec3> path;
         for (const PathSample& s : samples_)
             path.push_back(s.position);
-        batcher_.ForEach([&](platform::Mesh& mesh) {
-            DropHiddenFaces(mesh, occluders);
-            OrderNearestFirst(mesh, path);
-        });
+        // The houses' own faces are what they hide most; the trees and roads behind them are left
+        // to the depth test, as testing their many small faces would slow the planning.
+        batcher_.ForEach(Batch::Buildings, [&](platform::Mesh& mesh) { DropHiddenFaces(mesh, occluders); });
+        batcher_.ForEach([&](platform::Mesh& mesh) { OrderNearestFirst(mesh, path); });
     }
 
     void AddSolid(Vec3 position, float yaw, Vec3 size) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace content {
 
@@ -130,6 +131,21 @@ Occluders::Occluders(std::vector<Solid> solids, std::vector<Eye> eyes, float nea
                 grid_.push_back({Key(x, z), static_cast<int>(i)});
     }
     std::sort(grid_.begin(), grid_.end());
+    // Eyes in runs of neighbours, each run within a sphere, so that runs out of reach are passed.
+    constexpr size_t kRun = 32;
+    for (size_t begin = 0; begin < eyes_.size(); begin += kRun) {
+        Chunk chunk;
+        chunk.begin = begin;
+        chunk.end = std::min(begin + kRun, eyes_.size());
+        Vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+        for (size_t i = chunk.begin; i < chunk.end; ++i) {
+            low = glm::min(low, eyes_[i].position);
+            high = glm::max(high, eyes_[i].position);
+        }
+        chunk.center = (low + high) * 0.5f;
+        chunk.radius = glm::distance(low, high) * 0.5f;
+        chunks_.push_back(chunk);
+    }
 }
 
 void Occluders::Near(Vec3 point, std::vector<int>& out) const {
@@ -148,27 +164,33 @@ void Occluders::Near(Vec3 point, std::vector<int>& out) const {
 bool Occluders::Hidden(Vec3 point, Vec3 normal, size_t& hint) const {
     Near(point, scratch_);
     if (scratch_.empty() || eyes_.empty()) return false;
-    const size_t count = eyes_.size();
+    const size_t count = chunks_.size();
     if (hint >= count) hint = 0;
-    // Outwards from the eye that saw the last face: neighbouring faces are mostly seen alike.
+    // Outwards from the run of eyes that saw the last face (neighbouring faces are mostly seen
+    // alike), past runs wholly out of reach.
     for (size_t k = 0; k < 2 * count; ++k) {
         const size_t step = k / 2;
         const bool after = k % 2 == 0;
         if (after ? hint + step >= count : step + 1 > hint) continue;
-        const size_t i = after ? hint + step : hint - step - 1;
-        const Eye& look = eyes_[i];
-        const Vec3 eye = look.position;
-        const Vec3 toEye = eye - point;
-        if (glm::dot(toEye, normal) <= 0.0f) continue;
-        const float distance = glm::length(toEye);
-        if (distance > kOcclusionReach) continue;
-        if (-glm::dot(toEye, look.forward) < look.cosHalf * distance) continue;
-        bool blocked = false;
-        for (int s = 0; s < static_cast<int>(scratch_.size()) && !blocked; ++s)
-            blocked = SegmentHits(solids_[static_cast<size_t>(scratch_[static_cast<size_t>(s)])], point, eye);
-        if (!blocked) {
-            hint = i;
-            return false;
+        const size_t c = after ? hint + step : hint - step - 1;
+        const Chunk& chunk = chunks_[c];
+        if (glm::distance(chunk.center, point) > kOcclusionReach + chunk.radius) continue;
+        if (glm::dot(chunk.center - point, normal) < -chunk.radius) continue;  // wholly behind the face
+        for (size_t i = chunk.begin; i < chunk.end; ++i) {
+            const Eye& look = eyes_[i];
+            const Vec3 eye = look.position;
+            const Vec3 toEye = eye - point;
+            if (glm::dot(toEye, normal) <= 0.0f) continue;
+            const float distance = glm::length(toEye);
+            if (distance > kOcclusionReach) continue;
+            if (-glm::dot(toEye, look.forward) < look.cosHalf * distance) continue;
+            bool blocked = false;
+            for (size_t s = 0; s < scratch_.size() && !blocked; ++s)
+                blocked = SegmentHits(solids_[static_cast<size_t>(scratch_[s])], point, eye);
+            if (!blocked) {
+                hint = c;
+                return false;
+            }
         }
     }
     return true;
@@ -199,8 +221,6 @@ std::size_t DropHiddenFaces(platform::Mesh& mesh, const Occluders& occluders) {
             hidden = occluders.Hidden(centre + face * 0.02f, face, hint);
             for (int c = 0; c < 3 && hidden; ++c)
                 hidden = occluders.Hidden(platform::Lerp(p[c], centre, 0.02f) + face * 0.02f, face, hint);
-            for (int c = 0; c < 3 && hidden; ++c)
-                hidden = occluders.Hidden((p[c] + p[(c + 1) % 3]) * 0.5f + face * 0.02f, face, hint);
         }
         if (!hidden) kept.insert(kept.end(), index, index + 3);
     }
@@ -210,8 +230,10 @@ std::size_t DropHiddenFaces(platform::Mesh& mesh, const Occluders& occluders) {
     return dropped;
 }
 
-void OrderNearestFirst(platform::Mesh& mesh, const std::vector<Vec3>& path) {
+void OrderNearestFirst(platform::Mesh& mesh, std::vector<Vec3> path) {
     if (path.empty()) return;
+    for (Vec3& p : path)
+        p.y = 0.0f;
     for (std::uint32_t index : mesh.indices)
         if (index >= mesh.vertices.size()) return;
     const size_t triangles = mesh.indices.size() / 3;
@@ -219,20 +241,32 @@ void OrderNearestFirst(platform::Mesh& mesh, const std::vector<Vec3>& path) {
     size_t hint = 0;
     for (size_t t = 0; t < triangles; ++t) {
         const std::uint32_t* index = mesh.indices.data() + t * 3;
-        const Vec3 centre = (mesh.vertices[index[0]].position + mesh.vertices[index[1]].position +
-                             mesh.vertices[index[2]].position) /
-                            3.0f;
-        // Walks from the last nearest point while the path comes nearer: near enough for an order.
+        // Across the ground only: a window high on a wall is as near as the wall around it.
+        Vec3 centre = (mesh.vertices[index[0]].position + mesh.vertices[index[1]].position +
+                       mesh.vertices[index[2]].position) /
+                      3.0f;
+        centre.y = 0.0f;
+        // Walks from the last nearest point while the path comes nearer, then measures to the
+        // segments either side of it: exact enough that a window just proud of its wall comes first.
         auto distance = [&](size_t i) { return glm::distance(path[i], centre); };
-        float best = distance(hint);
+        float nearest = distance(hint);
         for (bool moved = true; moved;) {
             moved = false;
             for (size_t i : {hint + 1, hint - 1}) {
-                if (i >= path.size() || distance(i) >= best) continue;
-                best = distance(i);
+                if (i >= path.size() || distance(i) >= nearest) continue;
+                nearest = distance(i);
                 hint = i;
                 moved = true;
             }
+        }
+        float best = nearest;
+        for (size_t i : {hint - 1, hint}) {
+            if (i + 1 >= path.size()) continue;
+            const Vec3 along = path[i + 1] - path[i];
+            const float length2 = glm::dot(along, along);
+            if (length2 < 1e-12f) continue;
+            const float u = std::clamp(glm::dot(centre - path[i], along) / length2, 0.0f, 1.0f);
+            best = std::min(best, glm::distance(path[i] + along * u, centre));
         }
         order[t] = {best, static_cast<std::uint32_t>(t)};
     }

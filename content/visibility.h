@@ -61,7 +61,13 @@ private:
     void Near(platform::Vec3 point, std::vector<int>& out) const;
 
     std::vector<Solid> solids_;
+    struct Chunk {
+        platform::Vec3 center{0.0f};
+        float radius = 0.0f;
+        std::size_t begin = 0, end = 0;
+    };
     std::vector<Eye> eyes_;
+    std::vector<Chunk> chunks_;
     float near_;
     float cell_;
     std::vector<std::pair<long long, int>> grid_;  // (cell, solid), sorted by cell
@@ -73,8 +79,8 @@ private:
 // vertices left unused. Returns how many triangles went.
 std::size_t DropHiddenFaces(platform::Mesh& mesh, const Occluders& occluders);
 
-// Orders the triangles nearest the path first, so that from a camera on it what is near is drawn
-// before what it hides, and hidden pixels fail the depth test before they are shaded.
-void OrderNearestFirst(platform::Mesh& mesh, const std::vector<platform::Vec3>& path);
+// Orders the triangles nearest the path across the ground first, so that from a camera on it what is near is
+// drawn before what it hides, and hidden pixels fail the depth test before they are shaded.
+void OrderNearestFirst(platform::Mesh& mesh, std::vector<platform::Vec3> path);
 
 }  // namespace content
