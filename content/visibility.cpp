@@ -184,9 +184,12 @@ bool Occluders::Hidden(Vec3 point, Vec3 normal, size_t& hint) const {
             const float distance = glm::length(toEye);
             if (distance > kOcclusionReach) continue;
             if (-glm::dot(toEye, look.forward) < look.cosHalf * distance) continue;
+            // The solid that blocked the last line first: it mostly blocks the next one too.
             bool blocked = false;
-            for (size_t s = 0; s < scratch_.size() && !blocked; ++s)
+            for (size_t s = 0; s < scratch_.size() && !blocked; ++s) {
                 blocked = SegmentHits(solids_[static_cast<size_t>(scratch_[s])], point, eye);
+                if (blocked) std::swap(scratch_[0], scratch_[s]);
+            }
             if (!blocked) {
                 hint = c;
                 return false;
