@@ -184,6 +184,12 @@ public:
             visit(mesh);
     }
 
+    template <typename Visit>
+    void ForEach(Batch batch, Visit visit) {
+        for (auto& [key, mesh] : meshes_)
+            if (std::get<0>(key) == static_cast<int>(batch)) visit(mesh);
+    }
+
     void Collect(const SharedMaterials& materials, std::vector<StaticMesh>& out) {
         for (auto& [key, mesh] : meshes_) {
             if (mesh.indices.empty()) continue;
@@ -565,6 +571,7 @@ private:
                     const bool gable = height < 12.0f && random_.Value() < 0.5f;
                     AppendBuilding(batcher_.At(Batch::Buildings, footprint.center), footprint.center,
                                    footprint.yaw, Vec3(width, height, depth), color, gable, random_);
+                    AddSolid(footprint.center, footprint.yaw, Vec3(width, height, depth));
                     s += width + random_.Range(0.4f, 2.0f);
                 }
             }
@@ -598,9 +605,11 @@ private:
 
     void PlanScenery() {
         const SceneryData& scenery = level_.scenery;
-        for (const BuildingData& b : scenery.buildings)
+        for (const BuildingData& b : scenery.buildings) {
             AppendBuilding(batcher_.At(Batch::Buildings, b.position), b.position, b.yaw, b.size, b.color,
                            b.gable, random_);
+            AddSolid(b.position, b.yaw, b.size);
+        }
         for (const TreeData& t : scenery.trees)
             AppendTree(batcher_.At(Batch::Nature, t.position), t.position, t.height, random_);
         for (const WindmillData& mill : scenery.windmills) {
@@ -659,9 +668,62 @@ private:
         return cameras;
     }
 
+    // The places the cameras look from, for what the houses hide: where the level's cameras stand
+    // in the tram's frame (beside and ahead of it on the menu, behind and above it as it drives,
+    // ahead and to the other side at the finish, half way between as they blend; either side, and
+    // swung aside and up and down a little as they lag), each looking at the tram, wherever it is
+    // along the street. A camera sees at most 66 degrees off where it looks; 70 allows for its swing.
+    std::vector<Eye> Eyes() const {
+        const Vec3 start(5.5f, 5.6f, 21.0f), chase(0.0f, 8.5f, -19.0f), finish(-8.0f, 3.5f, 18.0f);
+        const Vec3 stands[] = {start, chase, finish, (start + chase) * 0.5f, (chase + finish) * 0.5f};
+        const float cosHalf = std::cos(glm::radians(70.0f));
+        std::vector<Eye> eyes;
+        for (float s = StreetFrom(); s < StreetTo() + 2.0f * kSampleStep; s += 2.0f * kSampleStep) {
+            const PathSample at = SampleAt(std::min(s, StreetTo()));
+            const Vec3 right = RightOf(at.direction);
+            const Vec3 tram = at.position + platform::kWorldUp * 1.5f;
+            for (const Vec3& stand : stands)
+                for (float side : {-1.0f, 1.0f}) {
+                    if (stand.x == 0.0f && side > 0.0f) continue;
+                    for (Vec3 swing : {Vec3(0.0f), Vec3(-2.5f, -1.5f, 0.0f), Vec3(2.5f, 1.5f, 0.0f)}) {
+                        if (swing != Vec3(0.0f) && stand != chase) continue;  // the chase camera lags most
+                        const Vec3 offset(stand.x * side + swing.x, stand.y + swing.y, stand.z);
+                        Eye eye;
+                        eye.position = at.position + right * offset.x + platform::kWorldUp * offset.y +
+                                       at.direction * offset.z;
+                        eye.forward = glm::normalize(tram - eye.position);
+                        eye.cosHalf = cosHalf;
+                        eyes.push_back(eye);
+                    }
+                }
+        }
+        Eye garage;
+        garage.position = game_scene::garage::kTramPos + Vec3(0.0f, 5.4f, -23.0f);
+        eyes.push_back(garage);
+        return eyes;
+    }
+
     void DropUnseenFaces() {
         const std::vector<CameraBox> cameras = TrackCameras();
         batcher_.ForEach([&](platform::Mesh& mesh) { DropFacesNoCameraSees(mesh, cameras); });
+        const Occluders occluders(solids_, Eyes());
+        std::vector<Vec3> path;
+        for (const PathSample& s : samples_)
+            path.push_back(s.position);
+        // The houses' own faces are what they hide most; the trees and roads behind them are left
+        // to the depth test, as testing their many small faces would slow the planning.
+        batcher_.ForEach(Batch::Buildings, [&](platform::Mesh& mesh) { DropHiddenFaces(mesh, occluders); });
+        batcher_.ForEach([&](platform::Mesh& mesh) { OrderNearestFirst(mesh, path); });
+    }
+
+    void AddSolid(Vec3 position, float yaw, Vec3 size) {
+        const Quat turn = platform::AngleAxisDegrees(yaw, platform::kWorldUp);
+        Solid solid;
+        solid.center = position + Vec3(0.0f, size.y * 0.5f, 0.0f);
+        solid.axes[0] = turn * Vec3(1, 0, 0);
+        solid.axes[1] = turn * Vec3(0, 0, 1);
+        solid.half = size * 0.5f;
+        solids_.push_back(solid);
     }
 
     void PlanGround() {
@@ -692,6 +754,7 @@ private:
     std::vector<Corridor> corridors_;
     std::vector<std::pair<float, float>> gaps_;  // along the track, where its pavements break
     std::vector<Footprint> placed_;
+    std::vector<Solid> solids_;  // the houses' walls, which hide what is behind them
     StaticBatcher batcher_;
 };
 

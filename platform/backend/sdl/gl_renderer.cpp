@@ -628,10 +628,13 @@ void GlRenderer::BuildGroups(std::vector<DrawItem*>& items, std::vector<Group>& 
         }
         groups.push_back(group);
     }
-    // Nearest first, so hidden surfaces fail the depth test before they are shaded.
+    // Nearest first, so hidden surfaces fail the depth test before they are shaded; flat meshes (the
+    // ground) last, as everything standing on them hides them wherever it stands.
     if (!shadowPass)
-        std::sort(groups.begin(), groups.end(),
-                  [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
+        std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+            if (a.mesh->flat != b.mesh->flat) return b.mesh->flat;
+            return a.nearest < b.nearest;
+        });
 }
 
 void GlRenderer::UploadInstances() {
