@@ -705,6 +705,13 @@ private:
 
     void DropUnseenFaces() {
         const std::vector<CameraBox> cameras = TrackCameras();
+        std::size_t triangles = 0;
+        batcher_.ForEach([&](platform::Mesh& mesh) { triangles += mesh.indices.size() / 3; });
+        // The search grows with triangles times camera places: a shipped level is under 1e8 (level
+        // 50: 160k by 542). A town far beyond any shipped one is drawn whole rather than planned for
+        // minutes; the picture is the same either way.
+        constexpr double kSearchBudget = 1e9;
+        if (static_cast<double>(triangles) * static_cast<double>(cameras.size()) > kSearchBudget) return;
         batcher_.ForEach([&](platform::Mesh& mesh) { DropFacesNoCameraSees(mesh, cameras); });
         const Occluders occluders(solids_, Eyes());
         std::vector<Vec3> path;
