@@ -4,6 +4,7 @@
 
 #include "content/levels.h"
 #include "content/models.h"
+#include "game/settings/panel_appear.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_components.h"
 
@@ -91,6 +92,7 @@ GameObject& TramCard(UiKit& kit, Transform& parent, int index, const TramData& t
     platform::Image& card = kit.MakeCard(parent, name, {{0.5f, 0.0f}, {0.0f, kCardBottom}, kCardSize});
     card.raycastTarget = false;
     kit.Upright(card.gameObject(), {{0.5f, 0.0f}, {0.0f, kCardBottom}, kCardSize}, kUprightScale);
+    card.gameObject().AddComponent<game::PanelAppear>();
     Transform& at = card.transform();
     kit.MakeText(at, name + " Name", tram.name, {{0.0f, 1.0f}, {48.0f, -44.0f}, {400.0f, 90.0f}},
                  type_size::kHeading, palette::kInk, TextAnchor::MiddleLeft);
@@ -190,6 +192,7 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
         kit.MakePlateLabel(at, kNotEnoughCoins, "NOT ENOUGH COINS",
                            {{0.5f, 0.0f}, {0.0f, kCardBottom + kCardSize.y + 24.0f}, {640.0f, 96.0f}},
                            type_size::kHud, palette::kDanger);
+    poor.gameObject().AddComponent<game::PanelAppear>();
     poor.gameObject().SetActive(false);
     selection.noEnoughCoins = poor.Self();
     const Ref<GameObject> poorNotice = poor.gameObject().AsRef();
@@ -271,6 +274,7 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
                                          {{0.5f, 0.0f}, {0.0f, kBannerClearance}, {1100.0f, 440.0f}});
     kit.Upright(card.gameObject(), {{0.5f, 0.0f}, {0.0f, kBannerClearance}, {1100.0f, 440.0f}},
                 kUprightScale);
+    card.gameObject().AddComponent<game::PanelAppear>();
     kit.MakeText(card.transform(), "TramUnlockHeading", "NEW TRAM UNLOCKED!",
                  {{0.5f, 1.0f}, {0.0f, -32.0f}, {1020.0f, 84.0f}}, type_size::kHeading, palette::kInk);
     kit.MakeText(card.transform(), "TramUnlockBody", "Press SELECT to take it for a ride.",

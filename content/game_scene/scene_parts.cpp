@@ -1,6 +1,7 @@
 #include "content/game_scene/scene_parts.h"
 
 #include "game/flow/panel_trace.h"
+#include "game/settings/panel_appear.h"
 #include "game/settings/press_bounce.h"
 
 namespace content::game_scene {
@@ -76,7 +77,7 @@ GameObject& MakeScreen(UiKit& kit, Transform& parent, const std::string& name, b
 platform::Image& MakeModalCard(UiKit& kit, GameObject& screen, const std::string& name, Vec2 size) {
     // Upright, a wide card shrinks to keep a margin on either side.
     constexpr float kUprightWidest = 1000.0f;
-    kit.MakeVeil(screen.transform(), name + " Veil");
+    platform::Image& veil = kit.MakeVeil(screen.transform(), name + " Veil");
     constexpr float kReferenceHeight = 1080.0f;
     const float between = (kBannerClearance - kHudClearance) * 0.5f;
     const float aboveBanner = kBannerClearance + size.y * 0.5f - kReferenceHeight * 0.5f;
@@ -84,6 +85,7 @@ platform::Image& MakeModalCard(UiKit& kit, GameObject& screen, const std::string
     platform::Image& card = kit.MakeCard(screen.transform(), name, {{0.5f, 0.5f}, {0.0f, y}, size});
     if (size.x > kUprightWidest)
         kit.Upright(card.gameObject(), {{0.5f, 0.5f}, {0.0f, 0.0f}, size}, kUprightWidest / size.x);
+    card.gameObject().AddComponent<game::PanelAppear>().veil = veil.Self();
     return card;
 }
 

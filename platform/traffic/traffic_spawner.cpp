@@ -154,6 +154,19 @@ int TrafficSpawner::CarAhead(size_t index, float& gap) const {
     return best;
 }
 
+bool TrafficSpawner::StopAhead(const TrafficCar& car, float& gap) const {
+    bool found = false;
+    const float front = car.distance + car.length * 0.5f;
+    for (const TrafficStop& stop : stops) {
+        // A car whose front is already past the line goes on rather than stopping on the rails.
+        if (!stop.closed || stop.lane != car.lane || stop.distance < front) continue;
+        const float free = stop.distance - front;
+        if (!found || free < gap) gap = free;
+        found = true;
+    }
+    return found;
+}
+
 bool TrafficSpawner::LaneStartClear(int lane, float length, size_t except) const {
     for (size_t j = 0; j < static_cast<size_t>(appliedActive_); ++j) {
         if (j == except || !cars_[j]) continue;
@@ -190,6 +203,8 @@ void TrafficSpawner::Drive(float dt) {
         float target = car.cruiseSpeed;
         if (CarAhead(i, gap) >= 0 && gap < lookAhead)
             target = car.cruiseSpeed * std::clamp((gap - minGap) / slowBand, 0.0f, 1.0f);
+        if (StopAhead(car, gap) && gap < lookAhead)
+            target = std::min(target, car.cruiseSpeed * std::clamp((gap - minGap) / slowBand, 0.0f, 1.0f));
         nextSpeed_[i] = target > car.speed ? std::min(car.speed + acceleration * dt, target)
                                            : std::max(car.speed - braking * dt, target);
     }
@@ -202,6 +217,10 @@ void TrafficSpawner::Drive(float dt) {
         car.speed = nextSpeed_[i];
         float gap = 0.0f;
         if (CarAhead(i, gap) >= 0 && gap - (next - car.distance) < minGap * kHardGapShare) {
+            next = std::max(car.distance, car.distance + gap - minGap * kHardGapShare);
+            car.speed = 0.0f;
+        }
+        if (StopAhead(car, gap) && gap - (next - car.distance) < minGap * kHardGapShare) {
             next = std::max(car.distance, car.distance + gap - minGap * kHardGapShare);
             car.speed = 0.0f;
         }

@@ -52,6 +52,15 @@ public:
     }
 };
 
+// A place on a lane where cars stop short while it is closed (a level crossing while a train passes):
+// a car treats a closed stop ahead of it as a standing car there, so it slows, waits before the
+// line, and goes on when it opens. Set by the game; the spawner only reads it.
+struct TrafficStop {
+    int lane = 0;
+    float distance = 0.0f;  // along the lane
+    bool closed = false;
+};
+
 class TrafficSpawner final : public Component {
 public:
     static constexpr const char* kCarTag = "TrafficCar";
@@ -70,6 +79,7 @@ public:
 
     std::vector<TrafficLane> lanes;
     std::vector<TrafficCarModel> models;
+    std::vector<TrafficStop> stops;
     // The object named "TrafficCarsContainer" that holds the cars. When empty at the first frame, the
     // spawner finds one by name or makes one beside itself.
     Ref<GameObject> container;
@@ -88,6 +98,8 @@ private:
     void Drive(float dt);
     // The car ahead on the same lane, or -1; `gap` is the free road between them.
     int CarAhead(size_t index, float& gap) const;
+    // The free road to the nearest closed stop ahead on the car's lane, or false when there is none.
+    bool StopAhead(const TrafficCar& car, float& gap) const;
     bool LaneStartClear(int lane, float length, size_t except) const;
     bool Drivable(size_t index) const;
     void Place(TrafficCar& car) const;

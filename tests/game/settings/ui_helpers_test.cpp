@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/settings/fps_counter.h"
+#include "game/settings/panel_appear.h"
 #include "game/settings/press_bounce.h"
 #include "game/settings/switch_panels.h"
 #include "game/settings/ui_slide_in.h"
@@ -185,7 +186,8 @@ TEST(PressBounce, AHeldButtonShrinksAndSpringsBackOnReleaseEvenWhilePaused) {
         EXPECT_EQ(object.transform().localScale.x, 1.0f);
 
         button.OnPointerDown({});
-        for (int i = 0; i < 10; ++i) world.Step(0.02f);
+        for (int i = 0; i < 10; ++i)
+            world.Step(0.02f);
         EXPECT_NEAR(object.transform().localScale.x, bounce.pressedScale, 0.01f) << timeScale;
         EXPECT_EQ(object.transform().localScale.z, 1.0f);
 
@@ -199,6 +201,72 @@ TEST(PressBounce, AHeldButtonShrinksAndSpringsBackOnReleaseEvenWhilePaused) {
         EXPECT_LT(largest, 1.06f);
         EXPECT_EQ(object.transform().localScale.x, 1.0f) << "and rests exactly at its size";
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// PanelAppear
+
+TEST(PanelAppear, AShownCardGrowsToItsOwnSizeOnRealTimeAndAgainEachTimeItIsShown) {
+    struct Case {
+        float restScale;  // as an upright layout leaves a wide card
+        float timeScale;  // the paused game's cards open too
+    };
+    for (const Case c : {Case{1.0f, 1.0f}, Case{0.7f, 1.0f}, Case{0.7f, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << "rest " << c.restScale << " time scale " << c.timeScale);
+        platform::World world;
+        platform::GameObject* screen = nullptr;
+        platform::GameObject* card = nullptr;
+        platform::Image* veil = nullptr;
+        world.Build([&] {
+            screen = &world.CreateObject("Screen");
+            screen->SetActive(false);
+            veil = &world.CreateObject("Veil", &screen->transform()).AddComponent<platform::Image>();
+            card = &world.CreateObject("Card", &screen->transform());
+            card->transform().localScale = platform::Vec3(c.restScale, c.restScale, 1.0f);
+            card->AddComponent<PanelAppear>().veil = veil->Self();
+        });
+        world.time().timeScale = c.timeScale;
+        const platform::Vec3& scale = card->transform().localScale;
+
+        for (int shown = 0; shown < 2; ++shown) {
+            screen->SetActive(true);
+            EXPECT_NEAR(scale.x, c.restScale * 0.9f, 1e-4f) << "starts a little small";
+            EXPECT_EQ(veil->fadeAlpha, 0.0f);
+            float last = scale.x;
+            for (int frame = 0; frame < 5; ++frame) {
+                world.Step(1.0f / 60.0f);
+                EXPECT_GT(scale.x, last) << frame;
+                EXPECT_LT(scale.x, c.restScale);
+                last = scale.x;
+            }
+            EXPECT_GT(veil->fadeAlpha, 0.5f);
+            EXPECT_EQ(scale.z, 1.0f);
+            // Hidden half grown, it waits at its own size.
+            screen->SetActive(false);
+            EXPECT_EQ(scale.x, c.restScale);
+            EXPECT_EQ(veil->fadeAlpha, 1.0f);
+        }
+        screen->SetActive(true);
+        for (int frame = 0; frame < 12; ++frame)
+            world.Step(1.0f / 60.0f);
+        EXPECT_EQ(scale.x, c.restScale) << "lands exactly after 0.18 s";
+        EXPECT_EQ(scale.y, c.restScale);
+        EXPECT_EQ(veil->fadeAlpha, 1.0f);
+    }
+}
+
+TEST(PanelAppear, ALayoutThatResizesTheCardMidwayHasTheLastWord) {
+    platform::World world;
+    platform::GameObject* card = nullptr;
+    world.Build([&] {
+        card = &world.CreateObject("Card");
+        card->AddComponent<PanelAppear>();
+    });
+    world.Step(1.0f / 60.0f);
+    card->transform().localScale = platform::Vec3(0.6f, 0.6f, 1.0f);  // the screen turned
+    for (int frame = 0; frame < 20; ++frame)
+        world.Step(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(card->transform().localScale.x, 0.6f);
 }
 
 }  // namespace

@@ -132,6 +132,38 @@ TEST(TrafficSpawner, CarsKeepTheirDistanceAndRespawnAtTheirLaneStart) {
     EXPECT_GE(respawns, wraps);
 }
 
+TEST(TrafficSpawner, CarsWaitShortOfAClosedStopAndGoOnWhenItOpens) {
+    World world;
+    auto& spawner = MakeTown(world, 6, 6);
+    spawner.stops.push_back({0, 50.0f, true});  // across the first lane, 10 units past its middle
+    RunFor(world, 30.0f);
+    const auto fronts = [&] {
+        std::vector<float> front;
+        for (const auto& car : spawner.cars())
+            if (!car->waiting && car->lane == 0) front.push_back(car->distance + car->length * 0.5f);
+        return front;
+    };
+    std::vector<float> queued = fronts();
+    ASSERT_FALSE(queued.empty());
+    float nearest = 0.0f;
+    for (const float front : queued) {
+        EXPECT_LE(front, 50.0f - spawner.minGap * 0.5f + 1e-3f) << "none stands on the line";
+        nearest = std::max(nearest, front);
+    }
+    EXPECT_GT(nearest, 50.0f - spawner.minGap - 1.0f) << "the first waits close to it";
+    for (const auto& car : spawner.cars())
+        if (car->lane == 0 && car->distance + car->length * 0.5f == nearest) {
+            EXPECT_LT(car->speed, 0.05f) << "it stands";
+        }
+
+    spawner.stops.front().closed = false;
+    RunFor(world, 4.0f);
+    float furthest = 0.0f;
+    for (const float front : fronts())
+        furthest = std::max(furthest, front);
+    EXPECT_GT(furthest, 55.0f) << "and the queue drives on";
+}
+
 TEST(TrafficSpawner, TheSameSeedGivesTheSameTraffic) {
     auto positions = [](std::uint64_t seed) {
         World world;
