@@ -444,6 +444,9 @@ void Autopilot::EndLevel(bool won) {
     if (onLevelEnd) onLevelEnd(report_);
 }
 
+// One player's look at the screen each frame, in the order a player meets things: a tap to lift, a
+// new scene, an advert over the game, the panels (tutorial, second chance, win, lose, menu, garage),
+// then the drive. Kept as one list so the order of those checks stays visible.
 void Autopilot::BeforeFrame() {
     if (tapRelease_) {
         world_.System<platform::Input>().PointerUp(*tapRelease_);

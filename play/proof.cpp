@@ -191,6 +191,9 @@ int ProveOneLevel(const Options& options) {
     return won ? 0 : 1;
 }
 
+// Long because it is the proof's one pass from top to bottom: check the arguments, start each level's
+// runs as processes (the autopilot's and the hold-only player's), collect their lines as they end, then
+// print the table and the summary. Each step reads best where it happens.
 int ProveLevels(const Options& options) {
     const std::filesystem::path assets =
         options.assetsDir.empty() ? App::DefaultAssetsDir() : std::filesystem::path(options.assetsDir);
