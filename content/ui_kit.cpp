@@ -312,8 +312,11 @@ void PaintSlash(Raster& r, Vec2 c) {
     r.Paint(Stroke(a, b, 5.5f), kWhite);
 }
 
-void PaintGlyph(Raster& r, const stbtt_fontinfo* font, int codepoint, float extent) {
-    if (font) r.PaintGlyph(*font, codepoint, r.size() * 0.5f, extent, kWhite);
+// The characters of the bold font drawn as icons: a star, a gear, a pair of notes.
+constexpr std::uint32_t kGlyphIcons[] = {0x2605, 0x2699, 0x266B};
+
+void PaintGlyph(Raster& r, const stbtt_fontinfo* font, std::uint32_t codepoint, float extent) {
+    if (font) r.PaintGlyph(*font, int(codepoint), r.size() * 0.5f, extent, kWhite);
 }
 
 Raster DrawIcon(Icon icon, const stbtt_fontinfo* font, float scale = kIconTexels) {
@@ -334,14 +337,14 @@ Raster DrawIcon(Icon icon, const stbtt_fontinfo* font, float scale = kIconTexels
             r.Paint(Stroke(c + Vec2(-28.0f, 28.0f), c + Vec2(28.0f, -28.0f), w), kWhite);
             break;
         case Icon::Star:
-            PaintGlyph(r, font, 0x2605, 84.0f);
+            PaintGlyph(r, font, kGlyphIcons[0], 84.0f);
             break;
         case Icon::Gear:
-            PaintGlyph(r, font, 0x2699, 80.0f);
+            PaintGlyph(r, font, kGlyphIcons[1], 80.0f);
             break;
         case Icon::Music:
         case Icon::MusicOff:
-            PaintGlyph(r, font, 0x266B, 76.0f);
+            PaintGlyph(r, font, kGlyphIcons[2], 76.0f);
             if (icon == Icon::MusicOff) PaintSlash(r, c);
             break;
         case Icon::Sound:
@@ -415,6 +418,12 @@ Color Rgb(int hex, float alpha = 1.0f) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> UiCodepoints(bool bold) {
+    std::vector<std::uint32_t> codepoints = platform::Font::BakedCodepoints();
+    if (bold) codepoints.insert(codepoints.end(), std::begin(kGlyphIcons), std::end(kGlyphIcons));
+    return codepoints;
+}
 
 std::vector<std::uint8_t> IconPixels(Icon icon, int texels) {
     return DrawIcon(icon, nullptr, float(texels) / kIconSize).ToRgba();
