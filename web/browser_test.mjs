@@ -368,10 +368,10 @@ async function main() {
     });
     const ratio = density.width / density.cssWidth;
     results.pixelRatio = { steps, now: ratio };
-    const stepsOk = steps.every(([from, to], i) => to === from - 0.5 && to >= 1 && (i === 0 ? from === 3 : from === steps[i - 1][1]));
+    const stepsOk = steps.every(([from, to], i) => to === from - 0.5 && to >= 1 && (from === 3 || (i > 0 && from === steps[i - 1][1])));
     check(stepsOk && ratio >= 1 && ratio <= 3 && Math.round(density.cssHeight * ratio) === density.height &&
       (results.levelOneFps >= 55 || steps.length > 0),
-      "the canvas draws at the device's ratio and steps it down while the frames are slow",
+      "each start draws at the device's ratio and steps it down while the frames are slow",
       `steps ${JSON.stringify(steps)}, now ${ratio.toFixed(2)} (${density.width}x${density.height})`);
 
     // The service worker keeps this build's files: a reload with the network on downloads almost
