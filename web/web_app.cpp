@@ -133,8 +133,9 @@ std::string WebApp::Start() {
 
     content::RegisterGameScenes(world, {kAssetsDir, options_.debugBuild});
     // The page's cover filled the bar's first part while it downloaded (kDownloadShare in page.js): the
-    // boot screen draws the same bar in the same place and fills the rest.
-    content::RegisterBootScene(world, {kAssetsDir, 0.5f, 0.7f});
+    // boot screen draws the same bar in the same place and fills the rest, taking its usual time (the
+    // app-open advert comes up over it, not over the menu).
+    content::RegisterBootScene(world, {.assetsDir = kAssetsDir, .startFill = 0.7f});
     world.scenes().LoadScene(content::kBootScene);
 
     audio_ = std::make_unique<platform::WebAudio>(world.System<platform::AudioMixer>());
