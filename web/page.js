@@ -189,7 +189,12 @@
   // browser's cache rather than competing with the game's own.
   function registerOfflineCopy() {
     if (!("serviceWorker" in navigator)) return;
-    navigator.serviceWorker.register("service-worker.js").catch((error) => {
+    navigator.serviceWorker.register("service-worker.js").then((registration) => {
+      // A returning visit asks at once whether a newer build is out, rather than when the browser
+      // gets round to it: the new build's worker then fetches its files beside this one. Without a
+      // network the check fails, and the kept copy goes on as it is.
+      if (registration.active) registration.update().catch(() => {});
+    }, (error) => {
       console.warn("page: no offline copy (" + (error && error.message || error) + ")");
     });
   }

@@ -14,7 +14,8 @@ self.addEventListener("install", (event) => {
     caches.open(kCache)
       // "no-cache": each file checked with the server, never an older copy the browser kept.
       .then((cache) => cache.addAll(kFiles.map((file) => new Request(file, { cache: "no-cache" }))))
-      .then(() => self.skipWaiting()));
+      // A build that could not be fetched whole leaves no half-filled cache; the older one stays in use.
+      .then(() => self.skipWaiting(), (error) => caches.delete(kCache).then(() => Promise.reject(error))));
 });
 
 self.addEventListener("activate", (event) => {
@@ -28,8 +29,9 @@ self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   // The page's own address may carry ?level=N or ?debug=1: the same file.
+  // Looked up by the cache's name, never opened: opening would make again a cache that a newer
+  // build's worker has just deleted.
   event.respondWith(
-    caches.open(kCache)
-      .then((cache) => cache.match(request, { ignoreSearch: request.mode === "navigate" }))
+    caches.match(request, { cacheName: kCache, ignoreSearch: request.mode === "navigate" })
       .then((cached) => cached || fetch(request)));
 });
