@@ -81,9 +81,10 @@ async function openToMainMenu(page, sink, load) {
   const shown = findEvent(sink, (e) => e.event === "ad_shown");
   if (shown) {
     // The close box of the simulated advert: 96 units square, 40 from the top right corner, of a
-    // 1920×1080 reference scaled evenly into the page.
-    const unit = Math.min(kPhone.width / 1920, kPhone.height / 1080);
-    const x = kPhone.width - (40 + 48) * unit;
+    // 1920×1080 reference scaled evenly into the page, held upright or on its side.
+    const size = page.viewportSize();
+    const unit = Math.min(size.width / 1920, size.height / 1080);
+    const x = size.width - (40 + 48) * unit;
     const y = (40 + 48) * unit;
     await waitFor(async () => {
       if (findEvent(sink, (e) => e.event === "ad_closed")) return true;
@@ -375,7 +376,8 @@ async function main() {
       `steps ${JSON.stringify(steps)}, now ${ratio.toFixed(2)} (${density.width}x${density.height})`);
 
     // The service worker keeps this build's files: a reload with the network on downloads almost
-    // nothing, one without a network starts and plays.
+    // nothing, one without a network starts and plays (held upright again, touched low as before).
+    await page.setViewportSize({ width: kPhone.width, height: kPhone.height });
     const version = JSON.parse(readFileSync(join(served, "files.json"), "utf8")).version;
     const cached = await waitFor(() => page.evaluate(async (want) => {
       await navigator.serviceWorker.ready;
@@ -419,8 +421,14 @@ async function main() {
       const keys = await caches.keys();
       return keys.length === 1 && keys[0] === want && keys;
     }, "tram-" + newVersion), 60, "the new build's copy to replace the old").catch(() => null);
+    // Failing, the detail says where the new worker stands.
     check(Boolean(replaced), "a new build replaces the kept copy, and the old one is deleted",
-      JSON.stringify(replaced || (await page.evaluate(() => caches.keys()))));
+      JSON.stringify(replaced || (await page.evaluate(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        const state = (w) => w && w.state;
+        return { caches: await caches.keys(), installing: state(r && r.installing), waiting: state(r && r.waiting),
+          active: state(r && r.active), started: window.tramPage.started, fullScreen: window.tramPage.fullScreen };
+      }))));
 
     const refused = [...first.logs, ...second.logs].filter((l) => /^prefs:.*(moved it to|cannot)|page error/.test(l.replace(/^\[\w+\] /, "")));
     check(refused.length === 0, "the store was read without complaint", refused.join(" | "));
