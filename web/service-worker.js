@@ -18,11 +18,14 @@ self.addEventListener("install", (event) => {
       .then(() => self.skipWaiting(), (error) => caches.delete(kCache).then(() => Promise.reject(error))));
 });
 
+// Older builds' caches go once this worker has taken the pages over, so nothing still reads them.
+function deleteOlderCaches() {
+  return caches.keys().then((names) =>
+    Promise.all(names.filter((n) => n.startsWith("tram-") && n !== kCache).map((n) => caches.delete(n))));
+}
+
 self.addEventListener("activate", (event) => {
-  event.waitUntil(
-    caches.keys()
-      .then((names) => Promise.all(names.filter((n) => n.startsWith("tram-") && n !== kCache).map((n) => caches.delete(n))))
-      .then(() => self.clients.claim()));
+  event.waitUntil(self.clients.claim().then(deleteOlderCaches));
 });
 
 self.addEventListener("fetch", (event) => {
