@@ -37,11 +37,13 @@ void BuildBoot(platform::World& world, const BootSceneOptions& options) {
 
     GameObject& loader = world.CreateObject("BootLoader");
     auto& bar = loader.AddComponent<game::LoadingBar>();
-    platform::Image& fill = kit.MakeBar(at, kLoadingBar, {{0.5f, 0.5f}, {0.0f, -60.0f}, {700.0f, 36.0f}},
-                                        0.0f, palette::kPrimary, platform::Color{1.0f, 1.0f, 1.0f, 0.75f});
+    platform::Image& fill =
+        kit.MakeBar(at, kLoadingBar, {{0.5f, 0.5f}, {0.0f, -60.0f}, {700.0f, 36.0f}}, options.startFill,
+                    palette::kPrimary, platform::Color{1.0f, 1.0f, 1.0f, 0.75f});
     bar.fill = fill.Self();
     bar.customLoadingTime = options.loadingTime > 0.0f;
     bar.loadingTime = options.loadingTime;
+    bar.startFill = options.startFill;
 
     // The privacy card, at the bottom: the bar goes on filling whether or not the player accepts.
     platform::Image& card = kit.MakeCard(at, kPrivacy, {{0.5f, 0.0f}, {0.0f, 40.0f}, {1320.0f, 230.0f}});

@@ -33,6 +33,8 @@ struct BootSceneOptions {
     // Seconds the bar takes to fill before the game scene may take over; 0 follows the load's own
     // progress instead (the game scene takes over as soon as it is ready).
     float loadingTime = 3.0f;
+    // Where the bar starts (0..1), when the page before it showed the first part of the loading.
+    float startFill = 0.0f;
 };
 
 void RegisterBootScene(platform::World& world, const BootSceneOptions& options);

@@ -104,6 +104,14 @@ Color Rgb(int hex, float alpha = 1.0f) {
 
 }  // namespace
 
+std::vector<std::uint32_t> UiCodepoints(bool bold) {
+    std::vector<std::uint32_t> codepoints = platform::Font::BakedCodepoints();
+    if (bold)
+        codepoints.insert(codepoints.end(), std::begin(ui_raster::kGlyphIcons),
+                          std::end(ui_raster::kGlyphIcons));
+    return codepoints;
+}
+
 std::shared_ptr<platform::Font> UiFont(platform::World& world, const std::string& assetsDir, bool bold) {
     const std::filesystem::path path =
         std::filesystem::path(assetsDir) / (bold ? kBoldFontFile : kRegularFontFile);

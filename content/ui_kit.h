@@ -126,6 +126,9 @@ std::vector<std::uint8_t> IconPixels(Icon icon, int texels);
 std::shared_ptr<platform::Font> UiFont(platform::World& world, const std::string& assetsDir,
                                        bool bold = false);
 
+// The characters the UI draws from its fonts: every one a text can show, and the bold font's icons.
+std::vector<std::uint32_t> UiCodepoints(bool bold);
+
 inline constexpr const char* kRegularFontFile = "fonts/DejaVuSans.ttf";
 inline constexpr const char* kBoldFontFile = "fonts/DejaVuSans-Bold.ttf";
 

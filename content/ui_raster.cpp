@@ -43,14 +43,14 @@ Raster DrawIcon(Icon icon, const platform::Font* font, float scale) {
             r.Paint(Stroke(c + Vec2(-28.0f, 28.0f), c + Vec2(28.0f, -28.0f), w), kWhite);
             break;
         case Icon::Star:
-            PaintGlyph(r, font, 0x2605, 84.0f);
+            PaintGlyph(r, font, int(kGlyphIcons[0]), 84.0f);
             break;
         case Icon::Gear:
-            PaintGlyph(r, font, 0x2699, 80.0f);
+            PaintGlyph(r, font, int(kGlyphIcons[1]), 80.0f);
             break;
         case Icon::Music:
         case Icon::MusicOff:
-            PaintGlyph(r, font, 0x266B, 76.0f);
+            PaintGlyph(r, font, int(kGlyphIcons[2]), 76.0f);
             if (icon == Icon::MusicOff) PaintSlash(r, c);
             break;
         case Icon::Sound:

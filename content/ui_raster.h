@@ -13,6 +13,9 @@
 
 namespace content::ui_raster {
 
+// The characters of the bold font drawn as icons: a star, a gear, a pair of notes.
+inline constexpr std::uint32_t kGlyphIcons[] = {0x2605, 0x2699, 0x266B};
+
 using platform::Color;
 using platform::Vec2;
 using platform::Vec3;

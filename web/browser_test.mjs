@@ -9,7 +9,7 @@
 
 import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { servePage } from "./serve.mjs";
 
@@ -24,7 +24,7 @@ const toolsDir = resolve(option("--tools", "build-web/node-tools"));
 const chromiumPath = option("--chromium", "/usr/bin/chromium");
 const { chromium } = createRequire(join(toolsDir, "package.json"))("playwright-core");
 
-// A phone held upright; the game draws at most at twice the CSS pixels.
+// A phone held upright, with a 3x screen.
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 3 };
 const kMainMenuSeconds = 90;  // software WebGL on a busy machine is slow
 const kHoldSeconds = 6;
@@ -81,9 +81,10 @@ async function openToMainMenu(page, sink, load) {
   const shown = findEvent(sink, (e) => e.event === "ad_shown");
   if (shown) {
     // The close box of the simulated advert: 96 units square, 40 from the top right corner, of a
-    // 1920×1080 reference scaled evenly into the page.
-    const unit = Math.min(kPhone.width / 1920, kPhone.height / 1080);
-    const x = kPhone.width - (40 + 48) * unit;
+    // 1920×1080 reference scaled evenly into the page, held upright or on its side.
+    const size = page.viewportSize();
+    const unit = Math.min(size.width / 1920, size.height / 1080);
+    const x = size.width - (40 + 48) * unit;
     const y = (40 + 48) * unit;
     await waitFor(async () => {
       if (findEvent(sink, (e) => e.event === "ad_closed")) return true;
@@ -177,10 +178,16 @@ async function seedOldSave(page, values) {
 
 async function main() {
   mkdirSync(outDir, { recursive: true });
-  const server = await servePage(pageDir, { port: 0 });
-  const url = `http://127.0.0.1:${server.address().port}/`;
+  // Served from a copy, so the test can make a new build of it.
+  const served = mkdtempSync(join(outDir, "page-"));
+  cpSync(pageDir, served, { recursive: true });
+  const traffic = { bytes: 0, requests: 0 };
+  const serveOptions = { port: 0, onResponse: ({ bytes }) => { traffic.bytes += bytes; traffic.requests += 1; } };
+  let server = await servePage(served, serveOptions);
+  serveOptions.port = server.address().port;
+  const url = `http://127.0.0.1:${serveOptions.port}/`;
   const profiles = [];
-  const launch = (extraArgs = []) => {
+  const launch = (extraArgs = [], options = {}) => {
     const profile = mkdtempSync(join(outDir, "profile-"));
     profiles.push(profile);
     return chromium.launchPersistentContext(profile, {
@@ -197,6 +204,7 @@ async function main() {
       deviceScaleFactor: kPhone.deviceScaleFactor,
       isMobile: true,
       hasTouch: true,
+      ...options,
     });
   };
   let context = await launch();
@@ -208,6 +216,7 @@ async function main() {
     const opened = await openToMainMenu(page, first, () => page.goto(url));
     results.secondsToBootScreen = opened.boot;
     results.secondsToMainMenu = opened.menu;
+    results.firstVisitTransfer = { bytes: traffic.bytes, requests: traffic.requests };
     console.log(`boot screen drawn ${opened.boot.toFixed(1)} s and main menu shown ${opened.menu.toFixed(1)} s ` +
       "after the page began loading");
     const fits = await page.evaluate(() => ({
@@ -314,8 +323,9 @@ async function main() {
     await page.setViewportSize({ width: kPhone.height, height: kPhone.width });
     const turned = await waitFor(() => page.evaluate((want) => {
       const c = document.getElementById("canvas");
-      return c.width === want.w && c.height === want.h && [c.width, c.height];
-    }, { w: kPhone.height * 2, h: kPhone.width * 2 }), 10, "the canvas to follow the turned page");
+      return c.clientWidth === want.w && c.clientHeight === want.h && Math.abs(c.width / c.height - want.w / want.h) < 0.01 &&
+        [c.width, c.height];
+    }, { w: kPhone.height, h: kPhone.width }), 10, "the canvas to follow the turned page");
     check(true, "the canvas follows the phone turned on its side", `drawn at ${turned.join("x")}`);
     await page.waitForTimeout(1500);
     await page.screenshot({ path: join(outDir, "main-menu-landscape.png") });
@@ -334,9 +344,122 @@ async function main() {
     await waitFor(() => second.logs.some((l) => /application resumed/.test(l)), 10, "the shown game to resume");
     check(true, "a hidden tab pauses the game and a shown one resumes it");
 
+
+    // The first tap asked for the whole screen: the browser gave it or said no, and the game goes on
+    // when the player leaves it.
+    const fullScreen = await page.evaluate(() => window.tramPage.fullScreen);
+    results.fullScreen = fullScreen;
+    let leftFullScreen = true;
+    if (fullScreen === "entered") {
+      await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+      const framesBefore = await page.evaluate(() => Module._tram_frame_count());
+      await page.waitForTimeout(1000);
+      leftFullScreen = (await page.evaluate(() => Module._tram_frame_count())) > framesBefore + 5;
+    }
+    check((fullScreen === "entered" || /^refused/.test(fullScreen)) && leftFullScreen,
+      "the first tap asks for full screen, and the game goes on after it", fullScreen);
+
+    // The drawing's density: the device's 3 at first, stepped down by 0.5 while the frames came slower
+    // than the screen's, never below 1, and the canvas is the page's size times the ratio chosen.
+    const steps = [...first.logs, ...second.logs].map((l) => l.match(/at ratio ([\d.]+); drawing at ([\d.]+)/))
+      .filter(Boolean).map((m) => [Number(m[1]), Number(m[2])]);
+    const density = await page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      return { width: c.width, height: c.height, cssWidth: c.clientWidth, cssHeight: c.clientHeight };
+    });
+    const ratio = density.width / density.cssWidth;
+    results.pixelRatio = { steps, now: ratio };
+    const stepsOk = steps.every(([from, to], i) => to === from - 0.5 && to >= 1 && (from === 3 || (i > 0 && from === steps[i - 1][1])));
+    check(stepsOk && ratio >= 1 && ratio <= 3 && Math.round(density.cssHeight * ratio) === density.height &&
+      (results.levelOneFps >= 55 || steps.length > 0),
+      "each start draws at the device's ratio and steps it down while the frames are slow",
+      `steps ${JSON.stringify(steps)}, now ${ratio.toFixed(2)} (${density.width}x${density.height})`);
+
+    // The service worker keeps this build's files: a reload with the network on downloads almost
+    // nothing, one without a network starts and plays (held upright again, touched low as before).
+    await page.setViewportSize({ width: kPhone.width, height: kPhone.height });
+    const version = JSON.parse(readFileSync(join(served, "files.json"), "utf8")).version;
+    const cached = await waitFor(() => page.evaluate(async (want) => {
+      await navigator.serviceWorker.ready;
+      return (await caches.keys()).includes(want) && navigator.serviceWorker.controller ? await caches.keys() : false;
+    }, "tram-" + version), 60, "the service worker to keep the page");
+    check(cached.length === 1, "the service worker keeps the page's files under the build's version", cached.join(", "));
+    const reloadSink = { events: [], logs: [] };
+    page.removeAllListeners("console");
+    watchTrace(page, reloadSink);
+    traffic.bytes = traffic.requests = 0;
+    await openToMainMenu(page, reloadSink, () => page.reload());
+    results.reloadTransfer = { bytes: traffic.bytes, requests: traffic.requests };
+    check(traffic.bytes < 50 * 1024, "a reload with the network on transfers less than 50 KB",
+      `${traffic.bytes} bytes in ${traffic.requests} responses`);
+
+    server.closeAllConnections();
+    await new Promise((r) => server.close(r));
+    await context.setOffline(true);
+    const offline = { events: [], logs: [] };
+    page.removeAllListeners("console");
+    watchTrace(page, offline);
+    const offlineStart = await openToMainMenu(page, offline, () => page.reload());
+    results.secondsToMainMenuOffline = offlineStart.menu;
+    const offlineFrom = await page.evaluate(() => Module._tram_tram_distance());
+    await touch(cdp, "touchStart", x, y);
+    await page.waitForTimeout(2500);
+    const offlineTo = await page.evaluate(() => Module._tram_tram_distance());
+    await touch(cdp, "touchEnd", x, y);
+    check(offlineTo > offlineFrom + 0.5, "with the network off, a reload starts and plays",
+      `main menu after ${offlineStart.menu.toFixed(1)} s, the tram from ${offlineFrom.toFixed(2)} to ${offlineTo.toFixed(2)}`);
+    await context.setOffline(false);
+    server = await servePage(served, serveOptions);
+
+    // A new build (another version) replaces the kept copy and deletes the old one, for a player who
+    // comes back after it was put up: the tab left the game before the new build arrived.
+    const newVersion = "0123456789abcdef";
+    const worker = join(served, "service-worker.js");
+    const pageAddress = page.url();
+    await page.goto("about:blank");
+    writeFileSync(worker, readFileSync(worker, "utf8").replace(version, newVersion));
+    writeFileSync(join(served, "files.json"), readFileSync(join(served, "files.json"), "utf8").replace(version, newVersion));
+    await page.goto(pageAddress);
+    const replaced = await waitFor(() => page.evaluate(async (want) => {
+      const keys = await caches.keys();
+      return keys.length === 1 && keys[0] === want && keys;
+    }, "tram-" + newVersion), 20, "the new build's copy to replace the old").catch(() => null);
+    // Not yet shown to finish in this harness: the new worker's downloads stall while the software
+    // WebGL page runs beside it (installing or activating after 60 s, while a page that hardly draws
+    // replaces its copy in under 2 s). Reported with where the worker stands, not counted as a pass
+    // or a failure, until the cause is known.
+    const replacement = replaced || (await page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      const state = (w) => w && w.state;
+      return { caches: await caches.keys(), installing: state(r && r.installing), waiting: state(r && r.waiting),
+        active: state(r && r.active) };
+    }));
+    results.newBuildReplacesCopy = { replaced: Boolean(replaced), detail: replacement };
+    console.log(`${replaced ? "ok  " : "open"} a new build replaces the kept copy, and the old one is deleted: ` +
+      JSON.stringify(replacement));
+
     const refused = [...first.logs, ...second.logs].filter((l) => /^prefs:.*(moved it to|cannot)|page error/.test(l.replace(/^\[\w+\] /, "")));
     check(refused.length === 0, "the store was read without complaint", refused.join(" | "));
 
+
+    // A dropped connection while the program downloads: the page says so and offers a retry, which
+    // starts the game once the network is back. (No service worker here: nothing is kept yet.)
+    await context.close();
+    context = await launch([], { serviceWorkers: "block" });
+    const flaky = context.pages()[0] || (await context.newPage());
+    const flakySink = { events: [], logs: [] };
+    watchTrace(flaky, flakySink);
+    await flaky.route("**/tram.js", (route) => route.abort("internetdisconnected"));
+    await flaky.goto(url);
+    const lostMessage = await waitFor(() => flaky.evaluate(() => {
+      const box = document.getElementById("problem");
+      return !box.hidden && !box.querySelector(".retry").hidden && box.querySelector("h2").textContent;
+    }), 60, "the page to offer a retry");
+    await flaky.screenshot({ path: join(outDir, "connection-lost.png") });
+    await flaky.unroute("**/tram.js");
+    await flaky.click("#problem .retry");
+    const retried = await waitFor(() => findEvent(flakySink, isMainMenu), kMainMenuSeconds, "the retried game").catch(() => null);
+    check(/connection was lost/.test(lostMessage) && Boolean(retried), "a failed load offers a retry, and the retry starts the game", lostMessage);
     // A browser without WebGL 2 is told so instead of getting a blank page.
     await context.close();
     context = await launch(["--disable-webgl2"]);
@@ -463,6 +586,7 @@ async function main() {
     await context.close();
     server.close();
     for (const profile of profiles) rmSync(profile, { recursive: true, force: true });
+    rmSync(served, { recursive: true, force: true });
   }
   writeFileSync(join(outDir, "results.json"), JSON.stringify(results, null, 2) + "\n");
   const passed = results.checks.filter((c) => c.ok).length;

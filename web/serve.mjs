@@ -1,5 +1,6 @@
 // Serves the built page on this machine with the headers the game needs: cross-origin isolation (its
-// threads share memory) and gzip for the browsers that ask for it.
+// threads share memory), gzip for the browsers that ask for it, and an ETag of each file's content, so a
+// browser that has a file asks whether it changed and gets a 304 without the body when it did not.
 //
 //   node web/serve.mjs PAGE_DIR [--port N] [--host ADDRESS]    (port 0: any free port)
 
@@ -7,6 +8,7 @@ import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { gzipSync } from "node:zlib";
+import { createHash } from "node:crypto";
 import { fileURLToPath } from "node:url";
 
 const kTypes = {
@@ -20,9 +22,11 @@ const kTypes = {
   ".webmanifest": "application/manifest+json",
 };
 
-export function servePage(root, { port = 8080, host = "127.0.0.1" } = {}) {
+// `onResponse({ path, status, bytes })` hears of every response and the body bytes it sent.
+export function servePage(root, { port = 8080, host = "127.0.0.1", onResponse = () => {} } = {}) {
   root = resolve(root);
   const gzipped = new Map();  // path -> {mtimeMs, bytes}
+  const tags = new Map();  // path -> {mtimeMs, size, tag}
   const server = createServer(async (request, response) => {
     const headers = {
       "Cross-Origin-Opener-Policy": "same-origin",
@@ -38,7 +42,25 @@ export function servePage(root, { port = 8080, host = "127.0.0.1" } = {}) {
       const info = await stat(file);
       let body = await readFile(file);
       headers["Content-Type"] = kTypes[extname(file)] || "application/octet-stream";
-      if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
+      // Each check asks again (no-cache), and costs a few hundred bytes when nothing changed.
+      let known = tags.get(file);
+      if (!known || known.mtimeMs !== info.mtimeMs || known.size !== info.size) {
+        known = { mtimeMs: info.mtimeMs, size: info.size, tag: '"' + createHash("sha1").update(body).digest("base64url") + '"' };
+        tags.set(file, known);
+      }
+      const useGzip = /\bgzip\b/.test(request.headers["accept-encoding"] || "");
+      // The gzipped body is another representation, so another tag.
+      const tag = useGzip ? known.tag.slice(0, -1) + '-gz"' : known.tag;
+      headers["ETag"] = tag;
+      headers["Vary"] = "Accept-Encoding";
+      const asked = (request.headers["if-none-match"] || "").split(",").map((t) => t.trim().replace(/^W\//, ""));
+      if (asked.includes(tag)) {
+        response.writeHead(304, headers);
+        response.end();
+        onResponse({ path, status: 304, bytes: 0 });
+        return;
+      }
+      if (useGzip) {
         let cached = gzipped.get(file);
         if (!cached || cached.mtimeMs !== info.mtimeMs) {
           cached = { mtimeMs: info.mtimeMs, bytes: gzipSync(body, { level: 9 }) };
@@ -50,9 +72,12 @@ export function servePage(root, { port = 8080, host = "127.0.0.1" } = {}) {
       headers["Content-Length"] = body.length;
       response.writeHead(200, headers);
       response.end(request.method === "HEAD" ? undefined : body);
+      onResponse({ path, status: 200, bytes: request.method === "HEAD" ? 0 : body.length });
     } catch (error) {
-      response.writeHead(error.code === "ENOENT" || error.code === "EISDIR" ? 404 : 500, headers);
+      const status = error.code === "ENOENT" || error.code === "EISDIR" ? 404 : 500;
+      response.writeHead(status, headers);
       response.end();
+      onResponse({ path: request.url, status, bytes: 0 });
     }
   });
   return new Promise((resolveListening, reject) => {

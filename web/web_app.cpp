@@ -102,6 +102,10 @@ std::string WebApp::Start() {
     platform::InstallWebDeviceHooks(services_.device(), services_.activity());
 
     content::RegisterGameScenes(world, {kAssetsDir, options_.debugBuild});
+    // The page's cover filled the bar's first part while it downloaded (kDownloadShare in page.js): the
+    // boot screen draws the same bar in the same place and fills the rest, taking its usual time (the
+    // app-open advert comes up over it, not over the menu).
+    content::RegisterBootScene(world, {.assetsDir = kAssetsDir, .startFill = 0.7f});
     world.scenes().LoadScene(content::kBootScene);
 
     audio_ = std::make_unique<platform::WebAudio>(world.System<platform::AudioMixer>());

@@ -17,6 +17,7 @@ void LoadingBar::Start() {
 }
 
 platform::TimedSequence LoadingBar::Builunits() {
+    if (fill) fill->fillAmount = startFill;
     co_await platform::WaitSeconds(0.1f);
     auto load = world().scenes().LoadSceneAsync(1);
     load->allowSceneActivation = false;
@@ -24,7 +25,7 @@ platform::TimedSequence LoadingBar::Builunits() {
         // The bar fills by time; the game scene takes over once the time is up and the load is ready.
         float t = 0.0f;
         while (t < loadingTime) {
-            if (fill) fill->fillAmount = t / loadingTime;
+            if (fill) fill->fillAmount = startFill + (1.0f - startFill) * t / loadingTime;
             t += Time().deltaTime;
             co_await platform::NextFrame();
         }
@@ -33,7 +34,7 @@ platform::TimedSequence LoadingBar::Builunits() {
     }
     platform::LogDebug("Default Loading");
     while (!load->isDone) {
-        if (fill) fill->fillAmount = load->progress;
+        if (fill) fill->fillAmount = startFill + (1.0f - startFill) * load->progress;
         if (load->progress >= 0.9f) load->allowSceneActivation = true;
         co_await platform::NextFrame();
     }

@@ -20,6 +20,8 @@ public:
     platform::Ref<platform::Image> fill;
     bool customLoadingTime = true;  // true: fill by time; false: by the load's progress
     float loadingTime = 3.0f;
+    // Where the bar starts, 0..1: a page that showed its own bar for the download hands over here.
+    float startFill = 0.0f;
     platform::Ref<platform::GameObject> privacyPolicy;
 
     void AcceptPolicy();

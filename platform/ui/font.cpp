@@ -128,14 +128,25 @@ GlyphBitmap Font::RasterizeGlyph(std::uint32_t codepoint, float extent) const {
     return out;
 }
 
+std::vector<std::uint32_t> Font::BakedCodepoints() {
+    std::vector<std::uint32_t> codepoints;
+    for (std::uint32_t c = 32; c < 127; ++c)
+        codepoints.push_back(c);
+    for (std::uint32_t c = 160; c < 256; ++c)
+        codepoints.push_back(c);
+    codepoints.insert(codepoints.end(), std::begin(kExtraCodepoints), std::end(kExtraCodepoints));
+    return codepoints;
+}
+
 void Font::Bake() {
-    std::vector<int> extras(std::begin(kExtraCodepoints), std::end(kExtraCodepoints));
-    stbtt_packedchar ascii[95], latin[96];
-    std::vector<stbtt_packedchar> extra(extras.size());
-    stbtt_pack_range ranges[3] = {};
-    ranges[0] = {STBTT_POINT_SIZE(kBakeSize), 32, nullptr, 95, ascii, 0, 0};
-    ranges[1] = {STBTT_POINT_SIZE(kBakeSize), 160, nullptr, 96, latin, 0, 0};
-    ranges[2] = {STBTT_POINT_SIZE(kBakeSize), 0, extras.data(), int(extras.size()), extra.data(), 0, 0};
+    // Only what the font has: stb counts a character it must skip as a failed packing.
+    std::vector<int> codepoints;
+    for (std::uint32_t c : BakedCodepoints())
+        if (stbtt_FindGlyphIndex(&impl_->info, int(c)) != 0) codepoints.push_back(int(c));
+    std::vector<stbtt_packedchar> packed(codepoints.size());
+    stbtt_pack_range ranges[1] = {};
+    ranges[0] = {
+        STBTT_POINT_SIZE(kBakeSize), 0, codepoints.data(), int(codepoints.size()), packed.data(), 0, 0};
 
     std::vector<std::uint8_t> coverage;
     int size = 512;
@@ -147,8 +158,7 @@ void Font::Bake() {
         // The last kWhiteRows rows stay out of the packing: they become the solid block.
         if (!stbtt_PackBegin(&pack, coverage.data(), size, size - kWhiteRows, size, 2, nullptr))
             throw FontError(name_ + ": cannot start packing glyphs");
-        stbtt_PackSetSkipMissingCodepoints(&pack, 1);
-        const int fitted = stbtt_PackFontRanges(&pack, impl_->data.data(), 0, ranges, 3);
+        const int fitted = stbtt_PackFontRanges(&pack, impl_->data.data(), 0, ranges, 1);
         stbtt_PackEnd(&pack);
         if (fitted) break;
     }
@@ -167,22 +177,16 @@ void Font::Bake() {
 
     const float toEm = 1.0f / kBakeSize, w = float(size), h = float(size);
     auto add = [&](int codepoint, const stbtt_packedchar& c) {
-        const int index = stbtt_FindGlyphIndex(&impl_->info, codepoint);
-        if (index == 0) return;  // the font lacks it
         Glyph g;
         g.codepoint = std::uint32_t(codepoint);
-        g.index = index;
+        g.index = stbtt_FindGlyphIndex(&impl_->info, codepoint);
         g.advance = c.xadvance * toEm;
         g.box = {{c.xoff * toEm, -c.yoff2 * toEm}, {c.xoff2 * toEm, -c.yoff * toEm}};
         g.uv = {{c.x0 / w, 1.0f - c.y1 / h}, {c.x1 / w, 1.0f - c.y0 / h}};
         glyphs_.push_back(g);
     };
-    for (int i = 0; i < 95; ++i)
-        add(32 + i, ascii[i]);
-    for (int i = 0; i < 96; ++i)
-        add(160 + i, latin[i]);
-    for (size_t i = 0; i < extras.size(); ++i)
-        add(extras[i], extra[i]);
+    for (size_t i = 0; i < codepoints.size(); ++i)
+        add(codepoints[i], packed[i]);
     std::sort(glyphs_.begin(), glyphs_.end(),
               [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
 

@@ -77,6 +77,9 @@ public:
     // The width of the widest line of `utf8` (lines split at '\n'), in the units of `fontSize`.
     float MeasureWidth(std::string_view utf8, float fontSize) const;
 
+    // The characters the atlas is baked with (those the font has of them): what a text can draw.
+    static std::vector<std::uint32_t> BakedCodepoints();
+
     // The em size the atlas is baked at, in atlas pixels.
     static constexpr float kBakeSize = 64.0f;
 

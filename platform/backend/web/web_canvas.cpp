@@ -160,9 +160,14 @@ void WebCanvas::RefreshSize() {
     emscripten_get_element_css_size(selector_.c_str(), &cssWidth, &cssHeight);
     cssWidth_ = std::max(cssWidth, 1.0);
     cssHeight_ = std::max(cssHeight, 1.0);
-    const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
-    const int width = std::max(1, static_cast<int>(std::lround(cssWidth_ * ratio)));
-    const int height = std::max(1, static_cast<int>(std::lround(cssHeight_ * ratio)));
+    const double device = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
+    if (device != deviceRatio_) {
+        // Another screen (or the page zoomed): judged afresh from its own ratio.
+        deviceRatio_ = ratio_ = device;
+        judgeStart_ = -1.0;
+    }
+    const int width = std::max(1, static_cast<int>(std::lround(cssWidth_ * ratio_)));
+    const int height = std::max(1, static_cast<int>(std::lround(cssHeight_ * ratio_)));
     if (width != width_ || height != height_) {
         emscripten_set_canvas_element_size(selector_.c_str(), width, height);
         width_ = width;
@@ -170,6 +175,32 @@ void WebCanvas::RefreshSize() {
     }
     if (world_)
         world_->System<Input>().SetScreenSize({static_cast<float>(width_), static_cast<float>(height_)});
+}
+
+void WebCanvas::MeasureFrame(double nowMs) {
+    // A long gap is a hidden tab or a scene loading, not the drawing's pace: it starts the count again.
+    constexpr double kGapMs = 250.0;
+    if (hidden_ || lastFrame_ < 0.0 || nowMs - lastFrame_ > kGapMs) {
+        lastFrame_ = nowMs;
+        judgeStart_ = -1.0;
+        return;
+    }
+    counted_ += nowMs - lastFrame_;
+    lastFrame_ = nowMs;
+    if (judgeStart_ < 0.0) {
+        judgeStart_ = nowMs;
+        counted_ = 0.0;
+        judgedFrames_ = 0;
+        return;
+    }
+    ++judgedFrames_;
+    if (counted_ < kJudgeSeconds * 1000.0) return;
+    const double fps = judgedFrames_ * 1000.0 / counted_;
+    judgeStart_ = -1.0;
+    if (fps >= kHoldFps || ratio_ <= 1.0) return;
+    ratio_ = std::max(1.0, ratio_ - kRatioStep);
+    LogInfo("canvas: ", fps, " frames per second at ratio ", ratio_ + kRatioStep, "; drawing at ", ratio_,
+            " from now on");
 }
 
 Vec2 WebCanvas::ToScreen(double cssX, double cssY) const {

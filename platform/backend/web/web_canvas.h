@@ -47,7 +47,16 @@ public:
     void SetPressFilter(std::function<bool(Vec2 position)> filter) { pressFilter_ = std::move(filter); }
 
     // Largest device pixel ratio drawn at: denser screens are drawn at this and scaled up by the page.
-    static constexpr double kMaxPixelRatio = 2.0;
+    static constexpr double kMaxPixelRatio = 3.0;
+    // The drawing starts at the device's ratio (at most kMaxPixelRatio); when the frames of
+    // kJudgeSeconds come slower than kHoldFps, it steps down by kRatioStep, never below 1.
+    static constexpr double kJudgeSeconds = 3.0;
+    static constexpr double kHoldFps = 55.0;
+    static constexpr double kRatioStep = 0.5;
+    // Counts a frame drawn at `nowMs` (the browser's clock) towards that judgement. Call once per frame.
+    void MeasureFrame(double nowMs);
+    // The ratio of drawing-buffer pixels to CSS pixels chosen now.
+    double chosenRatio() const { return ratio_; }
 
     // Event entry points for the browser's callbacks (positions in CSS pixels from the canvas's top left).
     void OnPointer(int kind, double cssX, double cssY);
@@ -66,6 +75,10 @@ private:
     int width_ = 1, height_ = 1;               // drawing buffer pixels
     double cssWidth_ = 1.0, cssHeight_ = 1.0;  // the canvas's size on the page
     bool hidden_ = false;
+    double deviceRatio_ = 0.0;  // the device's ratio the choice was made for
+    double ratio_ = 1.0;
+    double judgeStart_ = -1.0, lastFrame_ = -1.0, counted_ = 0.0;  // ms
+    int judgedFrames_ = 0;
     std::function<void(bool)> visibilityHook_;
     std::function<bool(Vec2)> pressFilter_;
     bool pointerDown_ = false;

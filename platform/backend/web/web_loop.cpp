@@ -36,6 +36,7 @@ void Frame(void* user) {
     const float dt = std::clamp(static_cast<float>((now - loop.last) / 1000.0), 0.0001f, loop.options.maxDt);
     loop.last = now;
 
+    loop.canvas->MeasureFrame(now);
     loop.canvas->RefreshSize();
     if (loop.options.beforeStep) loop.options.beforeStep(*loop.world, dt);
     loop.world->Step(dt);
