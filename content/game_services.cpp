@@ -30,9 +30,9 @@ void GameServices::TraceWrites(platform::World& world, platform::PrefsStore& sto
     });
 }
 
-void GameServices::Start(platform::World& world, platform::PrefsStore& store,
-                         platform::SimulatedAdNetwork::Options ads,
-                         platform::LocalAnalyticsBackend::Options analytics) {
+void GameServices::AttachTo(platform::World& world, platform::PrefsStore& store,
+                            platform::SimulatedAdNetwork::Options ads,
+                            platform::LocalAnalyticsBackend::Options analytics) {
     TraceWrites(world, store);
     world.System<platform::Prefs>().Attach(store);
 

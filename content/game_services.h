@@ -37,10 +37,11 @@ public:
     // Then: the store (every write traced as `saved_value_written`), the ad network, analytics and
     // the class bridge, all attached to the world. The store must outlive the world's scenes. The
     // ads' reachability and trace, and analytics' trace, are filled in here.
-    void Start(platform::World& world, platform::PrefsStore& store, platform::SimulatedAdNetwork::Options ads,
-               platform::LocalAnalyticsBackend::Options analytics);
+    void AttachTo(platform::World& world, platform::PrefsStore& store,
+                  platform::SimulatedAdNetwork::Options ads,
+                  platform::LocalAnalyticsBackend::Options analytics);
 
-    // The traced write observer that Start sets, for a store attached later (a demo's, marked so).
+    // The traced write observer that AttachTo sets, for a store attached later (a demo's, marked so).
     static void TraceWrites(platform::World& world, platform::PrefsStore& store, bool demo = false);
 
     // Once a frame, before the world's step: the adverts' real-time clock and the SDK's callbacks.

@@ -167,7 +167,7 @@ int App::Start() {
     services_.LoadSettings(world, assetsDir_);
 
     if (const int failed = OpenStore()) return failed;
-    services_.Start(world, *store_, AdOptions(), AnalyticsOptions());
+    services_.AttachTo(world, *store_, AdOptions(), AnalyticsOptions());
 
     if (!options_.inputFile.empty()) {
         inputScript_ =

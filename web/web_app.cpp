@@ -98,7 +98,7 @@ std::string WebApp::Start() {
 
     platform::LocalAnalyticsBackend::Options analyticsOptions;
     analyticsOptions.eventsPath = std::string(kDataDir) + "/analytics_events.jsonl";
-    services_.Start(world, *store, services_.AdOptions(), std::move(analyticsOptions));
+    services_.AttachTo(world, *store, services_.AdOptions(), std::move(analyticsOptions));
     platform::InstallWebDeviceHooks(services_.device(), services_.activity());
 
     content::RegisterGameScenes(world, {kAssetsDir, options_.debugBuild});

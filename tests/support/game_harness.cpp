@@ -83,7 +83,7 @@ GameHarness::GameHarness(GameOptions options)
     LocalAnalyticsBackend::Options analyticsOptions;
     analyticsOptions.eventsPath = (folder_ / "analytics_events.jsonl").string();
     analyticsOptions.clock = [&world] { return world.time().unscaledTimeAsDouble; };
-    services_.Start(world, *store_, std::move(adOptions), std::move(analyticsOptions));
+    services_.AttachTo(world, *store_, std::move(adOptions), std::move(analyticsOptions));
 
     content::RegisterGameScenes(world, {AssetsDir(), false});
     content::RegisterBootScene(world, {AssetsDir(), options_.bootLoadingTime});
