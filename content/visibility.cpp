@@ -264,7 +264,8 @@ void OrderNearestFirst(platform::Mesh& mesh, std::vector<Vec3> path) {
         }
         float best = nearest;
         for (size_t i : {hint - 1, hint}) {
-            if (i + 1 >= path.size()) continue;
+            // hint - 1 wraps round at the path's start: it is then no segment at all.
+            if (i >= path.size() || i + 1 >= path.size()) continue;
             const Vec3 along = path[i + 1] - path[i];
             const float length2 = glm::dot(along, along);
             if (length2 < 1e-12f) continue;
