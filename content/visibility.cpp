@@ -118,7 +118,7 @@ std::size_t DropFacesNoCameraSees(platform::Mesh& mesh, const std::vector<Camera
 }
 
 Occluders::Occluders(std::vector<Solid> solids, std::vector<Eye> eyes, float near)
-    : solids_(std::move(solids)), eyes_(std::move(eyes)), near_(near), cell_(std::max(near, 1.0f)) {
+    : solids_(std::move(solids)), eyes_(std::move(eyes)), cell_(std::max(near, 1.0f)) {
     // Each solid is listed in every cell its footprint's bounding square touches.
     for (size_t i = 0; i < solids_.size(); ++i) {
         const Solid& s = solids_[i];

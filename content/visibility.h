@@ -68,8 +68,7 @@ private:
     };
     std::vector<Eye> eyes_;
     std::vector<Chunk> chunks_;
-    float near_;
-    float cell_;
+    float cell_;  // the size of the grid's cells, at least 1
     std::vector<std::pair<long long, int>> grid_;  // (cell, solid), sorted by cell
     mutable std::vector<int> scratch_;
 };
