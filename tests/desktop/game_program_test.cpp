@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,22 +15,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/run_tram.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Saved = std::variant<int, double>;
 
-// Runs the program; returns its exit code with what it printed.
-std::pair<int, std::string> RunTram(const std::string& arguments) {
-    const std::string command = std::string(TRAM_BINARY) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using play::testing::RunTram;
 
 // Every row of the save file, as another tool would read it.
 std::map<std::string, Saved> SavedValues(const fs::path& file) {
