@@ -12,7 +12,9 @@
 
 namespace {
 
-void BM_PrefsWrite(benchmark::State& state) {
+// Runs `step` once per iteration on a fresh store in a temporary folder, removed afterwards.
+template <typename Step>
+void OnFreshStore(benchmark::State& state, Step step) {
     auto pattern = (std::filesystem::temp_directory_path() / "tram-prefs-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         state.SkipWithError("cannot create a temporary folder");
@@ -26,35 +28,24 @@ void BM_PrefsWrite(benchmark::State& state) {
         } else {
             int value = 0;
             for (auto _ : state)
-                opened.store->SetInt("coinsIndex", ++value);
+                step(*opened.store, ++value);
         }
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
+
+void BM_PrefsWrite(benchmark::State& state) {
+    OnFreshStore(state,
+                 [](platform::SqlitePrefsStore& store, int value) { store.SetInt("coinsIndex", value); });
+}
 BENCHMARK(BM_PrefsWrite)->Unit(benchmark::kMicrosecond);
 
 void BM_PrefsDurablePoint(benchmark::State& state) {
-    auto pattern = (std::filesystem::temp_directory_path() / "tram-prefs-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        state.SkipWithError("cannot create a temporary folder");
-        return;
-    }
-    const std::filesystem::path folder = pattern;
-    {
-        auto opened = platform::SqlitePrefsStore::OpenInFolder(folder);
-        if (!opened.Ok()) {
-            state.SkipWithError(opened.error.c_str());
-        } else {
-            int value = 0;
-            for (auto _ : state) {
-                opened.store->SetInt("LevelIndex", ++value);
-                opened.store->MakeDurable();
-            }
-        }
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    OnFreshStore(state, [](platform::SqlitePrefsStore& store, int value) {
+        store.SetInt("LevelIndex", value);
+        store.MakeDurable();
+    });
 }
 BENCHMARK(BM_PrefsDurablePoint)->Unit(benchmark::kMicrosecond);
 
