@@ -34,6 +34,16 @@ bool RunToTheNextGameScene(GameHarness& game) {
     return game.RunUntilEvent("scene_activated", 5.0f) && game.RunToMainMenu();
 }
 
+// From a fresh start to the tutorial's stop on level 1, and on again past it.
+void DriveThroughTheTutorialStop(GameHarness& game) {
+    ASSERT_TRUE(game.RunToMainMenu());
+    game.Hold();
+    ASSERT_TRUE(game.RunUntilEvent("tutorial_stop", 20.0f));
+    game.Release();
+    game.Frame();
+    ASSERT_TRUE(game.Press("GamePlay.ResumeTUT"));
+}
+
 TEST(GameFlow, WinningTheFirstLevelCountsItsRewardUpAndNextLevelOpensTheSecond) {
     GameHarness game;
     ASSERT_TRUE(game.RunToMainMenu());
@@ -65,12 +75,7 @@ TEST(GameFlow, WinningTheFirstLevelCountsItsRewardUpAndNextLevelOpensTheSecond) 
 
 TEST(GameFlow, TheWinIsSavedWholeInTheFrameOfTheFinishAndItsPanelOnlyCountsItUp) {
     GameHarness game;
-    ASSERT_TRUE(game.RunToMainMenu());
-    game.Hold();
-    ASSERT_TRUE(game.RunUntilEvent("tutorial_stop", 20.0f));
-    game.Release();
-    game.Frame();
-    ASSERT_TRUE(game.Press("GamePlay.ResumeTUT"));
+    ASSERT_NO_FATAL_FAILURE(DriveThroughTheTutorialStop(game));
     game.Hold();
     ASSERT_TRUE(game.RunUntilEvent("level_complete", 60.0f));
     game.Release();
@@ -112,12 +117,7 @@ TEST(GameFlow, ACountOfLevelsAtTheInt32LimitShowsAndAdvancesWithoutOverflowing) 
 
 TEST(GameFlow, TheProgressBarFillsUpJustAsTheTramReachesTheFinish) {
     GameHarness game;
-    ASSERT_TRUE(game.RunToMainMenu());
-    game.Hold();
-    ASSERT_TRUE(game.RunUntilEvent("tutorial_stop", 20.0f));
-    game.Release();
-    game.Frame();
-    ASSERT_TRUE(game.Press("GamePlay.ResumeTUT"));
+    ASSERT_NO_FATAL_FAILURE(DriveThroughTheTutorialStop(game));
     const auto bar = game.world().FindObjectOfType<game::LevelProgressBar>();
     ASSERT_TRUE(bar);
     const double finish = LoadLevel(LevelPath(GameHarness::AssetsDir(), 1)).triggers.back().distance;
