@@ -455,8 +455,47 @@ Mesh MakeTrainMesh(int wagons, Color color) {
 // ---------------------------------------------------------------------------------------------------
 // Town
 
+namespace {
+
+// Calls visit(floor, column, u, y) for each window of a wall `along` wide on a house `height` tall, in
+// the order they are laid; the front wall leaves the door's place free.
+template <typename Visit>
+void ForEachWindow(float along, float height, bool front, Visit visit) {
+    const int floors = std::max(1, static_cast<int>((height - 0.6f) / 3.2f));
+    const int columns = std::max(1, static_cast<int>((along - 1.2f) / 2.4f));
+    const float pitch = along / static_cast<float>(columns);
+    for (int f = 0; f < floors; ++f) {
+        const float y = 1.9f + static_cast<float>(f) * 3.2f;
+        if (y + 0.8f > height) break;
+        for (int c = 0; c < columns; ++c) {
+            const float u = -along * 0.5f + pitch * (static_cast<float>(c) + 0.5f);
+            if (front && f == 0 && columns % 2 == 1 && c == columns / 2) continue;  // the door's place
+            visit(f, u, y);
+        }
+    }
+}
+
+}  // namespace
+
+BuildingLook DrawBuildingLook(Vec3 size, bool gable, platform::Random& random) {
+    const float w = size.x, h = size.y, d = size.z;
+    BuildingLook look;
+    auto draw = [&](int, float, float) { look.litWindows.push_back(random.Value() < 0.12f); };
+    ForEachWindow(w, h, true, draw);
+    ForEachWindow(d, h, false, draw);
+    ForEachWindow(d, h, false, draw);
+    if (random.Value() < 0.4f) look.awning = random.Range(0, 3);
+    if (gable) {
+        look.roof = random.Range(0, 2);
+    } else if (random.Value() < 0.5f) {
+        look.roofBox = true;
+        look.roofBoxAt = {random.Range(-w * 0.25f, w * 0.25f), h + 0.9f, random.Range(-d * 0.25f, d * 0.25f)};
+    }
+    return look;
+}
+
 void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Color color, bool gable,
-                    platform::Random& random) {
+                    const BuildingLook& look) {
     Mesh local;
     const float w = size.x, h = size.y, d = size.z;
     AddBox(local, Vec3(0.0f, h * 0.5f, 0.0f), size, color);
@@ -464,35 +503,28 @@ void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Colo
 
     const Color glass{0.30f, 0.44f, 0.60f, 1.0f};
     const Color lit{1.0f, 0.92f, 0.62f, 1.0f};
-    const int floors = std::max(1, static_cast<int>((h - 0.6f) / 3.2f));
+    size_t window = 0;
     auto facade = [&](float along, float depthHalf, bool front, int wall) {
-        const int columns = std::max(1, static_cast<int>((along - 1.2f) / 2.4f));
-        const float pitch = along / static_cast<float>(columns);
-        for (int f = 0; f < floors; ++f) {
-            const float y = 1.9f + static_cast<float>(f) * 3.2f;
-            if (y + 0.8f > h) break;
-            for (int c = 0; c < columns; ++c) {
-                const float u = -along * 0.5f + pitch * (static_cast<float>(c) + 0.5f);
-                if (front && f == 0 && columns % 2 == 1 && c == columns / 2) continue;  // the door's place
-                const Color pane = random.Value() < 0.12f ? lit : glass;
-                const float pw = 1.1f, ph = f == 0 && front ? 1.8f : 1.5f;
-                // Walls: 0 front (+z), 2 right (+x), 3 left.
-                switch (wall) {
-                    case 0:
-                        AddQuad(local, Vec3(u, y, depthHalf + kProud), Vec3(pw * 0.5f, 0, 0),
-                                Vec3(0, ph * 0.5f, 0), pane);
-                        break;
-                    case 2:
-                        AddQuad(local, Vec3(depthHalf + kProud, y, -u), Vec3(0, 0, -pw * 0.5f),
-                                Vec3(0, ph * 0.5f, 0), pane);
-                        break;
-                    default:
-                        AddQuad(local, Vec3(-depthHalf - kProud, y, u), Vec3(0, 0, pw * 0.5f),
-                                Vec3(0, ph * 0.5f, 0), pane);
-                        break;
-                }
+        ForEachWindow(along, h, front, [&](int f, float u, float y) {
+            const Color pane = window < look.litWindows.size() && look.litWindows[window] ? lit : glass;
+            ++window;
+            const float pw = 1.1f, ph = f == 0 && front ? 1.8f : 1.5f;
+            // Walls: 0 front (+z), 2 right (+x), 3 left.
+            switch (wall) {
+                case 0:
+                    AddQuad(local, Vec3(u, y, depthHalf + kProud), Vec3(pw * 0.5f, 0, 0),
+                            Vec3(0, ph * 0.5f, 0), pane);
+                    break;
+                case 2:
+                    AddQuad(local, Vec3(depthHalf + kProud, y, -u), Vec3(0, 0, -pw * 0.5f),
+                            Vec3(0, ph * 0.5f, 0), pane);
+                    break;
+                default:
+                    AddQuad(local, Vec3(-depthHalf - kProud, y, u), Vec3(0, 0, pw * 0.5f),
+                            Vec3(0, ph * 0.5f, 0), pane);
+                    break;
             }
-        }
+        });
     };
     facade(w, d * 0.5f, true, 0);
     // No windows on the back wall: every house faces the tram's street and its back is never seen.
@@ -502,19 +534,19 @@ void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Colo
     // The door, and now and then a shop's awning over it.
     AddQuad(local, Vec3(0.0f, 1.2f, d * 0.5f + kProud), Vec3(0.65f, 0, 0), Vec3(0, 1.15f, 0),
             Color{0.42f, 0.26f, 0.16f, 1.0f});
-    if (random.Value() < 0.4f) {
+    if (look.awning >= 0) {
         static const Color kAwnings[] = {{0.95f, 0.35f, 0.30f, 1},
                                          {0.25f, 0.65f, 0.90f, 1},
                                          {0.98f, 0.78f, 0.20f, 1},
                                          {0.35f, 0.75f, 0.45f, 1}};
         AddBox(local, Vec3(0.0f, 2.75f, d * 0.5f + 0.55f), Vec3(std::min(w - 0.6f, 3.4f), 0.16f, 1.1f),
-               kAwnings[random.Range(0, 3)], platform::AngleAxisDegrees(-12.0f, Vec3(1, 0, 0)));
+               kAwnings[look.awning % 4], platform::AngleAxisDegrees(-12.0f, Vec3(1, 0, 0)));
     }
 
     if (gable) {
         static const Color kRoofs[] = {
             {0.80f, 0.33f, 0.22f, 1}, {0.36f, 0.39f, 0.47f, 1}, {0.55f, 0.30f, 0.22f, 1}};
-        const Color roof = kRoofs[random.Range(0, 2)];
+        const Color roof = kRoofs[look.roof % 3];
         const float rise = std::min(w, d) * 0.42f, ox = w * 0.5f + 0.3f, oz = d * 0.5f + 0.35f;
         const Vec3 ridgeL{-ox, h + rise, 0.0f}, ridgeR{ox, h + rise, 0.0f};
         AddCorners(local, Vec3(-ox, h, oz), Vec3(ox, h, oz), ridgeR, ridgeL, roof);
@@ -525,25 +557,34 @@ void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Colo
                     Vec3(-w * 0.5f, h + rise - 0.2f, 0.0f), color);
     } else {
         AddBox(local, Vec3(0.0f, h + 0.2f, 0.0f), Vec3(w + 0.3f, 0.4f, d + 0.3f), Shade(color, 0.82f));
-        if (random.Value() < 0.5f) {
-            const Vec3 at{random.Range(-w * 0.25f, w * 0.25f), h + 0.9f, random.Range(-d * 0.25f, d * 0.25f)};
-            AddBox(local, at, Vec3(std::max(1.2f, w * 0.25f), 1.4f, std::max(1.2f, d * 0.25f)),
+        if (look.roofBox)
+            AddBox(local, look.roofBoxAt, Vec3(std::max(1.2f, w * 0.25f), 1.4f, std::max(1.2f, d * 0.25f)),
                    Color{0.78f, 0.78f, 0.80f, 1.0f});
-        }
     }
     mesh.Append(local, Placement(position, Yaw(yawDegrees)));
 }
 
-void AppendTree(Mesh& mesh, Vec3 base, float height, platform::Random& random) {
+void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Color color, bool gable,
+                    platform::Random& random) {
+    AppendBuilding(mesh, position, yawDegrees, size, color, gable, DrawBuildingLook(size, gable, random));
+}
+
+TreeLook DrawTreeLook(platform::Random& random) {
+    TreeLook look;
+    look.leaves = random.Range(0, 3);
+    look.conifer = random.Value() < 0.3f;
+    return look;
+}
+
+void AppendTree(Mesh& mesh, Vec3 base, float height, const TreeLook& look) {
     static const Color kLeaves[] = {{0.30f, 0.66f, 0.26f, 1},
                                     {0.22f, 0.58f, 0.32f, 1},
                                     {0.48f, 0.74f, 0.26f, 1},
                                     {0.20f, 0.50f, 0.24f, 1}};
-    const Color leaves = kLeaves[random.Range(0, 3)];
+    const Color leaves = kLeaves[look.leaves % 4];
     const Color trunk{0.48f, 0.32f, 0.19f, 1.0f};
-    const bool conifer = random.Value() < 0.3f;
     AddFrustum(mesh, base, 0.05f * height + 0.1f, 0.035f * height + 0.06f, height * 0.45f, 6, trunk);
-    if (conifer) {
+    if (look.conifer) {
         AddFrustum(mesh, base + Vec3(0, height * 0.22f, 0), height * 0.30f, 0.0f, height * 0.5f, 8, leaves);
         AddFrustum(mesh, base + Vec3(0, height * 0.48f, 0), height * 0.22f, 0.0f, height * 0.52f, 8,
                    Shade(leaves, 1.1f));
@@ -553,6 +594,10 @@ void AppendTree(Mesh& mesh, Vec3 base, float height, platform::Random& random) {
         AddSphere(mesh, base + Vec3(height * 0.12f, height * 0.8f, height * 0.05f), Vec3(height * 0.18f), 7,
                   5, Shade(leaves, 1.12f));
     }
+}
+
+void AppendTree(Mesh& mesh, Vec3 base, float height, platform::Random& random) {
+    AppendTree(mesh, base, height, DrawTreeLook(random));
 }
 
 Vec3 WindmillHubOffset(float height) {

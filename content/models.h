@@ -74,10 +74,30 @@ Mesh MakeTrainMesh(int wagons, Color color);
 
 // ---- town
 
+// What chance decides of a house's look, drawn apart from its mesh so that a level can be planned
+// without making any: the draws are the ones appending it with a Random would make, in that order.
+struct BuildingLook {
+    std::vector<bool> litWindows;  // per window: the front wall's, then the right's, then the left's
+    int awning = -1;               // the awning over the door, -1 for none
+    int roof = 0;                  // a gabled roof's colour
+    bool roofBox = false;          // a flat roof's plant room, and where it stands
+    Vec3 roofBoxAt{0.0f};
+};
+BuildingLook DrawBuildingLook(Vec3 size, bool gable, platform::Random& random);
+
+struct TreeLook {
+    int leaves = 0;
+    bool conifer = false;
+};
+TreeLook DrawTreeLook(platform::Random& random);
+
 // A house or block appended at its placement: front along +z turned by yaw; windows on every floor,
 // a door at the front, a flat roof with a parapet or a gabled one.
 void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Color color, bool gable,
+                    const BuildingLook& look);
+void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Color color, bool gable,
                     platform::Random& random);
+void AppendTree(Mesh& mesh, Vec3 base, float height, const TreeLook& look);
 void AppendTree(Mesh& mesh, Vec3 base, float height, platform::Random& random);
 // The tower of a windmill (static) and, separately, its blades, which turn about their local z axis.
 void AppendWindmillTower(Mesh& mesh, Vec3 base, float yawDegrees, float height);
