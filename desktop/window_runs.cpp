@@ -38,8 +38,7 @@ using play::AppSetup;
 using play::Autopilot;
 using play::ContentDigest;
 using play::LevelReport;
-using play::LoadPlan;
-using play::PlanParse;
+using play::ReadAutopilotPlan;
 using play::ReadReplay;
 using play::Replay;
 using play::ReplayRead;
@@ -185,14 +184,7 @@ int RunWindowGame(const Options& options) {
     // on the app-open advert.
     const bool benchDriven = options.benchSeconds > 0 && !options.autopilot && options.inputFile.empty();
     setup.autopilot = options.autopilot || benchDriven;
-    if (!options.autopilotPlan.empty()) {
-        const PlanParse plan = LoadPlan(options.autopilotPlan);
-        if (!plan.error.empty()) {
-            std::cerr << "tram: --autopilot-plan: " << plan.error << "\n";
-            return 2;
-        }
-        setup.plan = plan.plan;
-    }
+    if (!ReadAutopilotPlan(options, setup)) return 2;
     // A window keeps its run for F9; --record asks for it elsewhere too.
     const bool interactive = !window->offscreen();
     setup.record = interactive || !options.recordFile.empty();

@@ -21,17 +21,21 @@ int TramCount(const std::filesystem::path& assets) {
     return static_cast<int>(content::LoadTrams((assets / "trams.json").string()).size());
 }
 
+bool ReadAutopilotPlan(const Options& options, AppSetup& setup) {
+    if (options.autopilotPlan.empty()) return true;
+    const PlanParse plan = LoadPlan(options.autopilotPlan);
+    if (!plan.error.empty()) {
+        std::cerr << "tram: --autopilot-plan: " << plan.error << "\n";
+        return false;
+    }
+    setup.plan = plan.plan;
+    return true;
+}
+
 int RunHeadlessGame(const Options& options) {
     AppSetup setup;
     setup.autopilot = options.autopilot;
-    if (!options.autopilotPlan.empty()) {
-        const PlanParse plan = LoadPlan(options.autopilotPlan);
-        if (!plan.error.empty()) {
-            std::cerr << "tram: --autopilot-plan: " << plan.error << "\n";
-            return 2;
-        }
-        setup.plan = plan.plan;
-    }
+    if (!ReadAutopilotPlan(options, setup)) return 2;
     setup.record = !options.recordFile.empty();
     App app(options, setup);
     if (int failed = app.Start()) return failed;

@@ -9,6 +9,8 @@
 
 namespace play {
 
+struct AppSetup;
+
 // The game headless, at the fixed step, for --frames (with --input or --autopilot).
 int RunHeadlessGame(const Options& options);
 // --prove-levels and its one-level runs.
@@ -16,6 +18,10 @@ int ProveLevels(const Options& options);
 int ProveOneLevel(const Options& options);
 // --soak N.
 int Soak(const Options& options);
+
+// Reads --autopilot-plan, when given, into the setup; a plan refused is said on stderr and gives false,
+// for the program to exit with 2.
+bool ReadAutopilotPlan(const Options& options, AppSetup& setup);
 
 // The trams in the content folder (at least 1).
 int TramCount(const std::filesystem::path& assets);
