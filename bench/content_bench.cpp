@@ -1,9 +1,11 @@
-// Level content: working a level out from its file (meshes generated and merged), and one frame of
-// a built level's moving parts (traffic, trains, windmills, props, physics) with the game's car count.
+// Level content: working a level out from its file (its plain plan alone, and with its meshes
+// generated and merged), and one frame of a built level's moving parts (traffic, trains, windmills, props,
+// physics) with the game's car count.
 
 #include <benchmark/benchmark.h>
 
 #include "content/level_file.h"
+#include "content/level_plan.h"
 #include "content/levels.h"
 #include "platform/render/render_components.h"
 #include "platform/traffic/traffic_spawner.h"
@@ -31,6 +33,17 @@ void BM_LevelPlan(benchmark::State& state) {
     state.counters["renderers"] = static_cast<double>(renderers);
 }
 BENCHMARK(BM_LevelPlan)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The placing alone, without a mesh: the rest of BM_LevelPlan is the cooking.
+void BM_LevelPlanData(benchmark::State& state) {
+    const content::LevelData level =
+        content::LoadLevel(content::LevelPath(kAssets, static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        content::LevelPlan plan = content::PlanLevel(level);
+        benchmark::DoNotOptimize(plan);
+    }
+}
+BENCHMARK(BM_LevelPlanData)->Arg(1)->Arg(3)->Arg(50)->Unit(benchmark::kMillisecond);
 
 void BM_LevelFrame(benchmark::State& state) {
     platform::World world;
