@@ -124,7 +124,8 @@ public:
         recipe_->materials = &materials_;
     }
 
-    // In the order the pieces were merged before they had a plan: what shares a mesh keeps its order.
+    // Pieces merged into one mesh are appended in this order, and their triangles keep it through
+    // the visibility pass where nearness ties: change it and the meshes' bytes change.
     std::shared_ptr<const Recipe> Cook() {
         for (const StreetPlan& street : plan_.streets)
             CookStreet(street);
