@@ -75,7 +75,7 @@ Mesh MakeTrainMesh(int wagons, Color color);
 // ---- town
 
 // What chance decides of a house's look, drawn apart from its mesh so that a level can be planned
-// without making any: the draws are the ones appending it with a Random would make, in that order.
+// without making any. Appending with a Random draws the look first, the same way.
 struct BuildingLook {
     std::vector<bool> litWindows;  // per window: the front wall's, then the right's, then the left's
     int awning = -1;               // the awning over the door, -1 for none
