@@ -316,7 +316,8 @@ void WalkTheScreenChanges(GameHarness& game, FrameJudge& judge) {
 
 TEST(ScreenChanges, EveryFrameFromBootThroughAWinALossAndTheirReloadsCoversTheScreen) {
     for (const Vec2 screen : {Vec2{1280.0f, 720.0f}, Vec2{1080.0f, 2400.0f}}) {
-        SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+        SCOPED_TRACE(std::to_string(static_cast<int>(screen.x)) + "x" +
+                     std::to_string(static_cast<int>(screen.y)));
         GameHarness game;
         game.world().System<platform::Input>().SetScreenSize(screen);
         FrameJudge& judge = game.world().System<FrameJudge>();
