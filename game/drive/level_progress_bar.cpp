@@ -12,15 +12,25 @@
 
 namespace game {
 
+// The HUD shows in the middle of a frame and its start-up comes only in the next one: the numbers are
+// written as it shows too, so its first drawn frame carries them.
+void LevelProgressBar::OnEnable() {
+    if (currentLevel && nextLevel) ShowLevelNumbers();
+}
+
 void LevelProgressBar::Start() {
     if (!_playerTransform) _playerTransform = GamePlay::instance->_MainTram->TransformRef();
-    const std::int64_t passed = Saved(world()).GetInt(key::LevelCompleteFailNo);
-    currentLevel->text = std::to_string(passed + 1);
-    nextLevel->text = std::to_string(passed + 2);
+    ShowLevelNumbers();
     if (auto track = world().FindWithTag("TramTrack")) spline = track->GetComponent<platform::Track>();
     previousPos = _playerTransform->position();
     maxDistance =
         spline && spline->HasCurve() ? static_cast<float>(spline->curve().LengthBetween(0.0, 1.0)) : 0.0f;
+}
+
+void LevelProgressBar::ShowLevelNumbers() {
+    const std::int64_t passed = Saved(world()).GetInt(key::LevelCompleteFailNo);
+    currentLevel->text = std::to_string(passed + 1);
+    nextLevel->text = std::to_string(passed + 2);
 }
 
 void LevelProgressBar::Update() {

@@ -24,8 +24,12 @@ public:
     platform::Ref<platform::Track> spline;
 
 protected:
+    void OnEnable() override;
     void Start() override;
     void Update() override;
+
+private:
+    void ShowLevelNumbers();
 };
 
 }  // namespace game

@@ -99,6 +99,15 @@ TEST(LevelProgressBar, ShowsTheLevelNumbersAtItsEnds) {
         EXPECT_EQ(hud.current.text, c.current);
         EXPECT_EQ(hud.next.text, c.next);
     }
+    // On a panel that shows in the middle of a frame, as the HUD does when driving begins: the numbers
+    // are there for that frame's drawing, before the bar's start-up in the next.
+    Hud hud(600.0f, 7);
+    hud.bar.SetActive(false);
+    hud.AddBar();
+    hud.world.Step(kDt);
+    hud.bar.SetActive(true);
+    EXPECT_EQ(hud.current.text, "8");
+    EXPECT_EQ(hud.next.text, "9");
 }
 
 TEST(LevelProgressBar, WithoutItsOwnPlayerMeasuresTheFlowControllersTram) {
