@@ -14,7 +14,7 @@ namespace content::testing {
 namespace {
 
 using game::GamePlay;
-using platform::testing::GameHarness;
+using play::testing::GameHarness;
 namespace main_menu = game_scene::main_menu;
 
 constexpr const char* kRateUsButton = game_scene::settings_panel::kRateUsButton;
