@@ -316,10 +316,10 @@ namespace {
 // A loss has nothing to count.
 bool RewardCounted(const LevelReport& report) {
     if (!report.won) return true;
-    const auto& store = game::StoreManager::instance;
-    if (!store || !store->levelCompleteCoinsText) return true;
-    const platform::Text& label = *store->levelCompleteCoinsText;
-    return label.gameObject().activeInHierarchy() && label.text == std::to_string(store->doubleCoins) &&
+    const auto& wallet = game::StoreManager::instance;
+    if (!wallet || !wallet->levelCompleteCoinsText) return true;
+    const platform::Text& label = *wallet->levelCompleteCoinsText;
+    return label.gameObject().activeInHierarchy() && label.text == std::to_string(wallet->doubleCoins) &&
            !label.gameObject().GetComponent<game::TextPlayer>();
 }
 

@@ -29,7 +29,7 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
     // In this order, as their start-ups build on each other: the garage places the level and the
     // tram, the wallet loads the coins, the flow controller sets the level's traffic.
     auto& selection = manager.AddComponent<game::SelectionManager>();
-    auto& store = manager.AddComponent<game::StoreManager>();
+    auto& storeManager = manager.AddComponent<game::StoreManager>();
     auto& gamePlay = manager.AddComponent<game::GamePlay>();
     auto& themes = manager.AddComponent<game::MaterialColorChanger>();
     themes.SetEnabled(false);  // the garage's start-up switches it on
@@ -38,7 +38,7 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
 
     platform::Canvas& canvas = kit.MakeCanvas(kCanvas);
     const SceneWiring wiring{
-        kit,           trams,  canvas.transform(), gamePlay.Self(), selection.Self(), store.Self(),
+        kit,           trams,  canvas.transform(), gamePlay.Self(), selection.Self(), storeManager.Self(),
         themes.Self(), loader, sound.music,        sound.sound};
 
     const cameras::Built view = cameras::Build(wiring);
@@ -76,7 +76,7 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
         selection.Trams.push_back(world.resources().Load(TramTemplateName(int(i))));
         selection.TramsSelection.push_back(world.resources().Load(TramPreviewTemplateName(int(i))));
     }
-    store.coinsText = {menu.balance, hud.balance, garage.balance};
+    storeManager.coinsText = {menu.balance, hud.balance, garage.balance};
 
     // Paired controls: 0 the main menu's, 1 the in-game ones.
     game::MusicManager& music = *sound.music;

@@ -147,12 +147,12 @@ Built Build(const SceneWiring& wiring, GameObject& panel, Ref<GameObject> garage
     SetActiveOnClick(garageButton, panel.AsRef(), false);
     game.tramsBtnSlide = SlideIn(trams, {-kSlideDistance, 0.0f}, 0.0f);
 
-    GameObject& store =
+    GameObject& coinsColumn =
         SideColumn(kit, at, kStoreSlide, 0.0f, -180.0f, 260.0f, kUprightLeft - Vec2(0.0f, kUprightStep));
-    platform::Button& freeCoins = ColumnButton(wiring, store, kFreeCoinsButton, Icon::Video, "FREE COINS",
-                                               {0.0f, 20.0f}, {0.0f, 0.0f}, palette::kAccent);
-    WIRE_OPERATION(freeCoins, StoreManager, wiring.store, RewardedAdCoins);
-    game.storeSlide = SlideIn(store, {-kSlideDistance, 0.0f}, 0.06f);
+    platform::Button& freeCoins = ColumnButton(wiring, coinsColumn, kFreeCoinsButton, Icon::Video,
+                                               "FREE COINS", {0.0f, 20.0f}, {0.0f, 0.0f}, palette::kAccent);
+    WIRE_OPERATION(freeCoins, StoreManager, wiring.storeManager, RewardedAdCoins);
+    game.storeSlide = SlideIn(coinsColumn, {-kSlideDistance, 0.0f}, 0.06f);
 
     GameObject& settings = SideColumn(kit, at, kSettingsSlide, 1.0f, 0.0f, 520.0f,
                                       kUprightRight - Vec2(0.0f, kUprightStep * 0.5f));

@@ -123,7 +123,7 @@ void Win(const SceneWiring& wiring, Transform& mainCamera) {
     platform::Text& coins =
         kit.MakeText(reward.transform(), kWinCoins, "0", {{0.0f, 0.5f}, {112.0f, 0.0f}, {284.0f, 112.0f}},
                      type_size::kHeading, palette::kAccentInk);
-    wiring.store->levelCompleteCoinsText = coins.Self();
+    wiring.storeManager->levelCompleteCoinsText = coins.Self();
 
     // The balance above the card, and the coins that fly to it from the reward's coin.
     constexpr Vec2 kBalanceSize{320.0f, 100.0f};
@@ -143,7 +143,7 @@ void Win(const SceneWiring& wiring, Transform& mainCamera) {
         coin.gameObject().SetActive(false);
         flight.coins.push_back(rect);
     }
-    wiring.store->coinFlight = flight.Self();
+    wiring.storeManager->coinFlight = flight.Self();
 
     platform::Button& next =
         kit.MakePillButton(at, kNextButton, "NEXT LEVEL  \u25B6", {{0.5f, 0.0f}, {0.0f, 220.0f}, kMainButton},
@@ -156,7 +156,7 @@ void Win(const SceneWiring& wiring, Transform& mainCamera) {
         kit.MakePillButton(at, kDoubleButton, "\u25B6  DOUBLE COINS",
                            {{0.5f, 0.0f}, {0.0f, 56.0f}, kSecondButton}, palette::kAccent);
     ClickSound(doubled, wiring);
-    WIRE_OPERATION(doubled, StoreManager, wiring.store, DoubleReward);
+    WIRE_OPERATION(doubled, StoreManager, wiring.storeManager, DoubleReward);
     game.DoubleRewardButton = doubled.Self();
 
     // Paper from two poppers at the bottom corners, over the card; drawn last so nothing covers it.

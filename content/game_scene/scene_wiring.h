@@ -40,7 +40,7 @@ struct SceneWiring {
 
     Ref<game::GamePlay> gamePlay;
     Ref<game::SelectionManager> selection;
-    Ref<game::StoreManager> store;
+    Ref<game::StoreManager> storeManager;
     Ref<game::MaterialColorChanger> themes;
     Ref<game::LevelLoader> loader;
     Ref<game::MusicManager> music;

@@ -66,7 +66,7 @@ struct Garage {
     GameObject& gamePanel = Object("game panel");
     GameObject& garagePanel = Object("garage panel");
     GameObject& mainCamera = Object("main camera", false);
-    StoreManager& store = Add<StoreManager>("wallet");
+    StoreManager& wallet = Add<StoreManager>("wallet");
     CameraFollow& rig = Add<CameraFollow>("rig");
     GameObject& managerObject = Object("selection manager", false);
     SelectionManager& garage = managerObject.AddComponent<SelectionManager>();
@@ -330,7 +330,7 @@ TEST(SelectionManager, BuyingNeedsTheFullPriceAndLeavesTheTramToBeSelected) {
         EXPECT_EQ(garage.garagePanel.activeSelf(), !c.bought) << c.coins;
         EXPECT_EQ(g.tramBuyParticles->isPlaying(), c.bought) << c.coins;
         EXPECT_EQ(g.glowParticles->activeSelf(), c.bought) << c.coins;
-        EXPECT_EQ(garage.store.totalCoins, c.bought ? 0 : c.coins) << c.coins;
+        EXPECT_EQ(garage.wallet.totalCoins, c.bought ? 0 : c.coins) << c.coins;
         EXPECT_EQ(garage.prefs.GetInt(key::TramIndex), 0) << "a purchase does not select";
         garage.Run(0.6f);
         EXPECT_EQ(g.tramSelectionCam->fieldOfView, c.bought ? 45.0f : 55.0f) << c.coins;
