@@ -17,8 +17,8 @@
 
 namespace {
 
-using platform::testing::GameHarness;
-using platform::testing::GameOptions;
+using play::testing::GameHarness;
+using play::testing::GameOptions;
 
 enum class Adverts { None, Banner, Interstitial };
 

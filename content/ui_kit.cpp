@@ -176,7 +176,7 @@ platform::Button& UiKit::MakeButton(Transform& parent, std::string name, std::st
     auto& button = object.AddComponent<platform::Button>();
     platform::Text& text =
         MakeLabel(object.transform(), name + " Label", std::move(label), {},
-                  {box.size.y * 0.45f, platform::TextAnchor::MiddleCenter, ui_colors::kInkOnAccent, true});
+                  {box.size.y * 0.45f, platform::TextAnchor::MiddleCenter, palette::kWhite, true});
     text.gameObject().GetComponent<platform::RectTransform>()->Stretch();
     return button;
 }
@@ -188,7 +188,7 @@ platform::Slider& UiKit::MakeSlider(Transform& parent, std::string name, UiBox b
     // the fill runs from the track's left end to under the handle.
     const float handle = box.size.y + 16.0f;
     GameObject& object = MakeRect(parent, name, box);
-    object.AddComponent<platform::Image>().color = ui_colors::kTrack;
+    object.AddComponent<platform::Image>().color = palette::kTrack;
     auto& slider = object.AddComponent<platform::Slider>();
     slider.minValue = minValue;
     slider.maxValue = maxValue;
@@ -207,7 +207,7 @@ platform::Slider& UiKit::MakeSlider(Transform& parent, std::string name, UiBox b
     auto& fillRect = fill.AddComponent<platform::RectTransform>();
     fillRect.Stretch();
     fillRect.sizeDelta = {handle, 0.0f};
-    fill.AddComponent<platform::Image>().color = ui_colors::kAccent;
+    fill.AddComponent<platform::Image>().color = palette::kPrimary;
 
     GameObject& handleArea = area(name + " Handle Slide Area");
     GameObject& knob = world_.CreateObject(name + " Handle", &handleArea.transform());
@@ -216,9 +216,9 @@ platform::Slider& UiKit::MakeSlider(Transform& parent, std::string name, UiBox b
     knobRect.anchorMax = {0.0f, 1.0f};
     knobRect.sizeDelta = {handle, handle - box.size.y};
     auto& knobImage = knob.AddComponent<platform::Image>();
-    knobImage.color = ui_colors::kAccent;
+    knobImage.color = palette::kPrimary;
     auto& dot = MakePanel(knob.transform(), name + " Handle Dot",
-                          {{0.5f, 0.5f}, {0.0f, 0.0f}, Vec2(handle * 0.5f)}, ui_colors::kHandle);
+                          {{0.5f, 0.5f}, {0.0f, 0.0f}, Vec2(handle * 0.5f)}, palette::kWhite);
     dot.raycastTarget = false;
 
     slider.fillRect = fillRect.Self();
@@ -238,12 +238,12 @@ platform::Toggle& UiKit::MakeToggle(Transform& parent, std::string name, std::st
 
     const float side = box.size.y;
     auto& frame = MakePanel(object.transform(), name + " Background",
-                            {{0.0f, 0.5f}, {0.0f, 0.0f}, Vec2(side)}, ui_colors::kAccent);
+                            {{0.0f, 0.5f}, {0.0f, 0.0f}, Vec2(side)}, palette::kPrimary);
     auto& inside = MakePanel(frame.transform(), name + " Box",
-                             {{0.5f, 0.5f}, {0.0f, 0.0f}, Vec2(side - 8.0f)}, ui_colors::kHandle);
+                             {{0.5f, 0.5f}, {0.0f, 0.0f}, Vec2(side - 8.0f)}, palette::kWhite);
     inside.raycastTarget = false;
     auto& check = MakePanel(inside.transform(), name + " Checkmark",
-                            {{0.5f, 0.5f}, {0.0f, 0.0f}, Vec2(side * 0.5f)}, ui_colors::kGreen);
+                            {{0.5f, 0.5f}, {0.0f, 0.0f}, Vec2(side * 0.5f)}, palette::kSuccess);
     check.raycastTarget = false;
     MakeLabel(object.transform(), name + " Label", std::move(label),
               {{0.0f, 0.5f}, {side + 14.0f, 0.0f}, {box.size.x - side - 14.0f, side}}, {side * 0.7f});

@@ -87,20 +87,6 @@ enum class Icon {
     Video,
 };
 
-// Clean and friendly: light panels, deep blue ink, one bright accent.
-namespace ui_colors {
-inline constexpr platform::Color kPanel{0.97f, 0.98f, 1.0f, 0.94f};
-inline constexpr platform::Color kInset{0.88f, 0.92f, 0.98f, 1.0f};
-inline constexpr platform::Color kTrack{0.80f, 0.86f, 0.95f, 1.0f};
-inline constexpr platform::Color kInk{0.13f, 0.18f, 0.30f, 1.0f};
-inline constexpr platform::Color kInkOnAccent{1.0f, 1.0f, 1.0f, 1.0f};
-inline constexpr platform::Color kAccent{0.20f, 0.52f, 0.96f, 1.0f};
-inline constexpr platform::Color kGreen{0.22f, 0.74f, 0.45f, 1.0f};
-inline constexpr platform::Color kOrange{1.0f, 0.62f, 0.22f, 1.0f};
-inline constexpr platform::Color kHandle{1.0f, 1.0f, 1.0f, 1.0f};
-inline constexpr platform::Color kHudInk{1.0f, 1.0f, 1.0f, 1.0f};
-}  // namespace ui_colors
-
 // Where a rectangle goes: its pivot and its anchor both at `anchor` of the parent (0..1 each way),
 // offset by `position`, of a fixed `size`.
 struct UiBox {
@@ -112,7 +98,7 @@ struct UiBox {
 struct LabelStyle {
     float fontSize = 30.0f;
     platform::TextAnchor alignment = platform::TextAnchor::MiddleLeft;
-    platform::Color color = ui_colors::kInk;
+    platform::Color color = palette::kInk;
     bool bold = false;
 };
 
@@ -149,18 +135,18 @@ public:
                                                   platform::UiPlacement portrait);
     // A plain rectangle that catches presses (so a press on it does not reach the game beneath).
     platform::Image& MakePanel(platform::Transform& parent, std::string name, UiBox box,
-                               platform::Color color = ui_colors::kPanel);
+                               platform::Color color = palette::kSurface);
     // A label that lets presses through.
     platform::Text& MakeLabel(platform::Transform& parent, std::string name, std::string text, UiBox box,
                               LabelStyle style = {});
-    // An accent-coloured button with a centred label (its child "<name> Label").
+    // A button in the primary colour with a centred label (its child "<name> Label").
     platform::Button& MakeButton(platform::Transform& parent, std::string name, std::string label, UiBox box,
-                                 platform::Color color = ui_colors::kAccent);
+                                 platform::Color color = palette::kPrimary);
     // A horizontal slider: background, fill up to the value and a round-ish handle. Fires nothing
     // while it is built.
     platform::Slider& MakeSlider(platform::Transform& parent, std::string name, UiBox box, float minValue,
                                  float maxValue, float value, bool wholeNumbers = false);
-    // An accent-framed check box with its label to the right; the box's side is `box.size.y`.
+    // A check box framed in the primary colour, its label to the right; the box's side is `box.size.y`.
     platform::Toggle& MakeToggle(platform::Transform& parent, std::string name, std::string label, UiBox box,
                                  bool isOn = false);
 

@@ -9,10 +9,10 @@
 
 #include "content/check_content.h"
 #include "desktop/options.h"
-#include "desktop/window_runs.h"
+#include "desktop/window_modes.h"
 #include "platform/backend/sdl/sdl_window.h"
 #include "play/app.h"
-#include "play/runs.h"
+#include "play/modes.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "game/saved/keys.h"
 #include "play/app.h"
-#include "play/runs.h"
+#include "play/modes.h"
 
 extern char** environ;
 

@@ -19,7 +19,7 @@
 #include "game/saved/keys.h"
 #include "platform/core/random.h"
 #include "play/app.h"
-#include "play/runs.h"
+#include "play/modes.h"
 
 namespace play {
 namespace {

@@ -2,7 +2,7 @@
 // Sound: the persistent music and effects sources (kept across scene loads; a reloaded scene's copies
 // remove themselves), and the two settings controllers with the effect clips.
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::audio {
 

@@ -23,9 +23,9 @@ platform::VirtualCamera& Virtual(platform::World& world, const char* name, bool 
 
 }  // namespace
 
-Built Build(const SceneParts& parts) {
-    platform::World& world = parts.world();
-    game::GamePlay& game = *parts.gamePlay;
+Built Build(const SceneWiring& wiring) {
+    platform::World& world = wiring.world();
+    game::GamePlay& game = *wiring.gamePlay;
     Built built;
 
     // First of the two cameras tagged as main: while it is on, the renderer draws through it. The
@@ -57,7 +57,7 @@ Built Build(const SceneParts& parts) {
     garageLens.minHorizontalFieldOfView = 36.0f;
     garageLens.farClipPlane = 200.0f;
     garageLens.backgroundColor = palette::kSky;
-    parts.selection->tramSelectionCam = garageLens.Self();
+    wiring.selection->tramSelectionCam = garageLens.Self();
 
     // The menu's view: beside and ahead of the tram, low, the tram a little below the middle.
     platform::VirtualCamera& start = Virtual(world, kStartCamera, true);

@@ -5,7 +5,7 @@
 // its stage. The renderer draws through the first camera tagged as main that is on: the main camera
 // comes first, and the garage switches it off while it shows (and its buttons on again).
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::cameras {
 
@@ -25,6 +25,6 @@ struct Built {
     Ref<GameObject> mainCamera;
 };
 
-Built Build(const SceneParts& parts);
+Built Build(const SceneWiring& wiring);
 
 }  // namespace content::game_scene::cameras

@@ -9,8 +9,8 @@
 
 namespace content::game_scene::colour_themes {
 
-void Build(const SceneParts& parts) {
-    platform::World& world = parts.world();
+void Build(const SceneWiring& wiring) {
+    platform::World& world = wiring.world();
     const SharedMaterials& materials = world.System<SharedMaterials>();
 
     auto& settings = world.System<platform::RenderSettings>();
@@ -24,7 +24,7 @@ void Build(const SceneParts& parts) {
     sun.transform().localRotation = platform::EulerDegrees({50.0f, -30.0f, 0.0f});
     auto& light = sun.AddComponent<platform::Light>();
 
-    game::MaterialColorChanger& themes = *parts.themes;
+    game::MaterialColorChanger& themes = *wiring.themes;
     for (const Theme& theme : Themes())
         themes.colorCombos.push_back({theme.lightColor, theme.darkColor});
     themes.testColorCombo = themes.colorCombos.front();

@@ -2,7 +2,7 @@
 // The town's light and colours: the sun, the fog and the sky, and the colour themes that tint them
 // (and the scenery's rim) when the garage's start-up switches the theme changer on.
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::colour_themes {
 
@@ -12,6 +12,6 @@ inline constexpr const char* kRenderPipeline = "Render Pipeline";
 inline constexpr const char* kNames[] = {kSun};
 
 // Fills the theme changer on the Game Manager (made by the caller, disabled).
-void Build(const SceneParts& parts);
+void Build(const SceneWiring& wiring);
 
 }  // namespace content::game_scene::colour_themes

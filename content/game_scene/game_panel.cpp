@@ -45,15 +45,15 @@ void ProgressBar(UiKit& kit, Transform& parent) {
 
 }  // namespace
 
-Built Build(const SceneParts& parts) {
-    UiKit& kit = parts.kit;
-    game::GamePlay& game = *parts.gamePlay;
+Built Build(const SceneWiring& wiring) {
+    UiKit& kit = wiring.kit;
+    game::GamePlay& game = *wiring.gamePlay;
     Built built;
 
-    GameObject& panel = MakeScreen(kit, parts.canvas, kPanel, false);
+    GameObject& panel = MakeScreen(kit, wiring.canvas, kPanel, false);
     TracePanel(panel, "GamePanel");
     game.GamePanel = panel.AsRef();
-    parts.selection->gamePanel = panel.AsRef();
+    wiring.selection->gamePanel = panel.AsRef();
     Transform& at = panel.transform();
 
     // Beneath everything else of the panel: a press that misses the controls lands here.
@@ -70,8 +70,8 @@ Built Build(const SceneParts& parts) {
     platform::Button& pause =
         kit.MakeIconButton(slide.transform(), kPauseButton, Icon::Pause,
                            {{0.5f, 0.5f}, {0.0f, 0.0f}, Vec2(control_size::kIconButton)}, palette::kPrimary);
-    ClickSound(pause, parts);
-    WIRE_OPERATION(pause, GamePlay, parts.gamePlay, Pause);
+    ClickSound(pause, wiring);
+    WIRE_OPERATION(pause, GamePlay, wiring.gamePlay, Pause);
     game.pauseBtn = pause.Self();
     built.pauseButton = pause.Self();
     game.pauseSlide = SlideIn(slide, {-320.0f, 0.0f}, 0.0f);
@@ -81,7 +81,7 @@ Built Build(const SceneParts& parts) {
                            type_size::kHud, palette::kPlate);
     // Upright, the label and the bar go beneath the pause button and the balance.
     kit.Upright(level.gameObject(), {{0.5f, 1.0f}, {0.0f, -kEdge - 132.0f}, {380.0f, 88.0f}});
-    parts.selection->levelNo = level.Self();
+    wiring.selection->levelNo = level.Self();
     ProgressBar(kit, at);
     built.balance = MakeBalance(kit, at, kBalance, {{1.0f, 1.0f}, {-kEdge, -kEdge}, {320.0f, 100.0f}}).Self();
     return built;

@@ -2,7 +2,7 @@
 // The in-game panel: the whole screen is the touch area, the pause button slides in at the top left,
 // the level label with the progress bar under it at the top centre, the balance top right.
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::game_panel {
 
@@ -24,6 +24,6 @@ struct Built {
     Ref<platform::Text> balance;
 };
 
-Built Build(const SceneParts& parts);
+Built Build(const SceneWiring& wiring);
 
 }  // namespace content::game_scene::game_panel

@@ -29,7 +29,7 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
     // In this order, as their start-ups build on each other: the garage places the level and the
     // tram, the wallet loads the coins, the flow controller sets the level's traffic.
     auto& selection = manager.AddComponent<game::SelectionManager>();
-    auto& store = manager.AddComponent<game::StoreManager>();
+    auto& storeManager = manager.AddComponent<game::StoreManager>();
     auto& gamePlay = manager.AddComponent<game::GamePlay>();
     auto& themes = manager.AddComponent<game::MaterialColorChanger>();
     themes.SetEnabled(false);  // the garage's start-up switches it on
@@ -37,29 +37,29 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
     const Ref<game::LevelLoader> loader = loading_screen::MakeLoader(world);
 
     platform::Canvas& canvas = kit.MakeCanvas(kCanvas);
-    const SceneParts parts{
-        kit,           trams,  canvas.transform(), gamePlay.Self(), selection.Self(), store.Self(),
+    const SceneWiring wiring{
+        kit,           trams,  canvas.transform(), gamePlay.Self(), selection.Self(), storeManager.Self(),
         themes.Self(), loader, sound.music,        sound.sound};
 
-    const cameras::Built view = cameras::Build(parts);
-    colour_themes::Build(parts);
+    const cameras::Built view = cameras::Build(wiring);
+    colour_themes::Build(wiring);
 
-    GameObject& menuPanel = main_menu::MakePanel(parts);
-    GameObject& garagePanel = garage::MakePanel(parts);
-    const garage::Built garage = garage::Build(parts, garagePanel, menuPanel.AsRef(), view.mainCamera);
-    const main_menu::Built menu = main_menu::Build(parts, menuPanel, garagePanel.AsRef());
-    const game_panel::Built hud = game_panel::Build(parts);
-    impact_cues::Build(parts);
-    const pause_panel::Built pause = pause_panel::Build(parts);
+    GameObject& menuPanel = main_menu::MakePanel(wiring);
+    GameObject& garagePanel = garage::MakePanel(wiring);
+    const garage::Built garage = garage::Build(wiring, garagePanel, menuPanel.AsRef(), view.mainCamera);
+    const main_menu::Built menu = main_menu::Build(wiring, menuPanel, garagePanel.AsRef());
+    const game_panel::Built hud = game_panel::Build(wiring);
+    impact_cues::Build(wiring);
+    const pause_panel::Built pause = pause_panel::Build(wiring);
     const settings_panel::Built gameSettings =
-        settings_panel::Build(parts, settings_panel::kGame, settings_panel::Place::InGame);
+        settings_panel::Build(wiring, settings_panel::kGame, settings_panel::Place::InGame);
     const settings_panel::Built menuSettings =
-        settings_panel::Build(parts, settings_panel::kMenu, settings_panel::Place::MainMenu);
+        settings_panel::Build(wiring, settings_panel::kMenu, settings_panel::Place::MainMenu);
     // In the main menu's place, so after it and the garage.
-    const Ref<GameObject> rateUs = rate_us_panel::Build(parts, menuPanel.AsRef());
-    outcome_panels::Build(parts, view.mainCamera->transform());
-    notices::Build(parts);
-    loading_screen::Build(parts);
+    const Ref<GameObject> rateUs = rate_us_panel::Build(wiring, menuPanel.AsRef());
+    outcome_panels::Build(wiring, view.mainCamera->transform());
+    notices::Build(wiring);
+    loading_screen::Build(wiring);
 
     // ---- what joins the parts
 
@@ -76,7 +76,7 @@ void Build(platform::World& world, const GameSceneOptions& options, const std::v
         selection.Trams.push_back(world.resources().Load(TramTemplateName(int(i))));
         selection.TramsSelection.push_back(world.resources().Load(TramPreviewTemplateName(int(i))));
     }
-    store.coinsText = {menu.balance, hud.balance, garage.balance};
+    storeManager.coinsText = {menu.balance, hud.balance, garage.balance};
 
     // Paired controls: 0 the main menu's, 1 the in-game ones.
     game::MusicManager& music = *sound.music;

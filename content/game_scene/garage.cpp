@@ -162,19 +162,19 @@ std::string BuyButtonName(int tram) {
     return "BuyTram" + std::to_string(tram);
 }
 
-GameObject& MakePanel(const SceneParts& parts) {
-    return MakeScreen(parts.kit, parts.canvas, kPanel, false);
+GameObject& MakePanel(const SceneWiring& wiring) {
+    return MakeScreen(wiring.kit, wiring.canvas, kPanel, false);
 }
 
-Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu,
+Built Build(const SceneWiring& wiring, GameObject& panel, Ref<GameObject> mainMenu,
             Ref<GameObject> mainCamera) {
-    UiKit& kit = parts.kit;
-    game::GamePlay& game = *parts.gamePlay;
-    game::SelectionManager& selection = *parts.selection;
+    UiKit& kit = wiring.kit;
+    game::GamePlay& game = *wiring.gamePlay;
+    game::SelectionManager& selection = *wiring.selection;
     Built built;
 
-    Stage(parts.world());
-    Effects(parts.world(), selection);
+    Stage(wiring.world());
+    Effects(wiring.world(), selection);
     selection.tramPos = kTramPos;
 
     TracePanel(panel, "tramSelectionPanel");
@@ -200,8 +200,8 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     platform::Button& back = kit.MakeIconButton(
         at, kBackButton, Icon::Back, {{0.0f, 1.0f}, {kEdge, -kEdge}, Vec2(control_size::kIconButton)},
         palette::kPrimary);
-    ClickSound(back, parts);
-    WIRE_OPERATION(back, GamePlay, parts.gamePlay, backBtn);
+    ClickSound(back, wiring);
+    WIRE_OPERATION(back, GamePlay, wiring.gamePlay, backBtn);
     SetActiveOnClick(back, poorNotice, false);
     SetActiveOnClick(back, panel.AsRef(), false);
     SetActiveOnClick(back, mainMenu, true);
@@ -211,14 +211,14 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     platform::Button& left = kit.MakeIconButton(
         at, kLeftButton, Icon::Left, {{0.0f, 0.5f}, {kEdge + 40.0f, 120.0f}, Vec2(control_size::kIconButton)},
         palette::kPrimary);
-    ClickSound(left, parts);
-    WIRE_OPERATION(left, SelectionManager, parts.selection, LeftButton);
+    ClickSound(left, wiring);
+    WIRE_OPERATION(left, SelectionManager, wiring.selection, LeftButton);
     SetActiveOnClick(left, poorNotice, false);
     platform::Button& right = kit.MakeIconButton(
         at, kRightButton, Icon::Right,
         {{1.0f, 0.5f}, {-kEdge - 40.0f, 120.0f}, Vec2(control_size::kIconButton)}, palette::kPrimary);
-    ClickSound(right, parts);
-    WIRE_OPERATION(right, SelectionManager, parts.selection, RightButton);
+    ClickSound(right, wiring);
+    WIRE_OPERATION(right, SelectionManager, wiring.selection, RightButton);
     SetActiveOnClick(right, poorNotice, false);
     // Upright, the arrows stand just above the card, clear of the tram.
     constexpr float kUprightArrows = kCardBottom + kCardSize.y * kUprightScale + 24.0f + 75.0f;
@@ -230,29 +230,29 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     selection.Rightbtn = right.Self();
 
     // One card per tram; each bar measures against the best value in the garage.
-    TramData best = parts.trams.front();
-    for (const TramData& tram : parts.trams) {
+    TramData best = wiring.trams.front();
+    for (const TramData& tram : wiring.trams) {
         best.followSpeed = std::max(best.followSpeed, tram.followSpeed);
         best.acceleration = std::max(best.acceleration, tram.acceleration);
         best.speed = std::max(best.speed, tram.speed);
     }
-    for (size_t i = 0; i < parts.trams.size(); ++i)
-        selection.tramInfo.push_back(TramCard(kit, at, int(i), parts.trams[i], best, selection).AsRef());
+    for (size_t i = 0; i < wiring.trams.size(); ++i)
+        selection.tramInfo.push_back(TramCard(kit, at, int(i), wiring.trams[i], best, selection).AsRef());
     selection.priceColor = palette::kInk;
     selection.unaffordableColor = palette::kDanger;
 
     // Buy, select and the selected marker share one place under the card: the garage shows one.
-    for (size_t i = 1; i < parts.trams.size(); ++i) {
-        const int price = parts.trams[i].price;
+    for (size_t i = 1; i < wiring.trams.size(); ++i) {
+        const int price = wiring.trams[i].price;
         platform::Button& buy = BuyButton(kit, at, int(i), price);
-        ClickSound(buy, parts);
-        WIRE_OPERATION_WITH(buy, SelectionManager, parts.selection, TramBuy, price);
+        ClickSound(buy, wiring);
+        WIRE_OPERATION_WITH(buy, SelectionManager, wiring.selection, TramBuy, price);
         selection.tramsBtn.push_back(buy.Self());
     }
     platform::Button& select = kit.MakePillButton(
         at, kSelectButton, "SELECT", {{0.5f, 0.0f}, {0.0f, kButtonBottom}, kButtonSize}, palette::kSuccess);
-    ClickSound(select, parts);
-    WIRE_OPERATION(select, GamePlay, parts.gamePlay, Select);
+    ClickSound(select, wiring);
+    WIRE_OPERATION(select, GamePlay, wiring.gamePlay, Select);
     SetActiveOnClick(select, panel.AsRef(), false);
     select.gameObject().SetActive(false);
     selection.selectBtn = select.Self();
@@ -267,7 +267,7 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     selection.selectedText = marker.Self();
 
     // After a purchase: the new tram under confetti, a card to carry on.
-    GameObject& unlock = MakeScreen(kit, parts.canvas, kUnlockPanel, false);
+    GameObject& unlock = MakeScreen(kit, wiring.canvas, kUnlockPanel, false);
     TracePanel(unlock, "TramUnlockPanel");
     selection.TramUnlockPanel = unlock.AsRef();
     platform::Image& card = kit.MakeCard(unlock.transform(), "TramUnlockCard",
@@ -283,9 +283,9 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu
     platform::Button& great = kit.MakePillButton(
         card.transform(), kUnlockButton, "GREAT!",
         {{0.5f, 0.0f}, {0.0f, 40.0f}, {460.0f, control_size::kMainButtonHeight}}, palette::kSuccess);
-    ClickSound(great, parts);
-    WIRE_OPERATION(great, SelectionManager, parts.selection, TramSelectionLateBtn);
-    WIRE_OPERATION(great, SelectionManager, parts.selection, tramParticlesStop);
+    ClickSound(great, wiring);
+    WIRE_OPERATION(great, SelectionManager, wiring.selection, TramSelectionLateBtn);
+    WIRE_OPERATION(great, SelectionManager, wiring.selection, tramParticlesStop);
     SetActiveOnClick(great, unlock.AsRef(), false);
     SetActiveOnClick(great, panel.AsRef(), true);
     return built;

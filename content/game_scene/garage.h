@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::garage {
 
@@ -43,8 +43,9 @@ struct Built {
 
 // The garage's screen, empty and hidden: made before the main menu's content, since each opens the
 // other.
-GameObject& MakePanel(const SceneParts& parts);
+GameObject& MakePanel(const SceneWiring& wiring);
 // Fills `panel`; the back button shows `mainMenu` and `mainCamera` again.
-Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> mainMenu, Ref<GameObject> mainCamera);
+Built Build(const SceneWiring& wiring, GameObject& panel, Ref<GameObject> mainMenu,
+            Ref<GameObject> mainCamera);
 
 }  // namespace content::game_scene::garage

@@ -4,10 +4,10 @@
 
 namespace content::game_scene::impact_cues {
 
-void Build(const SceneParts& parts) {
-    UiKit& kit = parts.kit;
+void Build(const SceneWiring& wiring) {
+    UiKit& kit = wiring.kit;
     // Always active and empty while idle: it takes no presses and draws nothing.
-    GameObject& overlay = MakeScreen(kit, parts.canvas, kOverlay, true);
+    GameObject& overlay = MakeScreen(kit, wiring.canvas, kOverlay, true);
     auto& cues = overlay.AddComponent<game::ImpactCues>();
 
     platform::Image& flash = kit.MakeVeil(overlay.transform(), kFlash);

@@ -2,7 +2,7 @@
 // The cues of a hit and of a near miss over the game: a full-screen flash (hidden while idle) and the
 // "CLOSE!" pop-up above the tram, both driven by the game's ImpactCues component on their overlay.
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::impact_cues {
 
@@ -14,6 +14,6 @@ inline constexpr const char* kNames[] = {kOverlay, kFlash, kNearMiss};
 
 inline constexpr const char* kNearMissText = "CLOSE!";
 
-void Build(const SceneParts& parts);
+void Build(const SceneWiring& wiring);
 
 }  // namespace content::game_scene::impact_cues

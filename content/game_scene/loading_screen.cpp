@@ -26,9 +26,9 @@ platform::Slider& MakeProgressSlider(UiKit& kit, Transform& parent, const char* 
     return slider;
 }
 
-void Build(const SceneParts& parts) {
-    UiKit& kit = parts.kit;
-    GameObject& screen = MakeScreen(kit, parts.canvas, kPanel, false);
+void Build(const SceneWiring& wiring) {
+    UiKit& kit = wiring.kit;
+    GameObject& screen = MakeScreen(kit, wiring.canvas, kPanel, false);
     TracePanel(screen, "loadingScreen");
     screen.AddComponent<platform::Image>().color = palette::kSky;  // catches every press while it shows
     kit.MakeIcon(screen.transform(), "LoadingScreen Icon", Icon::Tram,
@@ -38,7 +38,7 @@ void Build(const SceneParts& parts) {
     platform::Slider& slider = MakeProgressSlider(kit, screen.transform(), kSlider,
                                                   {{0.5f, 0.5f}, {0.0f, -110.0f}, {700.0f, 36.0f}});
 
-    game::LevelLoader& loader = *parts.loader;
+    game::LevelLoader& loader = *wiring.loader;
     loader.loadingScreen = screen.AsRef();
     loader.slider = slider.Self();
 }

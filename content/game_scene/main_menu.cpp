@@ -34,12 +34,12 @@ GameObject& SideColumn(UiKit& kit, Transform& parent, const char* name, float si
 }
 
 // A captioned button of a column, at `position` in it, `upright` on an upright screen.
-platform::Button& ColumnButton(const SceneParts& parts, GameObject& column, const char* name, Icon icon,
+platform::Button& ColumnButton(const SceneWiring& wiring, GameObject& column, const char* name, Icon icon,
                                const char* caption, Vec2 position, Vec2 upright, platform::Color color) {
-    platform::Button& button = MakeCaptionedButton(parts.kit, column.transform(), name, icon, caption,
+    platform::Button& button = MakeCaptionedButton(wiring.kit, column.transform(), name, icon, caption,
                                                    position, {0.5f, 0.5f}, color);
-    parts.kit.Upright(button.gameObject(), {{0.5f, 0.5f}, upright, Vec2(control_size::kIconButton)});
-    ClickSound(button, parts);
+    wiring.kit.Upright(button.gameObject(), {{0.5f, 0.5f}, upright, Vec2(control_size::kIconButton)});
+    ClickSound(button, wiring);
     return button;
 }
 
@@ -55,8 +55,8 @@ void Pulse(GameObject& object) {
 }
 
 // "LEVEL N" above the current and the next level in circles joined by a bar.
-void LevelProgress(const SceneParts& parts, Transform& parent) {
-    UiKit& kit = parts.kit;
+void LevelProgress(const SceneWiring& wiring, Transform& parent) {
+    UiKit& kit = wiring.kit;
     platform::Image& card =
         kit.MakeCard(parent, kLevelProgress, {{0.5f, 1.0f}, {0.0f, -kEdge}, {600.0f, 236.0f}});
     card.raycastTarget = false;
@@ -82,9 +82,9 @@ void LevelProgress(const SceneParts& parts, Transform& parent) {
     platform::Text& current = circle(kCurrentLevel, -kApart * 0.5f, palette::kPrimary, palette::kWhite);
     platform::Text& next = circle(kNextLevel, kApart * 0.5f, palette::kTrack, palette::kInk);
 
-    game::GamePlay& game = *parts.gamePlay;
+    game::GamePlay& game = *wiring.gamePlay;
     game.levelProgressMainMenu = card.gameObject().AsRef();
-    game::SelectionManager& selection = *parts.selection;
+    game::SelectionManager& selection = *wiring.selection;
     selection.levelNoMenu = label.Self();
     selection.currentLevel = current.Self();
     selection.nextLevel = next.Self();
@@ -92,11 +92,11 @@ void LevelProgress(const SceneParts& parts, Transform& parent) {
 
 }  // namespace
 
-GameObject& MakePanel(const SceneParts& parts) {
-    UiKit& kit = parts.kit;
+GameObject& MakePanel(const SceneWiring& wiring) {
+    UiKit& kit = wiring.kit;
     // Shown with the menu and gone once the run starts: a soft shade under the top bar, so the
     // level display and the balance read over a bright sky.
-    GameObject& shade = kit.world().CreateObject(kShade, &parts.canvas);
+    GameObject& shade = kit.world().CreateObject(kShade, &wiring.canvas);
     auto& band = shade.AddComponent<platform::RectTransform>();
     band.anchorMin = {0.0f, 1.0f};
     band.anchorMax = {1.0f, 1.0f};
@@ -109,21 +109,21 @@ GameObject& MakePanel(const SceneParts& parts) {
     image.color = platform::Color{0.0f, 0.0f, 0.0f, 0.30f};
     image.raycastTarget = false;
     TracePanel(shade, "dummyPanel");
-    parts.gamePlay->dummyPanel = shade.AsRef();
-    return MakeScreen(kit, parts.canvas, kPanel, true);
+    wiring.gamePlay->dummyPanel = shade.AsRef();
+    return MakeScreen(kit, wiring.canvas, kPanel, true);
 }
 
-Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> garage) {
-    UiKit& kit = parts.kit;
-    game::GamePlay& game = *parts.gamePlay;
+Built Build(const SceneWiring& wiring, GameObject& panel, Ref<GameObject> garage) {
+    UiKit& kit = wiring.kit;
+    game::GamePlay& game = *wiring.gamePlay;
     Built built;
 
     TracePanel(panel, "mainMenu");
     game.mainMenu = panel.AsRef();
-    parts.selection->mainMenu = panel.AsRef();
+    wiring.selection->mainMenu = panel.AsRef();
     Transform& at = panel.transform();
 
-    LevelProgress(parts, at);
+    LevelProgress(wiring, at);
     built.balance = MakeBalance(kit, at, kBalance, {{1.0f, 1.0f}, {-kEdge, -kEdge}, {320.0f, 100.0f}}).Self();
 
     // Holding anywhere starts the run; the hint says so in the lower third.
@@ -137,34 +137,34 @@ Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> garage) 
     // Left: the garage and the free coins; right: settings and more games. Each column slides in
     // from its edge when the menu opens and out when the run starts.
     GameObject& trams = SideColumn(kit, at, kTramsSlide, 0.0f, 0.0f, 520.0f, kUprightLeft);
-    platform::Button& garageButton = ColumnButton(parts, trams, kGarageButton, Icon::Tram, "GARAGE",
+    platform::Button& garageButton = ColumnButton(wiring, trams, kGarageButton, Icon::Tram, "GARAGE",
                                                   {0.0f, 100.0f}, {0.0f, 0.0f}, palette::kPrimary);
     // The garage panel first: with it showing, opening the garage keeps the level and the tram,
     // hidden, for the way back.
     SetActiveOnClick(garageButton, garage, true);
-    WIRE_OPERATION(garageButton, GamePlay, parts.gamePlay, StoreBtn);
-    WIRE_OPERATION(garageButton, SelectionManager, parts.selection, instantiateTramSelection);
+    WIRE_OPERATION(garageButton, GamePlay, wiring.gamePlay, StoreBtn);
+    WIRE_OPERATION(garageButton, SelectionManager, wiring.selection, instantiateTramSelection);
     SetActiveOnClick(garageButton, panel.AsRef(), false);
     game.tramsBtnSlide = SlideIn(trams, {-kSlideDistance, 0.0f}, 0.0f);
 
-    GameObject& store =
+    GameObject& coinsColumn =
         SideColumn(kit, at, kStoreSlide, 0.0f, -180.0f, 260.0f, kUprightLeft - Vec2(0.0f, kUprightStep));
-    platform::Button& freeCoins = ColumnButton(parts, store, kFreeCoinsButton, Icon::Video, "FREE COINS",
-                                               {0.0f, 20.0f}, {0.0f, 0.0f}, palette::kAccent);
-    WIRE_OPERATION(freeCoins, StoreManager, parts.store, RewardedAdCoins);
-    game.storeSlide = SlideIn(store, {-kSlideDistance, 0.0f}, 0.06f);
+    platform::Button& freeCoins = ColumnButton(wiring, coinsColumn, kFreeCoinsButton, Icon::Video,
+                                               "FREE COINS", {0.0f, 20.0f}, {0.0f, 0.0f}, palette::kAccent);
+    WIRE_OPERATION(freeCoins, StoreManager, wiring.storeManager, RewardedAdCoins);
+    game.storeSlide = SlideIn(coinsColumn, {-kSlideDistance, 0.0f}, 0.06f);
 
     GameObject& settings = SideColumn(kit, at, kSettingsSlide, 1.0f, 0.0f, 520.0f,
                                       kUprightRight - Vec2(0.0f, kUprightStep * 0.5f));
     platform::Button& settingsButton =
-        ColumnButton(parts, settings, kSettingsButton, Icon::Gear, "SETTINGS", {0.0f, 100.0f},
+        ColumnButton(wiring, settings, kSettingsButton, Icon::Gear, "SETTINGS", {0.0f, 100.0f},
                      {0.0f, kUprightStep * 0.5f}, palette::kPrimary);
-    WIRE_OPERATION(settingsButton, GamePlay, parts.gamePlay, SettingsClickedSS);
+    WIRE_OPERATION(settingsButton, GamePlay, wiring.gamePlay, SettingsClickedSS);
     built.settingsButton = settingsButton.Self();
     platform::Button& moreGames =
-        ColumnButton(parts, settings, kMoreGamesButton, Icon::Star, "MORE GAMES", {0.0f, -160.0f},
+        ColumnButton(wiring, settings, kMoreGamesButton, Icon::Star, "MORE GAMES", {0.0f, -160.0f},
                      {0.0f, -kUprightStep * 0.5f}, palette::kSuccess);
-    WIRE_OPERATION(moreGames, GamePlay, parts.gamePlay, MoreGames);
+    WIRE_OPERATION(moreGames, GamePlay, wiring.gamePlay, MoreGames);
     game.setingsSlide = SlideIn(settings, {kSlideDistance, 0.0f}, 0.03f);
     return built;
 }

@@ -3,7 +3,7 @@
 // hold and drive, the garage and free-coins buttons sliding in from the left, settings and more
 // games from the right; and the shade behind the top bar that goes when the run starts.
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::main_menu {
 
@@ -34,8 +34,8 @@ struct Built {
 };
 
 // The shade and the menu's screen, empty: made before the garage, since each opens the other.
-GameObject& MakePanel(const SceneParts& parts);
+GameObject& MakePanel(const SceneWiring& wiring);
 // Fills `panel`; the garage button opens `garage`. The settings button is left to the caller.
-Built Build(const SceneParts& parts, GameObject& panel, Ref<GameObject> garage);
+Built Build(const SceneWiring& wiring, GameObject& panel, Ref<GameObject> garage);
 
 }  // namespace content::game_scene::main_menu

@@ -8,10 +8,10 @@ namespace {
 
 using platform::TextAnchor;
 
-void RewardedNotice(const SceneParts& parts) {
-    UiKit& kit = parts.kit;
-    game::GamePlay& game = *parts.gamePlay;
-    GameObject& screen = MakeScreen(kit, parts.canvas, kRewardedNotice, false);
+void RewardedNotice(const SceneWiring& wiring) {
+    UiKit& kit = wiring.kit;
+    game::GamePlay& game = *wiring.gamePlay;
+    GameObject& screen = MakeScreen(kit, wiring.canvas, kRewardedNotice, false);
     TracePanel(screen, "_rewardedVideoPanel");
     // Game time stands still while the notice shows.
     screen.AddComponent<game::RewardedVideoTimeCheck>();
@@ -28,24 +28,24 @@ void RewardedNotice(const SceneParts& parts) {
     game._WarningMsgs = WarningMessages();
     platform::Button& close = kit.MakePillButton(
         at, kRewardedClose, "OK", {{0.5f, 0.0f}, {0.0f, 56.0f}, {400.0f, 160.0f}}, palette::kPrimary);
-    ClickSound(close, parts);
+    ClickSound(close, wiring);
     NameOperation(close, "RewardedVideoPanel.Close");
     SetActiveOnClick(close, screen.AsRef(), false);
 }
 
-void CollisionWarning(const SceneParts& parts) {
-    platform::Text& warning = parts.kit.MakePlateLabel(
-        parts.canvas, kCollisionWarning, "CAREFUL! DON'T HIT THE CARS",
+void CollisionWarning(const SceneWiring& wiring) {
+    platform::Text& warning = wiring.kit.MakePlateLabel(
+        wiring.canvas, kCollisionWarning, "CAREFUL! DON'T HIT THE CARS",
         {{0.5f, 1.0f}, {0.0f, -270.0f}, {960.0f, 104.0f}}, type_size::kHud, palette::kDanger);
     warning.gameObject().SetActive(false);
-    parts.gamePlay->_showCollisionTxt = warning.gameObject().AsRef();
+    wiring.gamePlay->_showCollisionTxt = warning.gameObject().AsRef();
 }
 
-void Instructions(const SceneParts& parts) {
-    UiKit& kit = parts.kit;
-    GameObject& screen = MakeScreen(kit, parts.canvas, kInstructions, false);
+void Instructions(const SceneWiring& wiring) {
+    UiKit& kit = wiring.kit;
+    GameObject& screen = MakeScreen(kit, wiring.canvas, kInstructions, false);
     TracePanel(screen, "InstructionPanel");
-    parts.gamePlay->InstructionPanel = screen.AsRef();
+    wiring.gamePlay->InstructionPanel = screen.AsRef();
     platform::Image& card = MakeModalCard(kit, screen, "InstructionCard", {980.0f, 640.0f});
     Transform& at = card.transform();
     kit.MakeText(at, "InstructionHeading", "HOW TO DRIVE", {{0.5f, 1.0f}, {0.0f, -36.0f}, {900.0f, 96.0f}},
@@ -62,16 +62,16 @@ void Instructions(const SceneParts& parts) {
     platform::Button& resume = kit.MakePillButton(
         at, kInstructionsResume, "GOT IT",
         {{0.5f, 0.0f}, {0.0f, 36.0f}, {480.0f, control_size::kMainButtonHeight}}, palette::kSuccess);
-    ClickSound(resume, parts);
-    WIRE_OPERATION(resume, GamePlay, parts.gamePlay, ResumeTUT);
+    ClickSound(resume, wiring);
+    WIRE_OPERATION(resume, GamePlay, wiring.gamePlay, ResumeTUT);
 }
 
 // Over the game and every panel, under the top bar; a plate that lets every touch through, so the
 // game goes on beneath it.
-void SaveFailed(const SceneParts& parts) {
-    UiKit& kit = parts.kit;
+void SaveFailed(const SceneWiring& wiring) {
+    UiKit& kit = wiring.kit;
     const UiBox box{{0.5f, 1.0f}, {0.0f, -272.0f}, {1000.0f, 150.0f}};  // below the level card
-    platform::Image& plate = kit.MakePlate(parts.canvas, kSaveFailed, box, palette::kDanger);
+    platform::Image& plate = kit.MakePlate(wiring.canvas, kSaveFailed, box, palette::kDanger);
     kit.Upright(plate.gameObject(), {{0.5f, 1.0f}, {0.0f, -412.0f}, box.size});
     Transform& at = plate.transform();
     kit.MakeText(at, "SaveFailedHeading", kSaveFailedHeading, {{0.5f, 1.0f}, {0.0f, -18.0f}, {920.0f, 56.0f}},
@@ -80,7 +80,7 @@ void SaveFailed(const SceneParts& parts) {
                  type_size::kBody, palette::kWhite, TextAnchor::MiddleCenter, false);
     plate.gameObject().SetActive(false);
 
-    GameObject& manager = parts.gamePlay->gameObject();
+    GameObject& manager = wiring.gamePlay->gameObject();
     manager.AddComponent<game::SaveFailedNotice>().notice = plate.gameObject().AsRef();
     manager.AddComponent<game::SaveOnLeave>();
 }
@@ -92,11 +92,11 @@ std::vector<std::string> WarningMessages() {
             "No video is ready just now. Please try again in a little while."};
 }
 
-void Build(const SceneParts& parts) {
-    CollisionWarning(parts);
-    Instructions(parts);
-    RewardedNotice(parts);
-    SaveFailed(parts);
+void Build(const SceneWiring& wiring) {
+    CollisionWarning(wiring);
+    Instructions(wiring);
+    RewardedNotice(wiring);
+    SaveFailed(wiring);
 }
 
 }  // namespace content::game_scene::notices

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::notices {
 
@@ -31,6 +31,6 @@ inline constexpr int kNoConnection = 0;
 inline constexpr int kNoVideo = 1;
 std::vector<std::string> WarningMessages();
 
-void Build(const SceneParts& parts);
+void Build(const SceneWiring& wiring);
 
 }  // namespace content::game_scene::notices

@@ -17,16 +17,16 @@ constexpr Vec2 kSecondButton{520.0f, control_size::kButtonHeight};
 
 // The panel's own image holds the captured game view (white, so the picture shows as it was); the
 // veil and the card go over it.
-GameObject& OutcomeScreen(const SceneParts& parts, const char* name, const char* field) {
-    GameObject& screen = MakeScreen(parts.kit, parts.canvas, name, false);
+GameObject& OutcomeScreen(const SceneWiring& wiring, const char* name, const char* field) {
+    GameObject& screen = MakeScreen(wiring.kit, wiring.canvas, name, false);
     screen.AddComponent<platform::Image>().color = palette::kWhite;
     TracePanel(screen, field);
     return screen;
 }
 
 // The ring empties over the countdown; at its end the animation calls ChanceGamePlay.LevelFailedCheck.
-void Countdown(const SceneParts& parts, Transform& card, float y) {
-    UiKit& kit = parts.kit;
+void Countdown(const SceneWiring& wiring, Transform& card, float y) {
+    UiKit& kit = wiring.kit;
     constexpr float kRing = 320.0f, kButton = 250.0f;  // the main action: the largest on the card
     platform::Image& track =
         kit.MakeRing(card, std::string(kCountdown) + " Track", {{0.5f, 1.0f}, {0.0f, y}, Vec2(kRing)}, 0.14f,
@@ -45,35 +45,35 @@ void Countdown(const SceneParts& parts, Transform& card, float y) {
     clip.AddEndEvent("LevelFailedCheck", chance.Self());
     auto& animator = ring.gameObject().AddComponent<platform::Animator>();
     animator.AddState("Countdown", std::move(clip));
-    parts.gamePlay->_CircleChanceAnim = animator.Self();
+    wiring.gamePlay->_CircleChanceAnim = animator.Self();
 
     // The main action, inside the ring.
     platform::Button& watch = kit.MakeIconButton(
         card, kWatchButton, Icon::Video, {{0.5f, 1.0f}, {0.0f, y - (kRing - kButton) * 0.5f}, Vec2(kButton)},
         palette::kAccent);
-    ClickSound(watch, parts);
-    WIRE_OPERATION(watch, GamePlay, parts.gamePlay, SaveMebtn);
-    parts.gamePlay->lifeBtn1 = watch.Self();
+    ClickSound(watch, wiring);
+    WIRE_OPERATION(watch, GamePlay, wiring.gamePlay, SaveMebtn);
+    wiring.gamePlay->lifeBtn1 = watch.Self();
 }
 
-void SecondChance(const SceneParts& parts) {
-    UiKit& kit = parts.kit;
-    GameObject& screen = OutcomeScreen(parts, kSecondChance, "saveMePabel");
-    parts.gamePlay->saveMePabel = screen.AsRef();
+void SecondChance(const SceneWiring& wiring) {
+    UiKit& kit = wiring.kit;
+    GameObject& screen = OutcomeScreen(wiring, kSecondChance, "saveMePabel");
+    wiring.gamePlay->saveMePabel = screen.AsRef();
     platform::Image& card = MakeModalCard(kit, screen, "SaveMeCard", {820.0f, 820.0f});
     Transform& at = card.transform();
     kit.MakeText(at, "SaveMeHeading", "SECOND CHANCE?", {{0.5f, 1.0f}, {0.0f, -44.0f}, {760.0f, 96.0f}},
                  type_size::kHeading, palette::kInk);
-    Countdown(parts, at, -160.0f);
+    Countdown(wiring, at, -160.0f);
     kit.MakeText(at, "SaveMeBody", "Watch a video and drive on from here",
                  {{0.5f, 1.0f}, {0.0f, -500.0f}, {760.0f, 56.0f}}, type_size::kBody, palette::kMuted,
                  TextAnchor::MiddleCenter, false);
     platform::Button& noThanks = kit.MakePillButton(
         at, kNoThanksButton, "NO THANKS",
         {{0.5f, 0.0f}, {0.0f, 60.0f}, {360.0f, control_size::kButtonHeight}}, palette::kMuted);
-    ClickSound(noThanks, parts);
-    WIRE_OPERATION(noThanks, GamePlay, parts.gamePlay, SaveMeCircle);
-    parts.gamePlay->lifeBtn2 = noThanks.Self();
+    ClickSound(noThanks, wiring);
+    WIRE_OPERATION(noThanks, GamePlay, wiring.gamePlay, SaveMeCircle);
+    wiring.gamePlay->lifeBtn2 = noThanks.Self();
 }
 
 platform::ParticleSystem& WinEffect(platform::World& world, Transform& camera, const char* name, Vec3 at,
@@ -99,10 +99,10 @@ platform::ParticleSystem& WinEffect(platform::World& world, Transform& camera, c
     return particles;
 }
 
-void Win(const SceneParts& parts, Transform& mainCamera) {
-    UiKit& kit = parts.kit;
-    game::GamePlay& game = *parts.gamePlay;
-    GameObject& screen = OutcomeScreen(parts, kWin, "LevelComplete");
+void Win(const SceneWiring& wiring, Transform& mainCamera) {
+    UiKit& kit = wiring.kit;
+    game::GamePlay& game = *wiring.gamePlay;
+    GameObject& screen = OutcomeScreen(wiring, kWin, "LevelComplete");
     game.LevelComplete = screen.AsRef();
     platform::Image& card = MakeModalCard(kit, screen, "LevelCompleteCard", {820.0f, 780.0f});
     Transform& at = card.transform();
@@ -123,7 +123,7 @@ void Win(const SceneParts& parts, Transform& mainCamera) {
     platform::Text& coins =
         kit.MakeText(reward.transform(), kWinCoins, "0", {{0.0f, 0.5f}, {112.0f, 0.0f}, {284.0f, 112.0f}},
                      type_size::kHeading, palette::kAccentInk);
-    parts.store->levelCompleteCoinsText = coins.Self();
+    wiring.storeManager->levelCompleteCoinsText = coins.Self();
 
     // The balance above the card, and the coins that fly to it from the reward's coin.
     constexpr Vec2 kBalanceSize{320.0f, 100.0f};
@@ -143,20 +143,20 @@ void Win(const SceneParts& parts, Transform& mainCamera) {
         coin.gameObject().SetActive(false);
         flight.coins.push_back(rect);
     }
-    parts.store->coinFlight = flight.Self();
+    wiring.storeManager->coinFlight = flight.Self();
 
     platform::Button& next =
         kit.MakePillButton(at, kNextButton, "NEXT LEVEL  \u25B6", {{0.5f, 0.0f}, {0.0f, 220.0f}, kMainButton},
                            palette::kSuccess);
-    ClickSound(next, parts);
-    WIRE_OPERATION(next, GamePlay, parts.gamePlay, Next);
-    ReloadGameSceneOnClick(next, parts);
+    ClickSound(next, wiring);
+    WIRE_OPERATION(next, GamePlay, wiring.gamePlay, Next);
+    ReloadGameSceneOnClick(next, wiring);
 
     platform::Button& doubled =
         kit.MakePillButton(at, kDoubleButton, "\u25B6  DOUBLE COINS",
                            {{0.5f, 0.0f}, {0.0f, 56.0f}, kSecondButton}, palette::kAccent);
-    ClickSound(doubled, parts);
-    WIRE_OPERATION(doubled, StoreManager, parts.store, DoubleReward);
+    ClickSound(doubled, wiring);
+    WIRE_OPERATION(doubled, StoreManager, wiring.storeManager, DoubleReward);
     game.DoubleRewardButton = doubled.Self();
 
     // Paper from two poppers at the bottom corners, over the card; drawn last so nothing covers it.
@@ -175,18 +175,18 @@ void Win(const SceneParts& parts, Transform& mainCamera) {
     }
 
     game.levelCompleteParticles =
-        WinEffect(parts.world(), mainCamera, kWinParticles, Vec3(0.0f, -1.0f, 9.0f), palette::kAccent, true)
+        WinEffect(wiring.world(), mainCamera, kWinParticles, Vec3(0.0f, -1.0f, 9.0f), palette::kAccent, true)
             .Self();
     game.levelCompleteParticlesSunShine =
-        WinEffect(parts.world(), mainCamera, kSunShine, Vec3(0.0f, 1.0f, 12.0f),
+        WinEffect(wiring.world(), mainCamera, kSunShine, Vec3(0.0f, 1.0f, 12.0f),
                   Color{1.0f, 0.95f, 0.6f, 0.8f}, false)
             .Self();
 }
 
-void Lose(const SceneParts& parts) {
-    UiKit& kit = parts.kit;
-    game::GamePlay& game = *parts.gamePlay;
-    GameObject& screen = OutcomeScreen(parts, kLose, "LevelFailPanel");
+void Lose(const SceneWiring& wiring) {
+    UiKit& kit = wiring.kit;
+    game::GamePlay& game = *wiring.gamePlay;
+    GameObject& screen = OutcomeScreen(wiring, kLose, "LevelFailPanel");
     game.LevelFailPanel = screen.AsRef();
     platform::Image& card = MakeModalCard(kit, screen, "LevelFailCard", {820.0f, 640.0f});
     Transform& at = card.transform();
@@ -200,23 +200,23 @@ void Lose(const SceneParts& parts) {
 
     platform::Button& retry = kit.MakePillButton(
         at, kRetryButton, "TRY AGAIN", {{0.5f, 0.0f}, {0.0f, 220.0f}, kMainButton}, palette::kPrimary);
-    ClickSound(retry, parts);
-    WIRE_OPERATION(retry, GamePlay, parts.gamePlay, Restart);
-    ReloadGameSceneOnClick(retry, parts);
+    ClickSound(retry, wiring);
+    WIRE_OPERATION(retry, GamePlay, wiring.gamePlay, Restart);
+    ReloadGameSceneOnClick(retry, wiring);
 
     platform::Button& skip =
         kit.MakePillButton(at, kSkipButton, "\u25B6  SKIP LEVEL",
                            {{0.5f, 0.0f}, {0.0f, 56.0f}, kSecondButton}, palette::kAccent);
-    ClickSound(skip, parts);
-    WIRE_OPERATION(skip, GamePlay, parts.gamePlay, SkipLevel);
+    ClickSound(skip, wiring);
+    WIRE_OPERATION(skip, GamePlay, wiring.gamePlay, SkipLevel);
 }
 
 }  // namespace
 
-void Build(const SceneParts& parts, Transform& mainCamera) {
-    SecondChance(parts);
-    Win(parts, mainCamera);
-    Lose(parts);
+void Build(const SceneWiring& wiring, Transform& mainCamera) {
+    SecondChance(wiring);
+    Win(wiring, mainCamera);
+    Lose(wiring);
 }
 
 }  // namespace content::game_scene::outcome_panels

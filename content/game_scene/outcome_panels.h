@@ -5,7 +5,7 @@
 //   lose           the level number, try again, skip the level for a video.
 // And the win's two particle effects, in front of the main camera.
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::outcome_panels {
 
@@ -39,6 +39,6 @@ inline constexpr const char* kNames[] = {kSecondChance, kCountdown,    kWatchBut
 inline constexpr float kCountdownSeconds = 5.0f;
 
 // `mainCamera` carries the win's particles.
-void Build(const SceneParts& parts, Transform& mainCamera);
+void Build(const SceneWiring& wiring, Transform& mainCamera);
 
 }  // namespace content::game_scene::outcome_panels

@@ -18,10 +18,10 @@ platform::Button& CardButton(UiKit& kit, Transform& card, const char* name, Icon
 
 }  // namespace
 
-Built Build(const SceneParts& parts) {
-    UiKit& kit = parts.kit;
+Built Build(const SceneWiring& wiring) {
+    UiKit& kit = wiring.kit;
     Built built;
-    GameObject& panel = MakeScreen(kit, parts.canvas, kPanel, false);
+    GameObject& panel = MakeScreen(kit, wiring.canvas, kPanel, false);
     TracePanel(panel, "pausePanel");
     built.panel = panel.AsRef();
     platform::Image& card = MakeModalCard(kit, panel, "PauseCard", {820.0f, 670.0f});
@@ -33,25 +33,25 @@ Built Build(const SceneParts& parts) {
     platform::Button& resume = kit.MakePillButton(
         at, kResumeButton, "\u25B6  RESUME",
         {{0.5f, 1.0f}, {0.0f, -168.0f}, {600.0f, control_size::kMainButtonHeight}}, palette::kPrimary);
-    ClickSound(resume, parts);
-    WIRE_OPERATION(resume, GamePlay, parts.gamePlay, Resume);
+    ClickSound(resume, wiring);
+    WIRE_OPERATION(resume, GamePlay, wiring.gamePlay, Resume);
     SetActiveOnClick(resume, panel.AsRef(), false);
 
     platform::Button& home = CardButton(kit, at, kHomeButton, Icon::Home, "HOME", -220.0f, palette::kPrimary);
-    ClickSound(home, parts);
-    WIRE_OPERATION(home, GamePlay, parts.gamePlay, Home);
-    ReloadGameSceneOnClick(home, parts);
+    ClickSound(home, wiring);
+    WIRE_OPERATION(home, GamePlay, wiring.gamePlay, Home);
+    ReloadGameSceneOnClick(home, wiring);
 
     platform::Button& restart =
         CardButton(kit, at, kRestartButton, Icon::Restart, "RESTART", 0.0f, palette::kPrimary);
-    ClickSound(restart, parts);
-    WIRE_OPERATION(restart, GamePlay, parts.gamePlay, Restart);
-    ReloadGameSceneOnClick(restart, parts);
+    ClickSound(restart, wiring);
+    WIRE_OPERATION(restart, GamePlay, wiring.gamePlay, Restart);
+    ReloadGameSceneOnClick(restart, wiring);
 
     platform::Button& settings =
         CardButton(kit, at, kSettingsButton, Icon::Gear, "SETTINGS", 220.0f, palette::kPrimary);
-    ClickSound(settings, parts);
-    WIRE_OPERATION(settings, GamePlay, parts.gamePlay, SettingsClickedSS);
+    ClickSound(settings, wiring);
+    WIRE_OPERATION(settings, GamePlay, wiring.gamePlay, SettingsClickedSS);
     built.settingsButton = settings.Self();
     return built;
 }

@@ -2,7 +2,7 @@
 // The pause panel: a card on the veil with resume as its main button and home, restart and the
 // in-game settings below it.
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::pause_panel {
 
@@ -19,6 +19,6 @@ struct Built {
     Ref<platform::Button> settingsButton;  // opens the in-game settings; wired by the entry point
 };
 
-Built Build(const SceneParts& parts);
+Built Build(const SceneWiring& wiring);
 
 }  // namespace content::game_scene::pause_panel

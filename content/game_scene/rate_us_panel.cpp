@@ -31,11 +31,11 @@ std::string MarkerName(int star) {
     return "RateUsStarOn" + std::to_string(star);
 }
 
-Ref<GameObject> Build(const SceneParts& parts, Ref<GameObject> mainMenu) {
-    UiKit& kit = parts.kit;
-    GameObject& screen = MakeScreen(kit, parts.canvas, kPanel, false);
+Ref<GameObject> Build(const SceneWiring& wiring, Ref<GameObject> mainMenu) {
+    UiKit& kit = wiring.kit;
+    GameObject& screen = MakeScreen(kit, wiring.canvas, kPanel, false);
     TracePanel(screen, "rateUs");
-    parts.gamePlay->rateUs = screen.AsRef();
+    wiring.gamePlay->rateUs = screen.AsRef();
     auto& rate = screen.AddComponent<game::RateUs>();
     platform::Image& card = MakeModalCard(kit, screen, "RateUsCard", {1160.0f, 780.0f});
     Transform& at = card.transform();
@@ -48,14 +48,14 @@ Ref<GameObject> Build(const SceneParts& parts, Ref<GameObject> mainMenu) {
     platform::Button& close = kit.MakeIconButton(
         at, kClose, Icon::Close, {{1.0f, 1.0f}, {-36.0f, -36.0f}, Vec2(control_size::kIconButton)},
         palette::kDanger);
-    ClickSound(close, parts);
+    ClickSound(close, wiring);
     NameOperation(close, "RateUsPanel.Close");
     SetActiveOnClick(close, screen.AsRef(), false);
     SetActiveOnClick(close, mainMenu, true);
 
     // Each star twice in one place: dim to tap, lit over it once chosen; both choose that rating.
     const auto choose = [&](platform::Button& button, int star) {
-        ClickSound(button, parts);
+        ClickSound(button, wiring);
         button.AddHandler("RateUs.stars(" + std::to_string(star) + ")",
                           [rate = Ref<game::RateUs>(rate.Self()), star] { rate->stars(star); });
     };
@@ -71,7 +71,7 @@ Ref<GameObject> Build(const SceneParts& parts, Ref<GameObject> mainMenu) {
     platform::Button& submit = kit.MakePillButton(
         at, kSubmit, "SUBMIT", {{0.5f, 0.0f}, {0.0f, 48.0f}, {480.0f, control_size::kMainButtonHeight}},
         palette::kPrimary);
-    ClickSound(submit, parts);
+    ClickSound(submit, wiring);
     WIRE_OPERATION(submit, RateUs, Ref<game::RateUs>(rate.Self()), submit);
 
     // Between the stars and the button, for the moment it is shown: the line that asks stays readable.

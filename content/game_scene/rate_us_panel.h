@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::rate_us_panel {
 
@@ -21,6 +21,6 @@ std::string StarName(int star);
 std::string MarkerName(int star);
 
 // The card closes back to `mainMenu`.
-Ref<GameObject> Build(const SceneParts& parts, Ref<GameObject> mainMenu);
+Ref<GameObject> Build(const SceneWiring& wiring, Ref<GameObject> mainMenu);
 
 }  // namespace content::game_scene::rate_us_panel

@@ -51,10 +51,10 @@ AudioRow MakeAudioRow(UiKit& kit, Transform& card, const char* buttonName, const
 
 }  // namespace
 
-Built Build(const SceneParts& parts, const Names& names, Place place) {
-    UiKit& kit = parts.kit;
+Built Build(const SceneWiring& wiring, const Names& names, Place place) {
+    UiKit& kit = wiring.kit;
     Built built;
-    GameObject& panel = MakeScreen(kit, parts.canvas, names.panel, false);
+    GameObject& panel = MakeScreen(kit, wiring.canvas, names.panel, false);
     TracePanel(panel, place == Place::MainMenu ? "settingsMainMenu" : "settingsInGame");
     built.panel = panel.AsRef();
     const bool inMenu = place == Place::MainMenu;
@@ -67,7 +67,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     platform::Button& close = kit.MakeIconButton(
         at, names.close, Icon::Close, {{1.0f, 1.0f}, {-36.0f, -36.0f}, Vec2(control_size::kIconButton)},
         palette::kDanger);
-    ClickSound(close, parts);
+    ClickSound(close, wiring);
     NameOperation(close, "SettingsPanel.Close");
     SetActiveOnClick(close, panel.AsRef(), false);
     built.close = close.Self();
@@ -75,9 +75,9 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
     const bool inGame = place == Place::InGame;
     AudioRow music = MakeAudioRow(kit, at, names.musicButton, names.musicSlider, "MUSIC", Icon::Music,
                                   Icon::MusicOff, -230.0f);
-    ClickSound(*music.button, parts);
-    WIRE_OPERATION(*music.button, MusicManager, parts.music, onMusicButtonPress);
-    music.slider->onValueChanged.AddListener([music = parts.music, inGame](float) {
+    ClickSound(*music.button, wiring);
+    WIRE_OPERATION(*music.button, MusicManager, wiring.music, onMusicButtonPress);
+    music.slider->onValueChanged.AddListener([music = wiring.music, inGame](float) {
         if (inGame)
             music->MusicChangeGame();
         else
@@ -90,9 +90,9 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
 
     AudioRow sound = MakeAudioRow(kit, at, names.soundButton, names.soundSlider, "SOUND", Icon::Sound,
                                   Icon::SoundOff, -390.0f);
-    ClickSound(*sound.button, parts);
-    WIRE_OPERATION(*sound.button, SoundManager, parts.sound, onSoundButtonPress);
-    sound.slider->onValueChanged.AddListener([sound = parts.sound, inGame](float) {
+    ClickSound(*sound.button, wiring);
+    WIRE_OPERATION(*sound.button, SoundManager, wiring.sound, onSoundButtonPress);
+    sound.slider->onValueChanged.AddListener([sound = wiring.sound, inGame](float) {
         if (inGame)
             sound->SoundChangeGame();
         else
@@ -115,9 +115,9 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
         image.raycastTarget = true;
         image.gameObject().GetComponent<platform::RectTransform>()->pivot = {0.5f, 0.5f};
         auto& button = image.gameObject().AddComponent<platform::Button>();
-        ClickSound(button, parts);
+        ClickSound(button, wiring);
         // The switch that shows "on" turns vibration off, and the other way round.
-        WIRE_OPERATION_WITH(button, GamePlay, parts.gamePlay, VibrationOnOff, !on);
+        WIRE_OPERATION_WITH(button, GamePlay, wiring.gamePlay, VibrationOnOff, !on);
         return button;
     };
     platform::Button& turnOff = switchButton(names.vibrationOffButton, true);
@@ -130,7 +130,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
         const Vec2 pill{420.0f, control_size::kButtonHeight};
         platform::Button& rate = kit.MakePillButton(at, kRateUsButton, "\u2605  RATE US",
                                                     {{0.5f, 0.0f}, {-230.0f, 40.0f}, pill}, palette::kAccent);
-        ClickSound(rate, parts);
+        ClickSound(rate, wiring);
         NameOperation(rate, "SettingsPanel.RateUs");
         SetActiveOnClick(rate, panel.AsRef(), false);
         built.rateUs = rate.Self();
@@ -149,7 +149,7 @@ Built Build(const SceneParts& parts, const Names& names, Place place) {
                     {{0.5f, 0.5f}, {0.0f, (kCardSize.y + kRateShareRow) * 0.5f + 72.0f}, {860.0f, 80.0f}});
         copied.gameObject().SetActive(false);
         link.copiedNotice = copied.gameObject().AsRef();
-        ClickSound(share, parts);
+        ClickSound(share, wiring);
         WIRE_OPERATION(share, ShareAppLink, Ref<game::ShareAppLink>(link.Self()), shareText);
     }
     return built;

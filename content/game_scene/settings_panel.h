@@ -5,7 +5,7 @@
 // controls are the paired entries (0: main menu, 1: in game) of the audio settings and the flow
 // controller's vibration icons.
 
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 namespace content::game_scene::settings_panel {
 
@@ -44,6 +44,6 @@ struct Built {
     Ref<platform::Button> rateUs;  // the main menu's only; opens the rate-us card, wired by the entry point
 };
 
-Built Build(const SceneParts& parts, const Names& names, Place place);
+Built Build(const SceneWiring& wiring, const Names& names, Place place);
 
 }  // namespace content::game_scene::settings_panel

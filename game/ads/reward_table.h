@@ -11,7 +11,7 @@
 namespace game {
 
 // The order in which a finished video looks for a raised reward.
-enum class RewardSlot { DoubleReward, LevelSkip, SaveMe, StoreCoins };
+enum class RewardSlot { DoubleReward, LevelSkip, SaveMe, FreeCoins };
 inline constexpr int kRewardSlots = 4;
 
 struct RewardHandler {

@@ -61,7 +61,7 @@ StoreManager::StoreManager() {
     RewardTable::Register(RewardSlot::DoubleReward, {"_DoubleRewardADDedAfterWatchVideo", &_doubleRewardADD,
                                                      [] { return static_cast<bool>(instance); },
                                                      [] { instance->_DoubleRewardADDedAfterWatchVideo(); }});
-    RewardTable::Register(RewardSlot::StoreCoins, {"StoreRewardAfterWatchVideo", &_StoreDoubleRewardADD,
+    RewardTable::Register(RewardSlot::FreeCoins, {"StoreRewardAfterWatchVideo", &_StoreDoubleRewardADD,
                                                    [] { return static_cast<bool>(instance); },
                                                    [] { instance->StoreRewardAfterWatchVideo(); }});
 }

@@ -46,7 +46,7 @@ void RateUs::submit() {
     auto* device = platform::ServiceOf<platform::Device>(world()).get();
     const auto* settings = platform::ServiceOf<platform::BuildSettings>(world()).get();
     if (!device || !settings) return;
-    device->OpenUrl(settings->storeWebAddress + "/store/apps/details?id=" + device->PackageIdentifier());
+    device->OpenUrl(settings->appStoreAddress + "/store/apps/details?id=" + device->PackageIdentifier());
 }
 
 platform::TimedSequence RateUs::thanksACtiveFalse() {

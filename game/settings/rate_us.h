@@ -1,6 +1,6 @@
 #pragma once
 // RateUs: the rate-us panel of the main menu: one to five stars, then submit; four or five open the
-// app's page in the store, fewer are thanked and the panel closes. ShareAppLink: the share sheet with
+// app's page in the app store, fewer are thanked and the panel closes. ShareAppLink: the share sheet with
 // a fixed subject and text.
 
 #include <string>

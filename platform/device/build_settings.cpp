@@ -184,7 +184,7 @@ BuildSettings ParseBuildSettings(const std::string& text, const std::string& fil
         throw ContentError(fileName + ": expected an object at the top, got " + ShownJson(root));
     check.RejectUnknown(
         root, "",
-        {"sdkKey", "adUnits", "storeWebAddress", "developerPageAddress", "packageIdentifier", "adNetwork"});
+        {"sdkKey", "adUnits", "appStoreAddress", "developerPageAddress", "packageIdentifier", "adNetwork"});
 
     BuildSettings settings;
     settings.sdkKey = check.String(root, "sdkKey", "sdkKey", kMaxJsonString);
@@ -214,11 +214,11 @@ BuildSettings ParseBuildSettings(const std::string& text, const std::string& fil
         *unitFields[i].target = id;
     }
 
-    settings.storeWebAddress = check.String(root, "storeWebAddress", "storeWebAddress", kMaxAddress);
-    if (!IsHttpsAddress(settings.storeWebAddress, true)) {
-        check.Fail("storeWebAddress",
+    settings.appStoreAddress = check.String(root, "appStoreAddress", "appStoreAddress", kMaxAddress);
+    if (!IsHttpsAddress(settings.appStoreAddress, true)) {
+        check.Fail("appStoreAddress",
                    "expected https:// and a host with no path (the page's path is added), got " +
-                       Quoted(settings.storeWebAddress));
+                       Quoted(settings.appStoreAddress));
     }
     settings.developerPageAddress =
         check.String(root, "developerPageAddress", "developerPageAddress", kMaxAddress);

@@ -1,6 +1,6 @@
 #pragma once
 // The values a build supplies from assets/settings.json: the ad SDK's key, the four ad unit ids, the
-// store addresses, the package identifier and the simulated ad network's behaviour. Checked when
+// app store addresses, the package identifier and the simulated ad network's behaviour. Checked when
 // loaded; a bad file stops the program with a message naming the file and the field.
 
 #include "platform/device/content_error.h"
@@ -28,7 +28,7 @@ struct AdNetworkSettings {
 struct BuildSettings {
     std::string sdkKey;                // 86 characters of letters, digits, "-" and "_"
     AdUnitIds adUnits;                 // 16 lowercase hex digits each, all different
-    std::string storeWebAddress;       // https scheme and host only: the app page's path is appended
+    std::string appStoreAddress;       // https scheme and host only: the app page's path is appended
     std::string developerPageAddress;  // https
     std::string packageIdentifier;     // like "com.example.app"
     AdNetworkSettings adNetwork;

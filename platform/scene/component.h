@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/scene/component_pool.h"
+#include "platform/core/slab_pool.h"
 #include "platform/scene/ref.h"
+#include "platform/sequence/sequence_author.h"
 
 namespace platform {
 
@@ -24,13 +25,13 @@ struct Collision;
 class TimedSequence;
 class Template;
 
-class Component {
+class Component : public SequenceAuthor {
 public:
     Component();
     virtual ~Component();
-    static void* operator new(std::size_t size) { return detail::AllocateComponent(size); }
+    static void* operator new(std::size_t size) { return detail::AllocateFromSlabs(size); }
     static void operator delete(void* memory, std::size_t size) noexcept {
-        detail::FreeComponent(memory, size);
+        detail::FreeToSlabs(memory, size);
     }
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;

@@ -8,14 +8,9 @@
 #include <string>
 #include <type_traits>
 
-namespace platform {
+#include "platform/core/life_cell.h"
 
-// Shared between an object and every Ref to it; outlives the object (and its World), so a Ref kept
-// in a static field stays safe to test after the world that held its target is gone.
-struct LifeCell {
-    bool alive = true;
-    std::string name;  // for error messages after the object is gone
-};
+namespace platform {
 
 class EmptyRefError : public std::logic_error {
 public:

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene/ref.h"
+#include "platform/core/life_cell.h"
 #include "platform/sequence/timed_sequence.h"
 #include "platform/time/time.h"
 

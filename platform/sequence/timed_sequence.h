@@ -16,9 +16,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/scene/component.h"
-#include "platform/scene/component_pool.h"
+#include "platform/core/life_cell.h"
+#include "platform/core/slab_pool.h"
 #include "platform/sequence/coroutine.h"
+#include "platform/sequence/sequence_author.h"
 #include "platform/time/time.h"
 
 namespace platform {
@@ -49,14 +50,14 @@ public:
         promise_type() = default;
         template <typename Self, typename... Args>
         explicit promise_type(Self& self, Args&...) {
-            if constexpr (std::is_base_of_v<Component, std::remove_cvref_t<Self>>) author = self.Cell();
+            if constexpr (std::is_base_of_v<SequenceAuthor, std::remove_cvref_t<Self>>) author = self.Cell();
         }
 
         // Sequence frames come from the components' slabs, as sequences are started on the main thread
         // only: a routine started every frame (a delay restarted by each held frame) allocates nothing.
-        static void* operator new(std::size_t size) { return detail::AllocateComponent(size); }
+        static void* operator new(std::size_t size) { return detail::AllocateFromSlabs(size); }
         static void operator delete(void* memory, std::size_t size) noexcept {
-            detail::FreeComponent(memory, size);
+            detail::FreeToSlabs(memory, size);
         }
 
         TimedSequence get_return_object() {

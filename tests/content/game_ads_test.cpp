@@ -18,7 +18,7 @@ namespace {
 
 using game::GamePlay;
 using platform::NetworkReachability;
-using platform::testing::GameOptions;
+using play::testing::GameOptions;
 namespace key = game::key;
 namespace main_menu = game_scene::main_menu;
 namespace outcome_panels = game_scene::outcome_panels;
@@ -88,7 +88,7 @@ TEST(AdStartUp, EachFormatComesUpBehindItsMemoryAndNetworkGatesAndAnalyticsStart
         const auto trace = game.Trace();
         auto first = [&](const std::string& name, const nlohmann::json& fields) {
             for (size_t i = 0; i < trace.size(); ++i)
-                if (platform::testing::EventMatches(trace[i], name, fields)) return i;
+                if (play::testing::EventMatches(trace[i], name, fields)) return i;
             return trace.size();
         };
         const size_t appOpenLoaded = first("ad_loaded", {{"kind", "app_open"}});

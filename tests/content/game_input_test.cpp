@@ -25,7 +25,7 @@ namespace {
 
 using game::GamePlay;
 using platform::Vec2;
-using platform::testing::GameOptions;
+using play::testing::GameOptions;
 namespace main_menu = game_scene::main_menu;
 namespace settings_panel = game_scene::settings_panel;
 

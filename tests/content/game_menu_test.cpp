@@ -14,7 +14,7 @@ namespace content::testing {
 namespace {
 
 using game::GamePlay;
-using platform::testing::GameHarness;
+using play::testing::GameHarness;
 namespace main_menu = game_scene::main_menu;
 
 constexpr const char* kRateUsButton = game_scene::settings_panel::kRateUsButton;
@@ -26,10 +26,10 @@ void OpenTheMenusSettings(GameHarness& game) {
     ASSERT_TRUE(game.Shown(game_scene::settings_panel::kMenu.panel));
 }
 
-TEST(MenuSettings, FourOrFiveStarsOpenTheStorePageAndFewerAreThanked) {
+TEST(MenuSettings, FourOrFiveStarsOpenTheAppStorePageAndFewerAreThanked) {
     struct Case {
         int stars;
-        bool storePage;
+        bool appStorePage;
     };
     for (const Case c : {Case{3, false}, Case{4, true}, Case{5, true}}) {
         GameHarness game;
@@ -41,12 +41,13 @@ TEST(MenuSettings, FourOrFiveStarsOpenTheStorePageAndFewerAreThanked) {
         ASSERT_TRUE(game.Press("RateUs.submit")) << c.stars;
         game.Run(1.0f);
 
-        const std::string storePage =
-            game.settings().storeWebAddress + "/store/apps/details?id=" + game.settings().packageIdentifier;
-        EXPECT_EQ(game.HasEvent("open_url", {{"url", storePage}, {"opened", false}}), c.storePage) << c.stars;
-        // A thanked player is back on the main menu; one sent to the store finds the dialog still open.
-        EXPECT_EQ(GamePlay::instance->rateUs->activeInHierarchy(), c.storePage) << c.stars;
-        EXPECT_EQ(GamePlay::instance->mainMenu->activeInHierarchy(), !c.storePage) << c.stars;
+        const std::string appStorePage =
+            game.settings().appStoreAddress + "/store/apps/details?id=" + game.settings().packageIdentifier;
+        EXPECT_EQ(game.HasEvent("open_url", {{"url", appStorePage}, {"opened", false}}), c.appStorePage)
+            << c.stars;
+        // A thanked player is back on the main menu; one sent to the app store finds the dialog still open.
+        EXPECT_EQ(GamePlay::instance->rateUs->activeInHierarchy(), c.appStorePage) << c.stars;
+        EXPECT_EQ(GamePlay::instance->mainMenu->activeInHierarchy(), !c.appStorePage) << c.stars;
     }
 }
 

@@ -13,7 +13,7 @@
 namespace content::testing {
 namespace {
 
-using platform::testing::GameHarness;
+using play::testing::GameHarness;
 
 struct Footprint {
     size_t objects;
@@ -22,7 +22,7 @@ struct Footprint {
 };
 
 Footprint Measure(GameHarness& game) {
-    return {game.world().ObjectCount(), game.TextureCount(), platform::testing::HeapBytesInUse()};
+    return {game.world().ObjectCount(), game.TextureCount(), play::testing::HeapBytesInUse()};
 }
 
 // What every reloading control does (next level, restart, home, skip): the loader brings the game
@@ -43,7 +43,7 @@ TEST(SceneReload, TwentyReloadsLeaveTheObjectsTexturesAndHeapAsTheyWere) {
 
     // The harness keeps the trace in memory, which grows with the run: here every event is written
     // as usual but kept nowhere, so the heap shows what the scenes hold.
-    platform::testing::GameOptions options;
+    play::testing::GameOptions options;
     options.trace = false;
     GameHarness game(options);
     game.world().trace().AddSink(std::make_shared<platform::CallbackTraceSink>([](const nlohmann::json&) {}));

@@ -11,7 +11,7 @@
 
 namespace content::testing {
 
-using platform::testing::GameHarness;
+using play::testing::GameHarness;
 
 // Along the track, also while the tram is hidden behind a panel.
 inline double TramDistance(GameHarness&) {

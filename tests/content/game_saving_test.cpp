@@ -12,7 +12,7 @@
 namespace content::testing {
 namespace {
 
-using platform::testing::GameHarness;
+using play::testing::GameHarness;
 namespace notices = game_scene::notices;
 
 // A store whose saving fails at the test's word, counting the durable points asked of it.
@@ -43,7 +43,7 @@ private:
 
 TEST(SavingNotice, TellsThePlayerOnceAndGoesAfterAFewSecondsOrWhenSavingWorksAgain) {
     FlakyStore store;
-    platform::testing::GameOptions options;
+    play::testing::GameOptions options;
     options.store = &store;
     GameHarness game(options);
     ASSERT_TRUE(game.RunToMainMenu());
@@ -75,7 +75,7 @@ TEST(SavingNotice, TellsThePlayerOnceAndGoesAfterAFewSecondsOrWhenSavingWorksAga
 
 TEST(DurableSaves, TheGameMakesItsSavesDurableWhenItLeavesTheScreen) {
     FlakyStore store;
-    platform::testing::GameOptions options;
+    play::testing::GameOptions options;
     options.store = &store;
     GameHarness game(options);
     ASSERT_TRUE(game.RunToMainMenu());

@@ -122,7 +122,7 @@ TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
     World& world = game.world;
     const auto gp = AnyComponent<game::GamePlay>(world);
     const auto sm = AnyComponent<game::SelectionManager>(world);
-    const auto store = AnyComponent<game::StoreManager>(world);
+    const auto wallet = AnyComponent<game::StoreManager>(world);
     const auto themes = AnyComponent<game::MaterialColorChanger>(world);
     const auto music = AnyComponent<game::MusicManager>(world);
     const auto sound = AnyComponent<game::SoundManager>(world);
@@ -130,7 +130,7 @@ TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
     const auto bar = AnyComponent<game::LevelProgressBar>(world);
     const auto loader = AnyComponent<game::LevelLoader>(world);
     const auto rate = AnyComponent<game::RateUs>(world);
-    ASSERT_TRUE(gp && sm && store && themes && music && sound && rig && bar && loader && rate);
+    ASSERT_TRUE(gp && sm && wallet && themes && music && sound && rig && bar && loader && rate);
     const size_t trams = LoadTrams(TramsPath(kAssets)).size();
 
     struct Field {
@@ -194,8 +194,8 @@ TEST(GameScene, EveryReferenceTheComponentsAreGivenInTheSceneIsSet) {
         {"SelectionManager.tramBuyParticles", [&] { return bool(s.tramBuyParticles); }},
         {"SelectionManager.glowParticles", [&] { return bool(s.glowParticles); }},
         {"SelectionManager.tramSelectionCam", [&] { return bool(s.tramSelectionCam); }},
-        {"StoreManager.coinsText", [&] { return AllSet(store->coinsText, 3); }},
-        {"StoreManager.levelCompleteCoinsText", [&] { return bool(store->levelCompleteCoinsText); }},
+        {"StoreManager.coinsText", [&] { return AllSet(wallet->coinsText, 3); }},
+        {"StoreManager.levelCompleteCoinsText", [&] { return bool(wallet->levelCompleteCoinsText); }},
         {"MaterialColorChanger.colorCombos", [&] { return !themes->colorCombos.empty(); }},
         {"MaterialColorChanger.materials",
          [&] { return !themes->materials.empty() && themes->materials[0]; }},

@@ -14,7 +14,7 @@
 namespace {
 
 using platform::AudioStream;
-using platform::testing::GameHarness;
+using play::testing::GameHarness;
 
 constexpr int kFramesPerStep = 960;  // 0.02 s at 48 kHz
 constexpr int kWindow = 4800;        // 0.1 s

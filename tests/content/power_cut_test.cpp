@@ -23,6 +23,8 @@
 namespace platform::testing {
 namespace {
 
+using play::testing::GameHarness;
+using play::testing::GameOptions;
 using Values = std::map<std::string, PrefsValue, std::less<>>;
 
 // The game's store, watched: each commit and each durable point with the disk's event count at it.

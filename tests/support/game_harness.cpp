@@ -40,7 +40,10 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-namespace platform::testing {
+namespace play::testing {
+
+using namespace platform;
+
 namespace {
 
 std::filesystem::path NewFolder() {
@@ -320,4 +323,4 @@ std::size_t HeapBytesInUse() {
 #endif
 }
 
-}  // namespace platform::testing
+}  // namespace play::testing

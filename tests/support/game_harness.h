@@ -20,11 +20,11 @@
 #include "platform/prefs/memory_prefs_store.h"
 #include "platform/scene/world.h"
 
-namespace platform::testing {
+namespace play::testing {
 
 struct GameOptions {
     int memoryMb = 4000;
-    NetworkReachability network = NetworkReachability::ReachableViaLocalAreaNetwork;
+    platform::NetworkReachability network = platform::NetworkReachability::ReachableViaLocalAreaNetwork;
     // Seconds the boot bar fills, as the program's boot scene does; 0 hands over as soon as the game
     // scene has loaded (before the adverts are set up).
     float bootLoadingTime = 3.0f;
@@ -40,7 +40,7 @@ struct GameOptions {
     // Saved values as an earlier run left them, written before the first frame.
     std::vector<std::pair<std::string, int>> saved;
     // The saved state the game uses instead of the harness's in-memory one; it must outlive the harness.
-    PrefsStore* store = nullptr;
+    platform::PrefsStore* store = nullptr;
     // Keeps the trace for the test to read (off for benchmarks).
     bool trace = true;
 };
@@ -54,12 +54,12 @@ public:
     GameHarness(const GameHarness&) = delete;
     GameHarness& operator=(const GameHarness&) = delete;
 
-    World& world() { return *world_; }
-    PrefsStore& prefs() { return *store_; }
-    Device& device() { return services_.device(); }
-    SimulatedAdNetwork& ads() { return services_.ads(); }
-    LocalAnalyticsBackend& analytics() { return services_.analytics(); }
-    const BuildSettings& settings() const { return services_.settings(); }
+    platform::World& world() { return *world_; }
+    platform::PrefsStore& prefs() { return *store_; }
+    platform::Device& device() { return services_.device(); }
+    platform::SimulatedAdNetwork& ads() { return services_.ads(); }
+    platform::LocalAnalyticsBackend& analytics() { return services_.analytics(); }
+    const platform::BuildSettings& settings() const { return services_.settings(); }
     static std::string AssetsDir();
 
     // ---- running
@@ -101,7 +101,7 @@ public:
     // ---- what the scene shows
 
     // The first object of that name, shown or hidden, in creation order.
-    Ref<GameObject> Object(std::string_view name) const;
+    platform::Ref<platform::GameObject> Object(std::string_view name) const;
     bool Shown(std::string_view name) const;
     // The text of the label on the object of that name; empty when there is none.
     std::string Label(std::string_view name) const;
@@ -120,20 +120,20 @@ public:
     std::vector<nlohmann::json> TraceSince(size_t from) const;
 
 private:
-    void TapAt(Vec2 position);
-    std::optional<Vec2> Reachable(GameObject& object);
+    void TapAt(platform::Vec2 position);
+    std::optional<platform::Vec2> Reachable(platform::GameObject& object);
 
     GameOptions options_;
     std::filesystem::path folder_;
-    MemoryPrefsStore prefs_;
-    PrefsStore* store_ = &prefs_;
+    platform::MemoryPrefsStore prefs_;
+    platform::PrefsStore* store_ = &prefs_;
     content::GameServices services_;
-    std::shared_ptr<MemoryTraceSink> trace_ = std::make_shared<MemoryTraceSink>();
+    std::shared_ptr<platform::MemoryTraceSink> trace_ = std::make_shared<platform::MemoryTraceSink>();
     bool holding_ = false;
     bool releasePending_ = false;
-    Vec2 pressedAt_{0.0f};
+    platform::Vec2 pressedAt_{0.0f};
     // Last: its components call the services above while it is torn down.
-    std::unique_ptr<World> world_;
+    std::unique_ptr<platform::World> world_;
 };
 
 // Whether a trace event has this name and every field of `fields`.
@@ -142,4 +142,4 @@ bool EventMatches(const nlohmann::json& event, std::string_view name, const nloh
 // Bytes the heap holds now (the sanitizer's allocator under ASan, malloc's otherwise).
 std::size_t HeapBytesInUse();
 
-}  // namespace platform::testing
+}  // namespace play::testing

@@ -87,6 +87,48 @@ EM_BOOL OnBlurEvent(int, const EmscriptenFocusEvent*, void* user) {
     return EM_FALSE;
 }
 
+// Every listener the canvas sets, each told the canvas's selector. Attach and Detach both walk this
+// table, so the two cannot disagree: a null canvas removes the listener.
+using SetListener = void (*)(const char* canvas, WebCanvas* self);
+const char* const kWindow = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+
+const SetListener kListeners[] = {
+    [](const char* canvas, WebCanvas* self) {
+        emscripten_set_touchstart_callback(canvas, self, EM_TRUE, self ? OnTouchEvent : nullptr);
+    },
+    [](const char* canvas, WebCanvas* self) {
+        emscripten_set_touchmove_callback(canvas, self, EM_TRUE, self ? OnTouchEvent : nullptr);
+    },
+    [](const char* canvas, WebCanvas* self) {
+        emscripten_set_touchend_callback(canvas, self, EM_TRUE, self ? OnTouchEvent : nullptr);
+    },
+    [](const char* canvas, WebCanvas* self) {
+        emscripten_set_touchcancel_callback(canvas, self, EM_TRUE, self ? OnTouchEvent : nullptr);
+    },
+    [](const char* canvas, WebCanvas* self) {
+        emscripten_set_mousedown_callback(canvas, self, EM_TRUE, self ? OnMouseEvent : nullptr);
+    },
+    [](const char* canvas, WebCanvas* self) {
+        emscripten_set_mousemove_callback(canvas, self, EM_TRUE, self ? OnMouseEvent : nullptr);
+    },
+    // On the window: a button let go off the canvas still ends its press.
+    [](const char*, WebCanvas* self) {
+        emscripten_set_mouseup_callback(kWindow, self, EM_TRUE, self ? OnMouseEvent : nullptr);
+    },
+    [](const char*, WebCanvas* self) {
+        emscripten_set_keydown_callback(kWindow, self, EM_TRUE, self ? OnKeyEvent : nullptr);
+    },
+    [](const char*, WebCanvas* self) {
+        emscripten_set_keyup_callback(kWindow, self, EM_TRUE, self ? OnKeyEvent : nullptr);
+    },
+    [](const char*, WebCanvas* self) {
+        emscripten_set_visibilitychange_callback(self, EM_TRUE, self ? OnVisibilityEvent : nullptr);
+    },
+    [](const char*, WebCanvas* self) {
+        emscripten_set_blur_callback(kWindow, self, EM_TRUE, self ? OnBlurEvent : nullptr);
+    },
+};
+
 }  // namespace
 
 std::unique_ptr<WebCanvas> WebCanvas::Open(const std::string& selector, std::string& error) {
@@ -123,35 +165,14 @@ WebCanvas::~WebCanvas() {
 void WebCanvas::Attach(World& world) {
     Detach();
     world_ = &world;
-    const char* target = selector_.c_str();
-    emscripten_set_touchstart_callback(target, this, EM_TRUE, OnTouchEvent);
-    emscripten_set_touchmove_callback(target, this, EM_TRUE, OnTouchEvent);
-    emscripten_set_touchend_callback(target, this, EM_TRUE, OnTouchEvent);
-    emscripten_set_touchcancel_callback(target, this, EM_TRUE, OnTouchEvent);
-    emscripten_set_mousedown_callback(target, this, EM_TRUE, OnMouseEvent);
-    emscripten_set_mousemove_callback(target, this, EM_TRUE, OnMouseEvent);
-    // On the window: a button let go off the canvas still ends its press.
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouseEvent);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyEvent);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyEvent);
-    emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibilityEvent);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnBlurEvent);
+    for (SetListener set : kListeners)
+        set(selector_.c_str(), this);
 }
 
 void WebCanvas::Detach() {
     if (!world_) return;
-    const char* target = selector_.c_str();
-    emscripten_set_touchstart_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchmove_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchend_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchcancel_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousedown_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousemove_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    for (SetListener set : kListeners)
+        set(selector_.c_str(), nullptr);
     world_ = nullptr;
 }
 

@@ -23,7 +23,7 @@ inline platform::BuildSettings TestBuildSettings() {
     platform::BuildSettings settings;
     settings.sdkKey = std::string(86, 'k');
     settings.adUnits = {"1111111111111111", "2222222222222222", "3333333333333333", "4444444444444444"};
-    settings.storeWebAddress = "https://store.example";
+    settings.appStoreAddress = "https://store.example";
     settings.developerPageAddress = "https://store.example/developer";
     settings.packageIdentifier = "com.example.tram";
     return settings;

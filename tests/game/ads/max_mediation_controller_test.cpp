@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/economy/store_manager.h"
 #include "game/flow/game_play.h"
 #include "game/saved/keys.h"
+#include "platform/core/trace.h"
 #include "platform/prefs/prefs_access.h"
 #include "tests/game/ads/ads_fixture.h"
 
@@ -290,26 +291,21 @@ TEST(RewardDispatch, AVideoThatCannotBeShownSaysSoOnTheNoticePanel) {
 }
 
 TEST(MediationController, TracesTheBannerShownOnceWhenItFirstAppearsOnScreen) {
-    const std::string path = ::testing::TempDir() + "/tram-banner-trace.jsonl";
+    AdWorld ads(4000, kOnline);
+    const auto trace = std::make_shared<platform::MemoryTraceSink>();
+    ads.world.trace().AddSink(trace);
+    ads.Run(0.3f);
+    ads.Initialize();  // the banner is created and shown, with no creative yet
+    ads.facade->ShowBanner();
+    ads.ads.CompleteLoad(ads.units().banner);
+    ads.Frame();
+    ads.facade->ShowBanner();  // already on screen
+    ads.facade->HideBanner();
+    ads.facade->ShowBanner();  // on screen again
     std::vector<std::string> shown;
-    {
-        AdWorld ads(4000, kOnline);
-        ASSERT_TRUE(ads.world.trace().Open(path));
-        ads.Run(0.3f);
-        ads.Initialize();  // the banner is created and shown, with no creative yet
-        ads.facade->ShowBanner();
-        ads.ads.CompleteLoad(ads.units().banner);
-        ads.Frame();
-        ads.facade->ShowBanner();  // already on screen
-        ads.facade->HideBanner();
-        ads.facade->ShowBanner();  // on screen again
-        std::ifstream in(path);
-        for (std::string line; std::getline(in, line);) {
-            const auto event = nlohmann::json::parse(line);
-            if (event.value("event", "") == "ad_shown")
-                shown.push_back(event.value("kind", "") + "/" + event.value("placement", ""));
-        }
-    }
+    for (const auto& event : trace->Events())
+        if (event.value("event", "") == "ad_shown")
+            shown.push_back(event.value("kind", "") + "/" + event.value("placement", ""));
     EXPECT_EQ(shown, (std::vector<std::string>{"banner/Banner", "banner/Banner"}));
 }
 

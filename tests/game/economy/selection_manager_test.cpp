@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +15,7 @@
 #include "game/flow/game_play.h"
 #include "game/saved/keys.h"
 #include "platform/core/log.h"
+#include "platform/core/trace.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs_access.h"
@@ -66,7 +64,7 @@ struct Garage {
     GameObject& gamePanel = Object("game panel");
     GameObject& garagePanel = Object("garage panel");
     GameObject& mainCamera = Object("main camera", false);
-    StoreManager& store = Add<StoreManager>("wallet");
+    StoreManager& wallet = Add<StoreManager>("wallet");
     CameraFollow& rig = Add<CameraFollow>("rig");
     GameObject& managerObject = Object("selection manager", false);
     SelectionManager& garage = managerObject.AddComponent<SelectionManager>();
@@ -303,11 +301,10 @@ TEST(SelectionManager, BuyingNeedsTheFullPriceAndLeavesTheTramToBeSelected) {
         int coins;
         bool bought;
     };
-    const auto tracePath = std::filesystem::temp_directory_path() /
-                           ("tram-garage-trace-" + std::to_string(::getpid()) + ".jsonl");
     for (const Case& c : {Case{1000, true}, Case{999, false}}) {
         Garage garage;
-        garage.world.trace().Open(tracePath.string());
+        const auto trace = std::make_shared<platform::MemoryTraceSink>();
+        garage.world.trace().AddSink(trace);
         garage.prefs.SetInt(key::coinsIndex, c.coins);
         garage.Start();
         auto& g = garage.garage;
@@ -330,23 +327,20 @@ TEST(SelectionManager, BuyingNeedsTheFullPriceAndLeavesTheTramToBeSelected) {
         EXPECT_EQ(garage.garagePanel.activeSelf(), !c.bought) << c.coins;
         EXPECT_EQ(g.tramBuyParticles->isPlaying(), c.bought) << c.coins;
         EXPECT_EQ(g.glowParticles->activeSelf(), c.bought) << c.coins;
-        EXPECT_EQ(garage.store.totalCoins, c.bought ? 0 : c.coins) << c.coins;
+        EXPECT_EQ(garage.wallet.totalCoins, c.bought ? 0 : c.coins) << c.coins;
         EXPECT_EQ(garage.prefs.GetInt(key::TramIndex), 0) << "a purchase does not select";
         garage.Run(0.6f);
         EXPECT_EQ(g.tramSelectionCam->fieldOfView, c.bought ? 45.0f : 55.0f) << c.coins;
 
-        std::ifstream in(tracePath);
         std::vector<nlohmann::json> bought;
-        for (std::string line; std::getline(in, line);)
-            if (auto event = nlohmann::json::parse(line); event["event"] == "tram_bought")
-                bought.push_back(event);
+        for (auto& event : trace->Events())
+            if (event["event"] == "tram_bought") bought.push_back(std::move(event));
         ASSERT_EQ(bought.size(), c.bought ? 1u : 0u) << c.coins;
         if (c.bought) {
             EXPECT_EQ(bought[0]["index"], 1);
             EXPECT_EQ(bought[0]["price"], 1000);
         }
     }
-    std::filesystem::remove(tracePath);
 }
 
 TEST(SelectionManager, ThePurchaseZoomAndEffectsEndThroughTheirButtons) {

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "game/economy/store_manager.h"
 #include "game/flow/game_play.h"
 #include "game/saved/keys.h"
+#include "platform/core/trace.h"
 #include "platform/device/device.h"
 #include "platform/prefs/prefs_access.h"
 #include "platform/scene/service.h"
@@ -37,8 +36,7 @@ platform::GameObject& InactiveObject(platform::World& world, const char* name) {
 struct Wallet {
     platform::Device device{
         platform::DeviceOverrides{4096, platform::NetworkReachability::NotReachable, false}};
-    std::filesystem::path tracePath = std::filesystem::temp_directory_path() /
-                                      ("tram-wallet-trace-" + std::to_string(::getpid()) + ".jsonl");
+    std::shared_ptr<platform::MemoryTraceSink> trace = std::make_shared<platform::MemoryTraceSink>();
     platform::World world;
     platform::PrefsStore& prefs = world.System<platform::Prefs>().store();
     // The flow controller only holds the notice panel and the button: its own hooks never run.
@@ -56,7 +54,7 @@ struct Wallet {
 
     Wallet() {
         platform::ServiceOf<platform::Device>(world).Attach(device);
-        world.trace().Open(tracePath.string());
+        world.trace().AddSink(trace);
         GamePlay::instance = game.Self();
         game._rewardedVideoPanel = warningPanel.AsRef();
         game._WarningTxt = warning.Self();
@@ -65,25 +63,23 @@ struct Wallet {
         warningPanel.SetActive(false);
         winPanel.SetActive(false);
     }
-    ~Wallet() { std::filesystem::remove(tracePath); }
 
     // Wired and started, as at a scene load.
     StoreManager& Start() {
-        auto& store = walletObject.AddComponent<StoreManager>();
-        store.coinsText = {menuCoins.Self(), garageCoins.Self()};
-        store.levelCompleteCoinsText = rewardLabel.Self();
+        auto& manager = walletObject.AddComponent<StoreManager>();
+        manager.coinsText = {menuCoins.Self(), garageCoins.Self()};
+        manager.levelCompleteCoinsText = rewardLabel.Self();
         world.Step(kDt);
-        return store;
+        return manager;
     }
     void Run(float seconds) {
         for (int i = 0, frames = static_cast<int>(std::lround(seconds / kDt)); i < frames; ++i)
             world.Step(kDt);
     }
     std::vector<nlohmann::json> Events(const std::string& name) const {
-        std::ifstream in(tracePath);
         std::vector<nlohmann::json> found;
-        for (std::string line; std::getline(in, line);)
-            if (auto event = nlohmann::json::parse(line); event["event"] == name) found.push_back(event);
+        for (auto& event : trace->Events())
+            if (event["event"] == name) found.push_back(std::move(event));
         return found;
     }
 };
@@ -129,13 +125,13 @@ TEST(StoreManager, StartUpLoadsTheRewardAndTheBalanceAndShowsItOnEveryLabel) {
         }
         platform::testing::ToldStates told(
             wallet.prefs, {std::string(key::LevelCompleteCoins), std::string(key::coinsIndex)});
-        StoreManager& store = wallet.Start();
+        StoreManager& manager = wallet.Start();
         EXPECT_TRUE(told.OnlyTheWholeAction()) << c.name << ": the start-up's writes are one save";
-        EXPECT_EQ(StoreManager::instance.get(), &store) << c.name;
+        EXPECT_EQ(StoreManager::instance.get(), &manager) << c.name;
         EXPECT_TRUE(wallet.prefs.HasKey(key::coinsIndex)) << c.name;
         EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), c.expectedCoins) << c.name;
         EXPECT_EQ(wallet.prefs.GetInt(key::LevelCompleteCoins), c.expectedReward) << c.name;
-        EXPECT_EQ(store.totalCoins, c.expectedCoins) << c.name;
+        EXPECT_EQ(manager.totalCoins, c.expectedCoins) << c.name;
         EXPECT_EQ(wallet.menuCoins.text, c.shown) << c.name;
         EXPECT_EQ(wallet.garageCoins.text, c.shown) << c.name;
     }
@@ -158,12 +154,12 @@ TEST(StoreManager, TheLevelRewardGrowsAtTheCompletionsSixElevenSixteen) {
         Wallet wallet;
         wallet.prefs.SetInt(key::LevelCompleteCoins, c.rewardBefore);
         wallet.prefs.SetInt(key::coinsIndex, 100);
-        StoreManager& store = wallet.Start();
+        StoreManager& manager = wallet.Start();
         wallet.prefs.SetInt(key::LevelIndex, c.levelIndex < 0 ? c.completed : c.levelIndex);
         wallet.prefs.SetInt(key::LevelCompleteFailNo, c.completed);
-        store.EarnLevelReward();
-        EXPECT_EQ(store.levelCompleteCOins, c.expected) << c.completed;
-        EXPECT_EQ(store.doubleCoins, c.expected) << c.completed;
+        manager.EarnLevelReward();
+        EXPECT_EQ(manager.levelCompleteCOins, c.expected) << c.completed;
+        EXPECT_EQ(manager.doubleCoins, c.expected) << c.completed;
         EXPECT_EQ(wallet.prefs.GetInt(key::LevelCompleteCoins), c.expected) << c.completed;
         EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), 100 + c.expected) << c.completed;
         const auto paid = wallet.Events("coins_paid");
@@ -176,12 +172,12 @@ TEST(StoreManager, TheLevelRewardGrowsAtTheCompletionsSixElevenSixteen) {
 TEST(StoreManager, TheRewardCountsUpOnceTheWinPanelShowsAndTheBalanceLabelsWaitForARefresh) {
     Wallet wallet;
     wallet.prefs.SetInt(key::coinsIndex, 40);
-    StoreManager& store = wallet.Start();
+    StoreManager& manager = wallet.Start();
     wallet.rewardLabel.text = "-";
-    store.EarnLevelReward();
+    manager.EarnLevelReward();
     EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), 540) << "paid at the finish, before the panel";
     EXPECT_EQ(wallet.rewardLabel.text, "-");
-    store.LevelCompleteCoins();
+    manager.LevelCompleteCoins();
     wallet.Run(1.0f);
     EXPECT_EQ(wallet.rewardLabel.text, "-") << "the count waits for its hidden label";
 
@@ -198,24 +194,24 @@ TEST(StoreManager, TheRewardCountsUpOnceTheWinPanelShowsAndTheBalanceLabelsWaitF
     EXPECT_EQ(wallet.rewardLabel.text, "500");
     EXPECT_EQ(wallet.menuCoins.text, "40");
     EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), 540) << "the panel pays nothing more";
-    store.CoinsUpdate();
+    manager.CoinsUpdate();
     EXPECT_EQ(wallet.menuCoins.text, "540");
 }
 
 TEST(StoreManager, TheDoubledRewardPaysOnceMoreAndCountsFromTheRewardToTheDouble) {
     Wallet wallet;
     wallet.prefs.SetInt(key::LevelCompleteCoins, 1000);
-    StoreManager& store = wallet.Start();
+    StoreManager& manager = wallet.Start();
     wallet.winPanel.SetActive(true);
-    store.EarnLevelReward();
-    store.LevelCompleteCoins();
+    manager.EarnLevelReward();
+    manager.LevelCompleteCoins();
     wallet.Run(2.0f);
     ASSERT_EQ(wallet.rewardLabel.text, "1000");
     ASSERT_EQ(wallet.prefs.GetInt(key::coinsIndex), 1000);
 
-    store._DoubleRewardADDedAfterWatchVideo();
+    manager._DoubleRewardADDedAfterWatchVideo();
     EXPECT_EQ(wallet.rewardLabel.text, "2000");
-    EXPECT_EQ(store.doubleCoins, 2000);
+    EXPECT_EQ(manager.doubleCoins, 2000);
     EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), 2000);
     EXPECT_FALSE(wallet.doubleButton.interactable);
     wallet.Run(0.02f);
@@ -235,11 +231,11 @@ TEST(StoreManager, TheCoinBonusDependsOnTheLevelIndex) {
     for (const Case& c : {Case{0, 200}, Case{10, 250}, Case{49, 445}, Case{50, 500}, Case{-4, 200}}) {
         Wallet wallet;
         wallet.prefs.SetInt(key::coinsIndex, 7);
-        StoreManager& store = wallet.Start();
+        StoreManager& manager = wallet.Start();
         wallet.prefs.SetInt(key::LevelIndex, c.levelIndex);
-        store.StoreRewardAfterWatchVideo();
+        manager.StoreRewardAfterWatchVideo();
         EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), 7 + c.bonus) << c.levelIndex;
-        EXPECT_EQ(store.totalCoins, 7 + c.bonus) << c.levelIndex;
+        EXPECT_EQ(manager.totalCoins, 7 + c.bonus) << c.levelIndex;
         EXPECT_EQ(wallet.menuCoins.text, std::to_string(7 + c.bonus)) << c.levelIndex;
     }
 }
@@ -247,8 +243,8 @@ TEST(StoreManager, TheCoinBonusDependsOnTheLevelIndex) {
 TEST(StoreManager, ABalanceNearTheLimitSaturatesInsteadOfWrapping) {
     Wallet wallet;
     wallet.prefs.SetInt(key::coinsIndex, kMax - 100);
-    StoreManager& store = wallet.Start();
-    store.StoreRewardAfterWatchVideo();
+    StoreManager& manager = wallet.Start();
+    manager.StoreRewardAfterWatchVideo();
     EXPECT_EQ(wallet.prefs.GetInt(key::coinsIndex), kMax);
 }
 
@@ -271,8 +267,8 @@ TEST(StoreManager, RequestsAskForTheirVideoOnlineAndShowTheNoConnectionNoticeOff
             if (online)
                 wallet.device.SetNetworkReachability(
                     platform::NetworkReachability::ReachableViaLocalAreaNetwork);
-            StoreManager& store = wallet.Start();
-            (store.*c.request)();
+            StoreManager& manager = wallet.Start();
+            (manager.*c.request)();
             EXPECT_EQ(*c.flag, online) << c.placement;
             EXPECT_EQ(StoreManager::_doubleRewardADD || StoreManager::_StoreDoubleRewardADD, online)
                 << c.placement;

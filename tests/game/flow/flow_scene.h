@@ -1,13 +1,12 @@
 #pragma once
 // A small game scene for the flow's tests: the controller with every panel it holds, a tram on a
 // straight track with its level-end components, a train standing aside, the camera rig, the wallet,
-// the ad facade and the scene loader, wired by hand. The run's trace goes to a file the test reads.
+// the ad facade and the scene loader, wired by hand. The test reads the run's trace from memory.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +24,7 @@
 #include "game/flow/level_fail.h"
 #include "game/flow/panel_trace.h"
 #include "game/saved/keys.h"
+#include "platform/core/trace.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
@@ -64,9 +64,7 @@ public:
     int vibrations = 0;
 
     explicit FlowScene(float countdownSeconds = 3.0f) {
-        tracePath_ = ::testing::TempDir() + "flow_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl";
-        world.trace().Open(tracePath_);
+        world.trace().AddSink(trace_);
         device.SetTrace(&world.trace());
         device.SetRumbleHook([this] { ++vibrations; });
         platform::ServiceOf<platform::Device>(world).Attach(device);
@@ -115,13 +113,7 @@ public:
 
     // ---- the trace
 
-    std::vector<nlohmann::json> Trace() const {
-        std::vector<nlohmann::json> lines;
-        std::ifstream in(tracePath_);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(nlohmann::json::parse(line));
-        return lines;
-    }
+    std::vector<nlohmann::json> Trace() const { return trace_->Events(); }
     std::vector<nlohmann::json> Events(const std::string& name) const {
         std::vector<nlohmann::json> found;
         for (auto& line : Trace())
@@ -302,7 +294,7 @@ private:
         loader.slider = With<platform::Slider>("Loading slider");
     }
 
-    std::string tracePath_;
+    std::shared_ptr<platform::MemoryTraceSink> trace_ = std::make_shared<platform::MemoryTraceSink>();
     std::map<std::string, GameObject*> panels_;
     GameObject* garage_ = nullptr;
 };

@@ -19,7 +19,7 @@ namespace {
 
 struct RatingPanel {
     RatingPanel() {
-        settings.storeWebAddress = "https://store.example";
+        settings.appStoreAddress = "https://store.example";
         device.SetPackageIdentifier("com.example.tram");
         device.SetUrlLauncher([this](const std::string& url) {
             opened.push_back(url);
@@ -73,7 +73,7 @@ TEST(RateUs, ASavedRatingBeyondTheMarkersShowsThemAll) {
     EXPECT_EQ(panel.Shown(*panel.Build()), 5);
 }
 
-TEST(RateUs, FourOrFiveStarsOpenTheStorePageFewerAreThanked) {
+TEST(RateUs, FourOrFiveStarsOpenTheAppStorePageFewerAreThanked) {
     for (const int stars : {0, 3, 4, 5}) {
         RatingPanel panel;
         auto rate = panel.Build();

@@ -24,7 +24,7 @@ json ValidSettings() {
           {"rewarded", "0123456789abcde0"},
           {"banner", "0123456789abcde1"},
           {"appOpen", "0123456789abcde2"}}},
-        {"storeWebAddress", "https://store.example.org"},
+        {"appStoreAddress", "https://store.example.org"},
         {"developerPageAddress", "https://store.example.org/developer?id=Tram+Studio"},
         {"packageIdentifier", "com.example.tram_game"},
         {"adNetwork", {{"fillRate", 0.5}, {"latencySeconds", {{"min", 0.1}, {"max", 0.4}}}, {"seed", 7}}},
@@ -41,7 +41,7 @@ TEST(BuildSettings, TheShippedFileLoads) {
 TEST(BuildSettings, ReadsEveryField) {
     BuildSettings settings = ParseBuildSettings(ValidSettings().dump(), "settings.json");
     EXPECT_EQ(settings.adUnits.appOpen, "0123456789abcde2");
-    EXPECT_EQ(settings.storeWebAddress, "https://store.example.org");
+    EXPECT_EQ(settings.appStoreAddress, "https://store.example.org");
     EXPECT_FLOAT_EQ(settings.adNetwork.fillRate, 0.5f);
     EXPECT_FLOAT_EQ(settings.adNetwork.latencyMaxSeconds, 0.4f);
     EXPECT_EQ(settings.adNetwork.seed, 7u);
@@ -68,10 +68,10 @@ TEST(BuildSettings, ABadFieldStopsWithAMessageNamingFileAndField) {
         {[](json& s) { s["adUnits"].erase("appOpen"); }, "adUnits.appOpen: missing"},
         {[](json& s) { s["adUnits"]["rewardd"] = "0123456789abcdef"; }, "adUnits.rewardd: unknown field"},
         {[](json& s) { s["adUnits"] = "0123456789abcdef"; }, "adUnits: expected an object"},
-        {[](json& s) { s["storeWebAddress"] = "http://store.example.org"; },
-         "storeWebAddress: expected https://"},
-        {[](json& s) { s["storeWebAddress"] = "https://store.example.org/"; },
-         "storeWebAddress: expected https://"},
+        {[](json& s) { s["appStoreAddress"] = "http://store.example.org"; },
+         "appStoreAddress: expected https://"},
+        {[](json& s) { s["appStoreAddress"] = "https://store.example.org/"; },
+         "appStoreAddress: expected https://"},
         {[](json& s) { s["developerPageAddress"] = "javascript:alert(1)"; },
          R"~(developerPageAddress: expected an https:// address with a host, got "javascript:alert(1)")~"},
         {[](json& s) { s["developerPageAddress"] = "https://exa mple.org/dev"; },
@@ -91,15 +91,15 @@ TEST(BuildSettings, ABadFieldStopsWithAMessageNamingFileAndField) {
          "adNetwork.latencySeconds.max: expected a number from 0 to 60, got 1e+308"},
         {[](json& s) { s["adNetwork"]["latencySeconds"]["max"] = UINT64_MAX; },
          "adNetwork.latencySeconds.max: expected a number from 0 to 60, got 18446744073709551615"},
-        {[](json& s) { s["storeWebAddress"] = "https://store.example.org" + std::string(600, 'g'); },
-         "storeWebAddress: expected at most 512 characters, got 625"},
+        {[](json& s) { s["appStoreAddress"] = "https://store.example.org" + std::string(600, 'g'); },
+         "appStoreAddress: expected at most 512 characters, got 625"},
         {[](json& s) { s["adNetwork"]["latencySeconds"]["max"] = 0.05; },
          "adNetwork.latencySeconds.max: expected at least min (0.1), got 0.05"},
         {[](json& s) { s["adNetwork"]["seed"] = -3; },
          "adNetwork.seed: expected a whole number of 0 or more, got -3"},
         {[](json& s) { s["adNetwork"].erase("seed"); }, "adNetwork.seed: missing"},
         {[](json& s) { s["storeUrl"] = "https://x.org"; },
-         "assets/settings.json: storeUrl: unknown field (known: sdkKey, adUnits, storeWebAddress"},
+         "assets/settings.json: storeUrl: unknown field (known: sdkKey, adUnits, appStoreAddress"},
     };
     for (const auto& c : cases) {
         json settings = ValidSettings();

@@ -22,7 +22,7 @@ struct Slide {
 
     explicit Slide(Ease ease = Ease::Linear, float delay = 0.0f) {
         world.Build([&] {
-            tween = &world.CreateObject("StoreButton").AddComponent<PositionTween>();
+            tween = &world.CreateObject("GarageButton").AddComponent<PositionTween>();
             tween->from = Vec3(-10.0f, 0.0f, 0.0f);
             tween->to = Vec3(0.0f, 0.0f, 0.0f);
             tween->duration = 1.0f;

@@ -1,4 +1,4 @@
-#include "content/game_scene/scene_parts.h"
+#include "content/game_scene/scene_wiring.h"
 
 #include "game/flow/panel_trace.h"
 #include "game/settings/panel_appear.h"
@@ -8,11 +8,11 @@ namespace content::game_scene {
 
 using platform::TextAnchor;
 
-void ClickSound(platform::Button& button, const SceneParts& parts) {
+void ClickSound(platform::Button& button, const SceneWiring& wiring) {
     // Every button that clicks also gives under the finger.
     if (!button.gameObject().GetComponent<game::PressBounce>())
         button.gameObject().AddComponent<game::PressBounce>();
-    WIRE_OPERATION_WITH(button, SoundManager, parts.sound, buttonClickSound, kClickSound);
+    WIRE_OPERATION_WITH(button, SoundManager, wiring.sound, buttonClickSound, kClickSound);
 }
 
 void SetActiveOnClick(platform::Button& button, Ref<GameObject> target, bool active) {
@@ -23,8 +23,8 @@ void NameOperation(platform::Button& button, std::string operation) {
     button.AddHandler(std::move(operation), [] {});
 }
 
-void ReloadGameSceneOnClick(platform::Button& button, const SceneParts& parts) {
-    WIRE_OPERATION_WITH(button, LevelLoader, parts.loader, LoadLevel, 1);
+void ReloadGameSceneOnClick(platform::Button& button, const SceneWiring& wiring) {
+    WIRE_OPERATION_WITH(button, LevelLoader, wiring.loader, LoadLevel, 1);
 }
 
 void TracePanel(GameObject& panel, std::string fieldName) {

@@ -1,6 +1,6 @@
 #pragma once
-// The kinds of run of the `tram` program that draw, each returning the program's exit code as the
-// headless ones do (play/runs.h).
+// The modes of the `tram` program that draw, each returning the program's exit code as the
+// headless ones do (play/modes.h).
 
 #include "desktop/options.h"
 

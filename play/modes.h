@@ -1,5 +1,5 @@
 #pragma once
-// The headless kinds of run the `tram` program makes, each returning the program's exit code: 0 done, 1 the
+// The headless modes of the `tram` program, each returning the program's exit code: 0 done, 1 the
 // run failed (the message says why), 2 the command line asked for something that cannot be.
 
 #include <filesystem>

@@ -1,17 +1,17 @@
-#include "platform/scene/component_pool.h"
+#include "platform/core/slab_pool.h"
 
 #include <array>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TRAM_POOL_COMPONENTS 0
+#define TRAM_POOL_SLABS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TRAM_POOL_COMPONENTS 0
+#define TRAM_POOL_SLABS 0
 #endif
 #endif
-#ifndef TRAM_POOL_COMPONENTS
-#define TRAM_POOL_COMPONENTS 1
+#ifndef TRAM_POOL_SLABS
+#define TRAM_POOL_SLABS 1
 #endif
 
 namespace platform::detail {
@@ -48,8 +48,8 @@ std::size_t ClassOf(std::size_t size) {
 
 }  // namespace
 
-void* AllocateComponent(std::size_t size) {
-    if (!TRAM_POOL_COMPONENTS || size == 0 || size > kLargest) return ::operator new(size);
+void* AllocateFromSlabs(std::size_t size) {
+    if (!TRAM_POOL_SLABS || size == 0 || size > kLargest) return ::operator new(size);
     Pool& pool = ThePool();
     SizeClass& sizeClass = pool.classes[ClassOf(size)];
     if (FreeSlot* slot = sizeClass.free) {
@@ -67,9 +67,9 @@ void* AllocateComponent(std::size_t size) {
     return memory;
 }
 
-void FreeComponent(void* memory, std::size_t size) noexcept {
+void FreeToSlabs(void* memory, std::size_t size) noexcept {
     if (!memory) return;
-    if (!TRAM_POOL_COMPONENTS || size == 0 || size > kLargest) {
+    if (!TRAM_POOL_SLABS || size == 0 || size > kLargest) {
         ::operator delete(memory);
         return;
     }

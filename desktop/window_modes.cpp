@@ -1,4 +1,4 @@
-// The runs that draw: play in a window (with the idle demo and F9 replays), the attract demo of a
+// The modes that draw: play in a window (with the idle demo and F9 replays), the attract demo of a
 // machine without a display, and replays, which play headless or in a window.
 
 #include <atomic>
@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "content/boot_scene.h"
-#include "desktop/window_runs.h"
+#include "desktop/window_modes.h"
 #include "game/economy/store_manager.h"
 #include "game/economy/text_counter.h"
 #include "game/flow/game_play.h"
@@ -29,7 +29,7 @@
 #include "platform/backend/sdl/window_key.h"
 #include "platform/input/input.h"
 #include "play/app.h"
-#include "play/runs.h"
+#include "play/modes.h"
 
 namespace desktop {
 
@@ -308,10 +308,10 @@ namespace {
 // A loss has nothing to count.
 bool RewardCounted(const LevelReport& report) {
     if (!report.won) return true;
-    const auto& store = game::StoreManager::instance;
-    if (!store || !store->levelCompleteCoinsText) return true;
-    const platform::Text& label = *store->levelCompleteCoinsText;
-    return label.gameObject().activeInHierarchy() && label.text == std::to_string(store->doubleCoins) &&
+    const auto& wallet = game::StoreManager::instance;
+    if (!wallet || !wallet->levelCompleteCoinsText) return true;
+    const platform::Text& label = *wallet->levelCompleteCoinsText;
+    return label.gameObject().activeInHierarchy() && label.text == std::to_string(wallet->doubleCoins) &&
            !label.gameObject().GetComponent<game::TextPlayer>();
 }
 

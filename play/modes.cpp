@@ -1,4 +1,4 @@
-#include "play/runs.h"
+#include "play/modes.h"
 
 #include <filesystem>
 #include <iostream>

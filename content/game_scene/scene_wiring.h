@@ -1,6 +1,6 @@
 #pragma once
-// What every builder of the game scene shares: the UI kit, the options, the trams, and the
-// components the scene's controls call, made first so that each builder can wire its buttons.
+// What every builder of the game scene wires its controls with: the UI kit, the trams, the canvas,
+// and the components the controls call, made first so that each builder can wire its buttons.
 
 #include <string>
 #include <vector>
@@ -33,14 +33,14 @@ using platform::Ref;
 using platform::Transform;
 using platform::Vec2;
 
-struct SceneParts {
+struct SceneWiring {
     UiKit& kit;
     const std::vector<TramData>& trams;
     Transform& canvas;  // the game's canvas
 
     Ref<game::GamePlay> gamePlay;
     Ref<game::SelectionManager> selection;
-    Ref<game::StoreManager> store;
+    Ref<game::StoreManager> storeManager;
     Ref<game::MaterialColorChanger> themes;
     Ref<game::LevelLoader> loader;
     Ref<game::MusicManager> music;
@@ -52,7 +52,7 @@ struct SceneParts {
 // ---- wiring controls (every button plays the click, then does its work)
 
 // "SoundManager.buttonClickSound" with the click's placement.
-void ClickSound(platform::Button& button, const SceneParts& parts);
+void ClickSound(platform::Button& button, const SceneWiring& wiring);
 // "GameObject.SetActive": shows or hides `target`.
 void SetActiveOnClick(platform::Button& button, Ref<GameObject> target, bool active);
 // A button that only shows and hides panels still has an operation of its own ("SettingsPanel.Close"),
@@ -60,7 +60,7 @@ void SetActiveOnClick(platform::Button& button, Ref<GameObject> target, bool act
 void NameOperation(platform::Button& button, std::string operation);
 // "LevelLoader.LoadLevel" with the game scene: the buttons whose own handlers only set the time
 // scale need it to bring the game scene back.
-void ReloadGameSceneOnClick(platform::Button& button, const SceneParts& parts);
+void ReloadGameSceneOnClick(platform::Button& button, const SceneWiring& wiring);
 // A panel as the flow controller holds it: traced under the name of the field that holds it.
 void TracePanel(GameObject& panel, std::string fieldName);
 
