@@ -132,13 +132,16 @@ void Animator::AddTransition(std::string_view from, AnimatorTransition transitio
 
 void Animator::Bind() {
     bound_ = true;
-    targets_.clear();
+    // A pooled object's animator binds again at every enable: the targets of the last binding are
+    // written over in place, so that their paths keep their storage.
+    size_t bound = 0;
     for (auto& state : states_) {
         state.curveTargets.clear();
         for (const auto& curve : state.clip.transformCurves()) {
-            auto known = std::find_if(targets_.begin(), targets_.end(),
-                                      [&](const Target& t) { return t.path == curve.path; });
-            if (known != targets_.end()) {
+            const auto end = targets_.begin() + static_cast<std::ptrdiff_t>(bound);
+            auto known =
+                std::find_if(targets_.begin(), end, [&](const Target& t) { return t.path == curve.path; });
+            if (known != end) {
                 state.curveTargets.push_back(static_cast<int>(known - targets_.begin()));
                 continue;
             }
@@ -151,16 +154,16 @@ void Animator::Bind() {
             if (!found)
                 LogWarning("Animator on '", gameObject().name(), "': clip '", state.clip.name, "' animates '",
                            curve.path, "', which is not below the object");
-            Target target;
-            target.path = curve.path;
-            if (found) {
-                target.transform = found->gameObject().TransformRef();
-                target.euler = EulerOf(found->localRotation);
-            }
-            targets_.push_back(std::move(target));
-            state.curveTargets.push_back(static_cast<int>(targets_.size() - 1));
+            if (bound == targets_.size()) targets_.emplace_back();
+            Target& target = targets_[bound];
+            target.path.assign(curve.path);
+            target.transform = found ? found->gameObject().TransformRef() : Ref<Transform>();
+            target.euler = found ? EulerOf(found->localRotation) : Vec3(0.0f);
+            target.eulerDirty = false;
+            state.curveTargets.push_back(static_cast<int>(bound++));
         }
     }
+    targets_.resize(bound);
 }
 
 // ---------------------------------------------------------------------------------------------------
