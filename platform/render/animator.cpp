@@ -105,6 +105,13 @@ void Animator::AddBool(std::string name, bool defaultValue) {
 void Animator::AddState(std::string name, AnimationClip clip) {
     if (name == kAnyState || FindState(name) >= 0) Fail("state name '" + name + "' is taken");
     states_.push_back({std::move(name), std::move(clip), {}, {}});
+    // Room for the binding now, while the scene is built: an animator first shown in the middle of a
+    // run binds without allocating.
+    states_.back().curveTargets.reserve(states_.back().clip.transformCurves().size());
+    size_t curves = 0;
+    for (const auto& state : states_)
+        curves += state.clip.transformCurves().size();
+    targets_.reserve(curves);
     if (entry_ < 0) entry_ = 0;
     bound_ = false;
 }
