@@ -139,15 +139,23 @@ void Animator::AddTransition(std::string_view from, AnimatorTransition transitio
 
 void Animator::Bind() {
     bound_ = true;
-    // A pooled object's animator binds again at every enable: the targets of the last binding are
-    // written over in place, so that their paths keep their storage.
+    // A pooled object's animator binds again at every enable: nothing here allocates once the states
+    // are added (their room is made then).
+    auto pathOf = [this](const Target& t) -> const std::string& {
+        return states_[static_cast<size_t>(t.state)]
+            .clip.transformCurves()[static_cast<size_t>(t.curve)]
+            .path;
+    };
     size_t bound = 0;
-    for (auto& state : states_) {
+    for (size_t s = 0; s < states_.size(); ++s) {
+        State& state = states_[s];
         state.curveTargets.clear();
-        for (const auto& curve : state.clip.transformCurves()) {
+        const auto& curves = state.clip.transformCurves();
+        for (size_t k = 0; k < curves.size(); ++k) {
+            const auto& curve = curves[k];
             const auto end = targets_.begin() + static_cast<std::ptrdiff_t>(bound);
             auto known =
-                std::find_if(targets_.begin(), end, [&](const Target& t) { return t.path == curve.path; });
+                std::find_if(targets_.begin(), end, [&](const Target& t) { return pathOf(t) == curve.path; });
             if (known != end) {
                 state.curveTargets.push_back(static_cast<int>(known - targets_.begin()));
                 continue;
@@ -163,7 +171,8 @@ void Animator::Bind() {
                            curve.path, "', which is not below the object");
             if (bound == targets_.size()) targets_.emplace_back();
             Target& target = targets_[bound];
-            target.path.assign(curve.path);
+            target.state = static_cast<int>(s);
+            target.curve = static_cast<int>(k);
             target.transform = found ? found->gameObject().TransformRef() : Ref<Transform>();
             target.euler = found ? EulerOf(found->localRotation) : Vec3(0.0f);
             target.eulerDirty = false;
