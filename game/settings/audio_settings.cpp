@@ -221,7 +221,7 @@ void SoundManager::buttonClickSound(int placement) {
         return;
     }
     const bool muted = !audioSource || audioSource->mute;
-    world().TraceEvent("sound", {{"placement", placement}, {"muted", muted}});
+    if (world().trace().IsOpen()) world().TraceEvent("sound", {{"placement", placement}, {"muted", muted}});
     if (audioSource && audioSource->isActiveAndEnabled()) audioSource->PlayOneShot(Sounds[placement]);
     if (MusicDuck::instance) MusicDuck::instance->Heard(placement, Sounds[placement]->length());
 }

@@ -101,6 +101,8 @@ void AudioSource::PushChanges() {
 }
 
 void AudioSource::TraceSound(const AudioClip& played, float gain) {
+    // The fields are built only for a trace that takes them: a sound plays in the middle of a frame.
+    if (!world().trace().IsOpen()) return;
     world().TraceEvent("sound", {{"clip", played.name()}, {"source", gameObject().name()}, {"volume", gain}});
 }
 

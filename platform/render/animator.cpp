@@ -105,6 +105,13 @@ void Animator::AddBool(std::string name, bool defaultValue) {
 void Animator::AddState(std::string name, AnimationClip clip) {
     if (name == kAnyState || FindState(name) >= 0) Fail("state name '" + name + "' is taken");
     states_.push_back({std::move(name), std::move(clip), {}, {}});
+    // Room for the binding now, while the scene is built: an animator first shown in the middle of a
+    // run binds without allocating.
+    states_.back().curveTargets.reserve(states_.back().clip.transformCurves().size());
+    size_t curves = 0;
+    for (const auto& state : states_)
+        curves += state.clip.transformCurves().size();
+    targets_.reserve(curves);
     if (entry_ < 0) entry_ = 0;
     bound_ = false;
 }
@@ -132,13 +139,24 @@ void Animator::AddTransition(std::string_view from, AnimatorTransition transitio
 
 void Animator::Bind() {
     bound_ = true;
-    targets_.clear();
-    for (auto& state : states_) {
+    // A pooled object's animator binds again at every enable: nothing here allocates once the states
+    // are added (their room is made then).
+    auto pathOf = [this](const Target& t) -> const std::string& {
+        return states_[static_cast<size_t>(t.state)]
+            .clip.transformCurves()[static_cast<size_t>(t.curve)]
+            .path;
+    };
+    size_t bound = 0;
+    for (size_t s = 0; s < states_.size(); ++s) {
+        State& state = states_[s];
         state.curveTargets.clear();
-        for (const auto& curve : state.clip.transformCurves()) {
-            auto known = std::find_if(targets_.begin(), targets_.end(),
-                                      [&](const Target& t) { return t.path == curve.path; });
-            if (known != targets_.end()) {
+        const auto& curves = state.clip.transformCurves();
+        for (size_t k = 0; k < curves.size(); ++k) {
+            const auto& curve = curves[k];
+            const auto end = targets_.begin() + static_cast<std::ptrdiff_t>(bound);
+            auto known =
+                std::find_if(targets_.begin(), end, [&](const Target& t) { return pathOf(t) == curve.path; });
+            if (known != end) {
                 state.curveTargets.push_back(static_cast<int>(known - targets_.begin()));
                 continue;
             }
@@ -151,16 +169,17 @@ void Animator::Bind() {
             if (!found)
                 LogWarning("Animator on '", gameObject().name(), "': clip '", state.clip.name, "' animates '",
                            curve.path, "', which is not below the object");
-            Target target;
-            target.path = curve.path;
-            if (found) {
-                target.transform = found->gameObject().TransformRef();
-                target.euler = EulerOf(found->localRotation);
-            }
-            targets_.push_back(std::move(target));
-            state.curveTargets.push_back(static_cast<int>(targets_.size() - 1));
+            if (bound == targets_.size()) targets_.emplace_back();
+            Target& target = targets_[bound];
+            target.state = static_cast<int>(s);
+            target.curve = static_cast<int>(k);
+            target.transform = found ? found->gameObject().TransformRef() : Ref<Transform>();
+            target.euler = found ? EulerOf(found->localRotation) : Vec3(0.0f);
+            target.eulerDirty = false;
+            state.curveTargets.push_back(static_cast<int>(bound++));
         }
     }
+    targets_.resize(bound);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -152,7 +152,9 @@ private:
         bool defaultValue;
     };
     struct Target {
-        std::string path;
+        // The first curve that named it (of states_[state]): its path, without a copy of its own.
+        int state = 0;
+        int curve = 0;
         Ref<Transform> transform;
         Vec3 euler{0.0f};  // the Euler angles the animator keeps, so unanimated axes hold their value
         bool eulerDirty = false;

@@ -31,20 +31,11 @@ const Transform::Composition& Transform::Composed() const {
         SameBits(c.position, localPosition) && SameBits(c.localRotation, localRotation) &&
         SameBits(c.localScale, localScale))
         return c;
-    return Recompose(parent);
+    return Restamp(parent);
 }
 
-const Transform::Composition& Transform::Recompose(const Composition* parent) const {
+const Transform::Composition& Transform::Restamp(const Composition* parent) const {
     Composition& c = composed_;
-    // translate × rotate × scale, written out: the rotation's columns scaled, the position last.
-    const glm::mat3 turn = glm::mat3_cast(localRotation);
-    Mat4 local(1.0f);
-    for (int column = 0; column < 3; ++column)
-        local[column] = Vec4(turn[column] * localScale[column], 0.0f);
-    local[3] = Vec4(localPosition, 1.0f);
-    c.matrix = parent ? parent->matrix * local : local;
-    c.rotation = parent ? parent->rotation * localRotation : localRotation;
-    c.scale = parent ? parent->scale * localScale : localScale;
     c.position = localPosition;
     c.localRotation = localRotation;
     c.localScale = localScale;
@@ -52,12 +43,32 @@ const Transform::Composition& Transform::Recompose(const Composition* parent) co
     c.parentVersion = parent ? parent->version : 0;
     ++c.version;
     c.valid = true;
+    c.filled = false;
     c.inverseValid = false;
     return c;
 }
 
+void Transform::Fill() const {
+    Composition& c = composed_;
+    const Composition* parent = nullptr;
+    if (parent_) {
+        if (!parent_->composed_.filled) parent_->Fill();
+        parent = &parent_->composed_;
+    }
+    // translate × rotate × scale, written out: the rotation's columns scaled, the position last.
+    const glm::mat3 turn = glm::mat3_cast(c.localRotation);
+    Mat4 local(1.0f);
+    for (int column = 0; column < 3; ++column)
+        local[column] = Vec4(turn[column] * c.localScale[column], 0.0f);
+    local[3] = Vec4(c.position, 1.0f);
+    c.matrix = parent ? parent->matrix * local : local;
+    c.rotation = parent ? parent->rotation * c.localRotation : c.localRotation;
+    c.scale = parent ? parent->scale * c.localScale : c.localScale;
+    c.filled = true;
+}
+
 const Mat4& Transform::WorldToLocalMatrix() const {
-    const Composition& c = Composed();
+    const Composition& c = Values();
     if (!c.inverseValid) {
         composed_.inverse = glm::inverse(c.matrix);
         composed_.inverseValid = true;
@@ -66,7 +77,7 @@ const Mat4& Transform::WorldToLocalMatrix() const {
 }
 
 Vec3 Transform::position() const {
-    return parent_ ? Vec3(parent_->Composed().matrix * Vec4(localPosition, 1.0f)) : localPosition;
+    return parent_ ? Vec3(parent_->Values().matrix * Vec4(localPosition, 1.0f)) : localPosition;
 }
 
 void Transform::SetPosition(Vec3 world) {
@@ -74,7 +85,7 @@ void Transform::SetPosition(Vec3 world) {
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? Composed().rotation : localRotation;
+    return parent_ ? Values().rotation : localRotation;
 }
 
 void Transform::SetRotation(Quat world) {
@@ -87,7 +98,7 @@ void Transform::SetPositionAndRotation(Vec3 world, Quat worldRotation) {
 }
 
 Vec3 Transform::lossyScale() const {
-    return parent_ ? Composed().scale : localScale;
+    return parent_ ? Values().scale : localScale;
 }
 
 void Transform::Rotate(Vec3 eulerDegrees, bool worldSpace) {
@@ -104,7 +115,7 @@ void Transform::LookAt(Vec3 worldTarget, Vec3 up) {
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
-    return Vec3(Composed().matrix * Vec4(local, 1.0f));
+    return Vec3(Values().matrix * Vec4(local, 1.0f));
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {

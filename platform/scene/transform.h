@@ -43,7 +43,7 @@ public:
     void Rotate(Vec3 eulerDegrees, bool worldSpace = false);
     void LookAt(Vec3 worldTarget, Vec3 up = kWorldUp);
 
-    Mat4 LocalToWorldMatrix() const { return Composed().matrix; }
+    Mat4 LocalToWorldMatrix() const { return Values().matrix; }
     // Changes whenever the world placement may have changed (this object's or an ancestor's values,
     // or the parent): a cheap test for whatever is computed from it.
     std::uint64_t PlacementVersion() const { return Composed().version; }
@@ -82,12 +82,15 @@ private:
     void RemoveFromSiblings();
 
     // The world values as last composed, and what they were composed from (first: every read
-    // compares those, and only a change reaches the matrices).
+    // compares those, and only a change reaches the matrices). A change stamps a new version at once
+    // and leaves the matrices until someone reads them: a physics step asks only whether a moving
+    // object moved, and its box needs no matrix.
     struct Composition {
         Vec3 position{0.0f};
         Quat localRotation = IdentityRotation();
         Vec3 localScale{1.0f};
         bool valid = false;
+        bool filled = false;  // rotation, scale and matrix are those of this version
         bool inverseValid = false;
         const Transform* parent = nullptr;
         std::uint64_t parentVersion = 0;
@@ -98,8 +101,17 @@ private:
         Mat4 matrix{1.0f};
         Mat4 inverse{1.0f};  // of matrix, once asked for
     };
+    // Current versions up the chain; the matrices may wait.
     const Composition& Composed() const;
-    [[gnu::noinline]] const Composition& Recompose(const Composition* parent) const;
+    [[gnu::noinline]] const Composition& Restamp(const Composition* parent) const;
+    // Current versions and matrices.
+    const Composition& Values() const {
+        const Composition& c = Composed();
+        if (!c.filled) Fill();
+        return c;
+    }
+    // After Composed(): every ancestor's stamp is current, so only the matrices are left to make.
+    [[gnu::noinline]] void Fill() const;
     const Mat4& WorldToLocalMatrix() const;
 
     // The live read-only scope's number, 0 outside one; main thread only, as the scene is.

@@ -1,6 +1,7 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <bit>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
@@ -20,6 +21,17 @@ template <typename T>
 std::uint32_t SlotAtEnd(const std::vector<T>& list) {
     return static_cast<std::uint32_t>(list.size());
 }
+
+void SetBit(std::vector<std::uint64_t>& bits, std::uint32_t slot, bool on) {
+    const std::uint64_t bit = std::uint64_t(1) << (slot % 64);
+    std::uint64_t& word = bits[slot / 64];
+    word = on ? word | bit : word & ~bit;
+}
+
+// After the list's last slot was added.
+void GrowBits(std::vector<std::uint64_t>& bits, size_t slots) {
+    if (bits.size() * 64 < slots) bits.push_back(0);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -30,6 +42,8 @@ World::World() {
     components_.reserve(2048);
     updateList_.reserve(2048);
     lateUpdateList_.reserve(2048);
+    updateRunnable_.reserve(32);
+    lateUpdateRunnable_.reserve(32);
     startQueue_.reserve(256);
     destroyQueue_.reserve(256);
     componentDestroyQueue_.reserve(64);
@@ -132,21 +146,53 @@ void World::RegisterComponent(Component& component) {
     components_.push_back(&component);
     component.updateSlot_ = static_cast<std::uint32_t>(updateList_.size());
     updateList_.push_back(&component);
+    GrowBits(updateRunnable_, updateList_.size());
     component.lateUpdateSlot_ = static_cast<std::uint32_t>(lateUpdateList_.size());
     lateUpdateList_.push_back(&component);
+    GrowBits(lateUpdateRunnable_, lateUpdateList_.size());
 }
 
 void World::RefreshRunnable(Component& c) {
     c.runnable_ = c.started_ && c.inEnabledState_ && !c.destroyed_;
+    // A slot left by a component without the hook may hold another one since the last compaction.
+    if (c.overridesUpdate_ && updateList_[c.updateSlot_] == &c)
+        SetBit(updateRunnable_, c.updateSlot_, c.runnable_);
+    if (c.overridesLateUpdate_ && lateUpdateList_[c.lateUpdateSlot_] == &c)
+        SetBit(lateUpdateRunnable_, c.lateUpdateSlot_, c.runnable_);
 }
 
 void World::Unschedule(Component& c, bool lateUpdate) {
     // Called once per pass from the base hook, while the entry is still in its list.
-    if (lateUpdate)
+    if (lateUpdate) {
         lateUpdateList_[c.lateUpdateSlot_] = nullptr;
-    else
+        SetBit(lateUpdateRunnable_, c.lateUpdateSlot_, false);
+    } else {
         updateList_[c.updateSlot_] = nullptr;
+        SetBit(updateRunnable_, c.updateSlot_, false);
+    }
     compaction_.updates = true;
+}
+
+template <typename F>
+void World::RunPass(const std::vector<Component*>& list, const std::vector<std::uint64_t>& runnable,
+                    F&& call) {
+    // In slot order, as a walk of the whole list: a hook may change which components run, and the
+    // words are read again after every call, so a slot is looked at when the walk reaches it; the list
+    // may grow meanwhile.
+    for (size_t w = 0; w < runnable.size(); ++w) {
+        if (runnable[w] == ~std::uint64_t(0)) {
+            // All 64 run (a scene of many live components): the flags alone decide, as they do below.
+            for (size_t i = w * 64; i < w * 64 + 64; ++i)
+                if (Component* c = list[i]; c && c->runnable_) call(c);
+            continue;
+        }
+        std::uint64_t pending = runnable[w];
+        while (pending != 0) {
+            const int bit = std::countr_zero(pending);
+            if (Component* c = list[w * 64 + static_cast<size_t>(bit)]; c && c->runnable_) call(c);
+            pending = bit == 63 ? 0 : runnable[w] & (~std::uint64_t(0) << (bit + 1));
+        }
+    }
 }
 
 size_t World::ObjectCount() const {
@@ -235,15 +281,14 @@ void World::Step(float unscaledDt) {
 
     RunStarts();
 
-    for (size_t i = 0; i < updateList_.size(); ++i)
-        if (Component* c = updateList_[i]; c && c->runnable_) SafeCall(*c, "Update", [c] { c->Update(); });
+    RunPass(updateList_, updateRunnable_,
+            [this](Component* c) { SafeCall(*c, "Update", [c] { c->Update(); }); });
 
     RunDelayedCalls();
     ResumeSequences(false);
 
-    for (size_t i = 0; i < lateUpdateList_.size(); ++i)
-        if (Component* c = lateUpdateList_[i]; c && c->runnable_)
-            SafeCall(*c, "LateUpdate", [c] { c->LateUpdate(); });
+    RunPass(lateUpdateList_, lateUpdateRunnable_,
+            [this](Component* c) { SafeCall(*c, "LateUpdate", [c] { c->LateUpdate(); }); });
 
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i]->PostLateUpdate(dt);
@@ -395,8 +440,14 @@ void World::DestroyComponentNow(Component& c) {
     c.destroyed_ = true;
     c.cell_->alive = false;
     c.runnable_ = false;
-    if (c.overridesUpdate_) updateList_[c.updateSlot_] = nullptr;
-    if (c.overridesLateUpdate_) lateUpdateList_[c.lateUpdateSlot_] = nullptr;
+    if (c.overridesUpdate_) {
+        updateList_[c.updateSlot_] = nullptr;
+        SetBit(updateRunnable_, c.updateSlot_, false);
+    }
+    if (c.overridesLateUpdate_) {
+        lateUpdateList_[c.lateUpdateSlot_] = nullptr;
+        SetBit(lateUpdateRunnable_, c.lateUpdateSlot_, false);
+    }
     // Its sequences and delayed calls go with its life cell: none runs again, and the end of the frame
     // clears them all in one pass.
     ClearSlot(startQueue_, c.startSlot_, &c);
@@ -455,6 +506,13 @@ void World::Compact() {
         std::erase(lateUpdateList_, nullptr);
         for (size_t i = 0; i < lateUpdateList_.size(); ++i)
             lateUpdateList_[i]->lateUpdateSlot_ = static_cast<std::uint32_t>(i);
+        auto rebuild = [](std::vector<std::uint64_t>& bits, const std::vector<Component*>& list) {
+            bits.assign((list.size() + 63) / 64, 0);
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i]->runnable_) bits[i / 64] |= std::uint64_t(1) << (i % 64);
+        };
+        rebuild(updateRunnable_, updateList_);
+        rebuild(lateUpdateRunnable_, lateUpdateList_);
     }
     scheduler_.Compact();
 }

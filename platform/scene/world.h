@@ -162,9 +162,12 @@ private:
 
     // What the Update and LateUpdate passes walk: the components whose class has the hook, in creation
     // order (a destroyed one leaves a null until the end of the frame). Whether each may run now is a
-    // flag beside its vtable pointer, so the test costs no extra cache miss.
+    // flag beside its vtable pointer, and a bit per slot besides: most components of a scene never run
+    // (inactive panels, parked cars), and a pass skips them 64 at a time.
     void RefreshRunnable(Component& component);
     void Unschedule(Component& component, bool lateUpdate);
+    template <typename F>
+    void RunPass(const std::vector<Component*>& list, const std::vector<std::uint64_t>& runnable, F&& call);
 
     void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
     void JoinSystems();
@@ -195,6 +198,8 @@ private:
     std::vector<Component*> components_;
     std::vector<Component*> updateList_;
     std::vector<Component*> lateUpdateList_;
+    std::vector<std::uint64_t> updateRunnable_;      // bit i: updateList_[i] is there and runnable
+    std::vector<std::uint64_t> lateUpdateRunnable_;  // the same for lateUpdateList_
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;

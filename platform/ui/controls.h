@@ -44,8 +44,10 @@ public:
 
     void OnPointerDown(const PointerEventData& event) override;
     void OnPointerUp(const PointerEventData& event) override;
-    void OnPointerEnter() override { hovered_ = true; }
-    void OnPointerExit() override { hovered_ = false; }
+    // The mouse pointer came over this control, or left it. Only controls hear of it (it shows them
+    // highlighted), so that the event system looks for the pointer's handler only near one.
+    virtual void OnPointerEnter() { hovered_ = true; }
+    virtual void OnPointerExit() { hovered_ = false; }
 
 protected:
     void OnEnable() override;

@@ -10,7 +10,7 @@ namespace {
 
 Component* OwnHandler(const GameObject& object) {
     for (const auto& c : object.components())
-        if (c->Cell()->alive && c->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(c.get()))
+        if (c->Cell()->alive && c->isActiveAndEnabled() && ui_tree::CastTo<PointerHandler>(c.get()))
             return c.get();
     return nullptr;
 }
@@ -211,13 +211,37 @@ void EventSystem::UpdateHover() {
     // Until the pointer has moved or pressed, its position is a default rather than a place.
     if (mouse != lastMouse_ || input_.touchCount() > 0) mouseKnown_ = true;
     lastMouse_ = mouse;
-    Ref<Component> now = mouseKnown_ ? HandlerAt(mouse) : Ref<Component>();
+    // Hover is the controls' alone: the whole UI is hit-tested only while a control is hovered or the
+    // pointer is on one's graphics (a finger held on the open screen costs a look at a few controls).
+    Ref<Selectable> now;
+    if (mouseKnown_ && (hovered_ || NearControl(mouse)))
+        if (Ref<Component> handler = HandlerAt(mouse))
+            if (auto* control = ui_tree::CastTo<Selectable>(handler.get()))
+                now = Ref<Selectable>(handler.Cell(), control);
     if (now == hovered_) return;
-    if (Component* old = hovered_.get())
-        world_.SafeCall(*old, "OnPointerExit", [&] { dynamic_cast<PointerHandler*>(old)->OnPointerExit(); });
+    if (Selectable* old = hovered_.get())
+        world_.SafeCall(*old, "OnPointerExit", [old] { old->OnPointerExit(); });
     hovered_ = now;
-    if (Component* c = now.get())
-        world_.SafeCall(*c, "OnPointerEnter", [&] { dynamic_cast<PointerHandler*>(c)->OnPointerEnter(); });
+    if (Selectable* c = now.get()) world_.SafeCall(*c, "OnPointerEnter", [c] { c->OnPointerEnter(); });
+}
+
+bool EventSystem::NearControl(Vec2 position) const {
+    const Vec2 screen = screenSize();
+    bool near = false;
+    // The same frames as the walk from the canvas gives, so an edge counts alike in both.
+    auto visit = [&](GameObject& object, const UiFrame& frame) {
+        ui_tree::ForEachGraphic(object, frame, [&](Graphic& graphic, const UiFrame& f) {
+            if (graphic.raycastTarget && f.ScreenRect().Contains(position)) near = true;
+        });
+    };
+    for (const auto& ref : controls_) {
+        const Selectable* control = ref.get();
+        if (!control || !control->isActiveAndEnabled()) continue;
+        GameObject& object = control->gameObject();
+        ui_tree::VisitObject(object, FrameOf(object, screen), true, visit);
+        if (near) return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -93,6 +93,9 @@ private:
     void Release(size_t pointer, Vec2 position, bool click);
     void Drag(Pointer& pointer, Vec2 position);
     void UpdateHover();
+    // Whether the point lies on a graphic of an enabled control's own tree: only then may a press
+    // there reach a control.
+    bool NearControl(Vec2 position) const;
     PointerEventData EventFor(const Pointer& pointer, Vec2 position) const;
     void SortCanvases() const;
 
@@ -101,7 +104,7 @@ private:
     std::vector<Pointer> pointers_;
     bool touchOnOpenScreen_ = false;  // this frame's
     Ref<GameObject> selected_;
-    Ref<Component> hovered_;
+    Ref<Selectable> hovered_;
     Vec2 lastMouse_{0.0f};
     bool mouseKnown_ = false;
     mutable std::vector<Ref<Canvas>> canvases_;  // sorted on use: sort orders change at any time

@@ -26,9 +26,6 @@ public:
     virtual void OnPointerClick(const PointerEventData& event) { (void)event; }
     // The pointer moved while pressed on this component, wherever it is now.
     virtual void OnDrag(const PointerEventData& event) { (void)event; }
-    // The mouse pointer came over this component, or left it.
-    virtual void OnPointerEnter() {}
-    virtual void OnPointerExit() {}
     // True for a handler that stands for the open screen behind the controls (a game's touch area):
     // a press on it reaches the game as a press on no UI does.
     virtual bool IsOpenScreen() const { return false; }

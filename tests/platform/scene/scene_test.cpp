@@ -104,6 +104,46 @@ TEST(Hooks, DeactivatingAParentDisablesChildrenAndAThrowingHookIsLoggedNotFatal)
     EXPECT_EQ(journal.back(), "child.OnDisable");
 }
 
+// The passes skip what cannot run by whole words of slots: a component a hook switches on later in
+// the pass still runs in it, one switched on earlier waits for the next frame, one switched off
+// later does not run, across the words' edges.
+TEST(Hooks, AnUpdateSeesWhatEarlierUpdatesOfTheSamePassSwitchedOnOrOff) {
+    Journal journal;
+    World world;
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 200; ++i) {
+        objects.push_back(&world.CreateObject("o"));
+        objects.back()->AddComponent<Probe>(journal, std::to_string(i));
+    }
+    world.Step(0.02f);
+    for (int i : {1, 64, 100, 199})
+        objects[static_cast<size_t>(i)]->SetActive(false);
+    world.Step(0.02f);
+    objects[70]->GetComponent<Probe>()->onUpdate = [&] {
+        for (int i : {1, 64, 100, 199})
+            objects[static_cast<size_t>(i)]->SetActive(true);
+        objects[63]->SetActive(false);
+        objects[128]->SetActive(false);
+    };
+    auto updates = [&] {
+        journal.clear();
+        world.Step(0.02f);
+        std::vector<int> ran;
+        for (const auto& line : journal)
+            if (line.ends_with(".Update")) ran.push_back(std::stoi(line));
+        return ran;
+    };
+    std::vector<int> expected;
+    for (int i = 0; i < 200; ++i)
+        if (i != 1 && i != 64 && i != 128) expected.push_back(i);
+    EXPECT_EQ(updates(), expected);
+    objects[70]->GetComponent<Probe>()->onUpdate = nullptr;
+    expected.clear();
+    for (int i = 0; i < 200; ++i)
+        if (i != 63 && i != 128) expected.push_back(i);
+    EXPECT_EQ(updates(), expected);
+}
+
 TEST(Destruction, IsDeferredToTheEndOfTheFrameHarmlessTwiceAndEmptiesRefs) {
     Journal journal;  // outlives the world, whose teardown still runs hooks
     World world;

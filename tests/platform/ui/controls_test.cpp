@@ -136,6 +136,43 @@ TEST(UiPointer, IsPointerOverUIFollowsTheGraphicsUnderThePointer) {
     EXPECT_FALSE(ui.events.IsPointerOverUI(6));
 }
 
+// Hover follows the pointer and also what moves under a pointer standing still: a control shown
+// there, a graphic drawn over it, a control's child graphic beyond its own rectangle.
+TEST(UiPointer, AControlIsHighlightedWhileItIsTheTopHandlerUnderThePointer) {
+    TwoButtons ui;
+    auto highlighted = [&](const Selectable& control) {
+        return control.currentState() == SelectionState::Highlighted;
+    };
+    ui.Move(TwoButtons::kA);
+    EXPECT_TRUE(highlighted(ui.a));
+    ui.Move(TwoButtons::kPicture);
+    EXPECT_FALSE(highlighted(ui.a));
+    ui.Move(TwoButtons::kB);
+    EXPECT_TRUE(highlighted(ui.b));
+
+    ui.Move(TwoButtons::kEmpty);
+    EXPECT_FALSE(highlighted(ui.b));
+    Button& c = ui.ButtonBox("C", TwoButtons::kEmpty - Vec2(50.0f));
+    ui.Step();
+    EXPECT_TRUE(highlighted(c)) << "shown under the pointer";
+    GameObject& cover = ui.Box("Cover", {0.0f, 0.0f}, TwoButtons::kEmpty - Vec2(10.0f), {20.0f, 20.0f});
+    ui.Step();
+    EXPECT_FALSE(highlighted(c)) << "covered by a plain image";
+    cover.SetActive(false);
+    ui.Step();
+    EXPECT_TRUE(highlighted(c));
+    c.gameObject().SetActive(false);
+    ui.Step();
+    EXPECT_FALSE(highlighted(c));
+
+    const Vec2 beside = TwoButtons::kA + Vec2(0.0f, 400.0f);
+    ui.Box("Tail", {0.5f, 0.5f}, {0.0f, 400.0f}, {50.0f, 50.0f}, &ui.a.transform());
+    ui.Move(beside);
+    EXPECT_TRUE(highlighted(ui.a)) << "over the control's child, outside its own rectangle";
+    ui.Move(TwoButtons::kEmpty);
+    EXPECT_FALSE(highlighted(ui.a));
+}
+
 TEST(UiButton, TintsItsGraphicByStateAndListenersCanLeaveDuringAClick) {
     TwoButtons ui;
     Image& image = *ui.a.gameObject().GetComponent<Image>();
