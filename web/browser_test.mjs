@@ -217,7 +217,12 @@ async function main() {
     results.secondsToBootScreen = opened.boot;
     results.secondsToMainMenu = opened.menu;
     results.firstVisitTransfer = { bytes: traffic.bytes, requests: traffic.requests };
-    console.log(`boot screen drawn ${opened.boot.toFixed(1)} s and main menu shown ${opened.menu.toFixed(1)} s ` +
+    results.secondsToFirstPaint = await page.evaluate(() => {
+      const paint = performance.getEntriesByName("first-contentful-paint")[0];
+      return paint ? paint.startTime / 1000 : NaN;
+    });
+    console.log(`first paint ${results.secondsToFirstPaint.toFixed(2)} s, ${traffic.bytes} bytes downloaded, ` +
+      `boot screen drawn ${opened.boot.toFixed(1)} s and main menu shown ${opened.menu.toFixed(1)} s ` +
       "after the page began loading");
     const fits = await page.evaluate(() => ({
       scrollWidth: document.documentElement.scrollWidth,
@@ -329,6 +334,15 @@ async function main() {
     check(true, "the canvas follows the phone turned on its side", `drawn at ${turned.join("x")}`);
     await page.waitForTimeout(1500);
     await page.screenshot({ path: join(outDir, "main-menu-landscape.png") });
+    // Driving on its side, held low on the screen as upright.
+    await touch(cdp, "touchStart", kPhone.height / 2, kPhone.width * 0.93);
+    await page.waitForTimeout(1000);
+    const sideFrames0 = await page.evaluate(() => Module._tram_frame_count());
+    const sideTime0 = Date.now();
+    await page.waitForTimeout(3000);
+    results.sidewaysFps = ((await page.evaluate(() => Module._tram_frame_count())) - sideFrames0) * 1000 / (Date.now() - sideTime0);
+    await touch(cdp, "touchEnd", kPhone.height / 2, kPhone.width * 0.93);
+    console.log(`on its side at ${kPhone.height}x${kPhone.width} CSS pixels: ${results.sidewaysFps.toFixed(1)} frames per second`);
 
     // The tab hidden and shown again, as a phone does when the player switches apps (headless Chromium
     // keeps a tab visible, so the page is told the way the browser would tell it). The ad facade logs
@@ -411,32 +425,43 @@ async function main() {
     await context.setOffline(false);
     server = await servePage(served, serveOptions);
 
-    // A new build (another version) replaces the kept copy and deletes the old one, for a player who
-    // comes back after it was put up: the tab left the game before the new build arrived.
+    // A new build (another version, another page) is put up while the game is open; the player leaves,
+    // and the next visit starts the new build from its own copy, the old copy deleted. (While the
+    // frames keep the page's thread busy, as the software WebGL here does, the browser holds the check
+    // back until the player leaves.)
     const newVersion = "0123456789abcdef";
-    const worker = join(served, "service-worker.js");
+    const marker = `<meta name="tram-build" content="${newVersion}">`;
+    // Each worker's version as the browser lists them: the kept copy's first, the new build's once it
+    // is fetched.
+    const versions = new Map();
+    cdp.on("ServiceWorker.workerVersionUpdated", ({ versions: updated }) => {
+      for (const v of updated) versions.set(v.versionId, v.status);
+    });
+    await cdp.send("ServiceWorker.enable");
+    await waitFor(() => [...versions.values()].includes("activated"), 10, "the kept copy's worker to be listed");
+    const oldWorkers = new Set([...versions.keys()]);
+    const rewrite = (file, from, to) => writeFileSync(join(served, file), readFileSync(join(served, file), "utf8").replace(from, to));
+    rewrite("service-worker.js", version, newVersion);
+    rewrite("files.json", version, newVersion);
+    rewrite("index.html", "</head>", marker + "\n</head>");
     const pageAddress = page.url();
     await page.goto("about:blank");
-    writeFileSync(worker, readFileSync(worker, "utf8").replace(version, newVersion));
-    writeFileSync(join(served, "files.json"), readFileSync(join(served, "files.json"), "utf8").replace(version, newVersion));
-    await page.goto(pageAddress);
-    const replaced = await waitFor(() => page.evaluate(async (want) => {
-      const keys = await caches.keys();
-      return keys.length === 1 && keys[0] === want && keys;
-    }, "tram-" + newVersion), 20, "the new build's copy to replace the old").catch(() => null);
-    // Not yet shown to finish in this harness: the new worker's downloads stall while the software
-    // WebGL page runs beside it (installing or activating after 60 s, while a page that hardly draws
-    // replaces its copy in under 2 s). Reported with where the worker stands, not counted as a pass
-    // or a failure, until the cause is known.
-    const replacement = replaced || (await page.evaluate(async () => {
-      const r = await navigator.serviceWorker.getRegistration();
-      const state = (w) => w && w.state;
-      return { caches: await caches.keys(), installing: state(r && r.installing), waiting: state(r && r.waiting),
-        active: state(r && r.active) };
-    }));
-    results.newBuildReplacesCopy = { replaced: Boolean(replaced), detail: replacement };
-    console.log(`${replaced ? "ok  " : "open"} a new build replaces the kept copy, and the old one is deleted: ` +
-      JSON.stringify(replacement));
+    const newWorker = await waitFor(() => [...versions].find(([id, status]) => !oldWorkers.has(id) && status === "activated"),
+      30, "the new build's worker to take over after the player left").catch(() => null);
+    const comeBack = { events: [], logs: [] };
+    page.removeAllListeners("console");
+    watchTrace(page, comeBack);
+    const newStart = newWorker ? await openToMainMenu(page, comeBack, () => page.goto(pageAddress)).catch(() => null) : null;
+    const newCopy = newStart && (await page.evaluate(async (want) => ({
+      caches: await caches.keys(),
+      page: document.head.innerHTML.includes(want.marker),
+      files: (await (await fetch("files.json")).json()).version,
+    }), { marker }));
+    results.newBuildReplacesCopy = { workerTookOver: Boolean(newWorker), mainMenu: newStart && newStart.menu, copy: newCopy };
+    check(Boolean(newCopy) && newCopy.caches.length === 1 && newCopy.caches[0] === "tram-" + newVersion &&
+      newCopy.page && newCopy.files === newVersion,
+      "a new build put up while the game is open starts on the next visit, and the old copy is deleted",
+      JSON.stringify(results.newBuildReplacesCopy));
 
     const refused = [...first.logs, ...second.logs].filter((l) => /^prefs:.*(moved it to|cannot)|page error/.test(l.replace(/^\[\w+\] /, "")));
     check(refused.length === 0, "the store was read without complaint", refused.join(" | "));

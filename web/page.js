@@ -194,6 +194,12 @@
       // gets round to it: the new build's worker then fetches its files beside this one. Without a
       // network the check fails, and the kept copy goes on as it is.
       if (registration.active) registration.update().catch(() => {});
+      // The browser holds a check back while the frames keep the page's thread busy, as they do on a
+      // slow phone, until the player leaves. So the player leaving asks once more: a build put up
+      // while the game was open is then fetched while nothing draws, and the next visit starts it.
+      const askAgain = () => registration.update().catch(() => {});
+      document.addEventListener("visibilitychange", () => document.hidden && askAgain());
+      window.addEventListener("pagehide", askAgain);
     }, (error) => {
       console.warn("page: no offline copy (" + (error && error.message || error) + ")");
     });
