@@ -1,13 +1,14 @@
 // The game in a phone-sized headless Chromium: the page reaches the main menu, a held touch drives the
 // tram, the game's trace reaches the console, the saved progress comes back after a reload, a save of the
-// older format is carried over, and a browser killed just after a write keeps it.
+// older format is carried over, a browser killed just after a write keeps it, and a plain static server
+// with none of the game's headers serves a page that starts and plays.
 //
 //   node web/browser_test.mjs --page DIR --out DIR --tools DIR [--chromium PATH]
 //
 // --tools is the folder that playwright-core was installed into (it brings no browser of its own:
 // the system's Chromium draws, with its software WebGL). Screenshots and figures go into --out.
 
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createRequire } from "node:module";
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -97,6 +98,16 @@ async function openToMainMenu(page, sink, load) {
   return { menu: (menu.arrivedMs - started) / 1000, boot: boot ? (boot.arrivedMs - started) / 1000 : NaN };
 }
 
+// The message the page shows instead of the game, or false while it shows none.
+function shownProblem() {
+  const box = document.getElementById("problem");
+  return !box.hidden && {
+    title: box.querySelector("h2").textContent,
+    advice: box.querySelector(".advice").textContent,
+    detail: box.querySelector(".detail").textContent,
+  };
+}
+
 async function touch(cdp, type, x, y) {
   await cdp.send("Input.dispatchTouchEvent", {
     type,
@@ -132,6 +143,23 @@ function lastWritten(sink) {
 
 function differences(want, have) {
   return Object.keys(want).filter((key) => have[key] !== want[key]).map((k) => `${k}: ${want[k]} -> ${have[k]}`);
+}
+
+// The page from a plain static server, as any free host serves it: python's own, on a free port, with
+// no headers of the game's. Resolves to its address and a way to stop it.
+function servePlain(dir) {
+  const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", dir],
+    { stdio: ["ignore", "pipe", "ignore"] });
+  return new Promise((resolveServing, reject) => {
+    let said = "";
+    server.on("error", reject);
+    server.on("exit", (code) => reject(new Error(`python3 -m http.server stopped (${code}): ${said}`)));
+    server.stdout.on("data", (chunk) => {
+      said += chunk;
+      const port = said.match(/port (\d+)/);
+      if (port) resolveServing({ url: `http://127.0.0.1:${port[1]}/`, stop: () => server.kill() });
+    });
+  });
 }
 
 // Every process of the browser that runs on this profile, the browser itself and all it started.
@@ -490,13 +518,60 @@ async function main() {
     context = await launch(["--disable-webgl2"]);
     const bare = context.pages()[0] || (await context.newPage());
     await bare.goto(url);
-    const problem = await waitFor(() => bare.evaluate(() => {
-      const box = document.getElementById("problem");
-      return !box.hidden && box.querySelector("h2").textContent;
-    }), 20, "the page to say that WebGL 2 is missing");
+    const problem = await waitFor(() => bare.evaluate(shownProblem), 20, "the page to say that WebGL 2 is missing");
     await bare.screenshot({ path: join(outDir, "no-webgl2.png") });
-    check(/WebGL 2 is not available/.test(problem), "the page says when WebGL 2 is missing", problem);
+    check(/Open it in a current Chrome/.test(problem.advice) && /WebGL 2 is not available/.test(problem.detail),
+      "the page says when WebGL 2 is missing", JSON.stringify(problem));
     await context.close();
+
+    // Any static host: the page from a server that sends none of the game's headers reaches the main
+    // menu and drives, its service worker supplying the cross-origin isolation after one reload.
+    const plainDir = mkdtempSync(join(outDir, "plain-"));
+    cpSync(pageDir, plainDir, { recursive: true });
+    const plain = await servePlain(plainDir);
+    try {
+      const sent = await fetch(plain.url);
+      const isolationHeaders = ["cross-origin-opener-policy", "cross-origin-embedder-policy"].filter((h) => sent.headers.has(h));
+      context = await launch();
+      const host = context.pages()[0] || (await context.newPage());
+      let loads = 0;
+      host.on("load", () => (loads += 1));
+      const hostSink = { events: [], logs: [] };
+      watchTrace(host, hostSink);
+      const hostStart = await openToMainMenu(host, hostSink, () => host.goto(plain.url));
+      const how = await host.evaluate(() => ({ isolated: window.crossOriginIsolated, by: window.tramPage.isolation }));
+      const hostCdp = await context.newCDPSession(host);
+      const hostFrom = await host.evaluate(() => Module._tram_tram_distance());
+      await touch(hostCdp, "touchStart", x, y);
+      await host.waitForTimeout(2500);
+      const hostTo = await host.evaluate(() => Module._tram_tram_distance());
+      await touch(hostCdp, "touchEnd", x, y);
+      await host.screenshot({ path: join(outDir, "plain-host.png") });
+      results.plainHost = { headersSent: isolationHeaders, secondsToMainMenu: hostStart.menu, loads, ...how };
+      console.log(`from a plain static server: main menu ${hostStart.menu.toFixed(1)} s after the first visit began ` +
+        `(${loads} page loads)`);
+      check(isolationHeaders.length === 0 && how.isolated && how.by === "after one reload" && loads === 2 &&
+        hostTo > hostFrom + 0.5, "a plain static server's page reaches the main menu and drives",
+        `${JSON.stringify(results.plainHost)}, the tram from ${hostFrom.toFixed(2)} to ${hostTo.toFixed(2)}`);
+      await context.close();
+
+      // A browser that gives it no service worker tells the player what to do, and reloads no more.
+      context = await launch([], { serviceWorkers: "block" });
+      const refusing = context.pages()[0] || (await context.newPage());
+      let refusedLoads = 0;
+      refusing.on("load", () => (refusedLoads += 1));
+      await refusing.goto(plain.url);
+      const refusal = await waitFor(() => refusing.evaluate(shownProblem), 20, "the page to say it cannot start");
+      await refusing.waitForTimeout(2000);
+      await refusing.screenshot({ path: join(outDir, "plain-host-refused.png") });
+      check(refusedLoads === 1 && /Try again/.test(refusal.advice) && /cross-origin isolated/.test(refusal.detail),
+        "a browser that refuses the service worker is told what to do, without a reload loop",
+        `${refusedLoads} page loads, ${JSON.stringify(refusal)}`);
+      await context.close();
+    } finally {
+      plain.stop();
+      rmSync(plainDir, { recursive: true, force: true });
+    }
 
     // A player's progress saved by the older format's page comes back, and is kept in the records.
     context = await launch();
