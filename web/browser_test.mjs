@@ -555,19 +555,30 @@ async function main() {
         `${JSON.stringify(results.plainHost)}, the tram from ${hostFrom.toFixed(2)} to ${hostTo.toFixed(2)}`);
       await context.close();
 
-      // A browser that gives it no service worker tells the player what to do, and reloads no more.
-      context = await launch([], { serviceWorkers: "block" });
-      const refusing = context.pages()[0] || (await context.newPage());
-      let refusedLoads = 0;
-      refusing.on("load", () => (refusedLoads += 1));
-      await refusing.goto(plain.url);
-      const refusal = await waitFor(() => refusing.evaluate(shownProblem), 20, "the page to say it cannot start");
-      await refusing.waitForTimeout(2000);
-      await refusing.screenshot({ path: join(outDir, "plain-host-refused.png") });
-      check(refusedLoads === 1 && /Try again/.test(refusal.advice) && /cross-origin isolated/.test(refusal.detail),
-        "a browser that refuses the service worker is told what to do, without a reload loop",
-        `${refusedLoads} page loads, ${JSON.stringify(refusal)}`);
-      await context.close();
+      // A browser that refuses the worker, or one that still gives no isolation once the worker serves
+      // the page, tells the player what to do and reloads no more than the once.
+      const refusals = [
+        { what: "refuses the service worker", options: { serviceWorkers: "block" }, loads: 1 },
+        {
+          what: "gives no isolation under the service worker", loads: 2,
+          hide: () => Object.defineProperty(window, "crossOriginIsolated", { get: () => false }),
+        },
+      ];
+      for (const refusal of refusals) {
+        context = await launch([], refusal.options);
+        const refusing = context.pages()[0] || (await context.newPage());
+        if (refusal.hide) await refusing.addInitScript(refusal.hide);
+        let refusedLoads = 0;
+        refusing.on("load", () => (refusedLoads += 1));
+        await refusing.goto(plain.url);
+        const shown = await waitFor(() => refusing.evaluate(shownProblem), 30, "the page to say it cannot start");
+        await refusing.waitForTimeout(2000);
+        await refusing.screenshot({ path: join(outDir, `plain-host-refused-${refusedLoads}.png`) });
+        check(refusedLoads === refusal.loads && /Try again/.test(shown.advice) && /cross-origin isolated/.test(shown.detail),
+          `a browser that ${refusal.what} is told what to do, without a reload loop`,
+          `${refusedLoads} page loads, ${JSON.stringify(shown)}`);
+        await context.close();
+      }
     } finally {
       plain.stop();
       rmSync(plainDir, { recursive: true, force: true });
