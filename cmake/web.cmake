@@ -2,7 +2,8 @@
 # the native build has them, the web backend instead of SDL, and the page around it.
 #
 # Threads: the ad network and analytics run their own threads, so the program is built with pthreads
-# (shared memory; the page must be served cross-origin isolated, as tools/web serve does). C++
+# (shared memory: the page must be cross-origin isolated, which its service worker makes it on a host
+# that does not send the headers, web/service-worker.js). C++
 # exceptions are caught by the engine (a broken component never stops the frame), so they are on.
 
 set(web_flags -pthread -fexceptions)

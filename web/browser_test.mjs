@@ -1,13 +1,14 @@
 // The game in a phone-sized headless Chromium: the page reaches the main menu, a held touch drives the
 // tram, the game's trace reaches the console, the saved progress comes back after a reload, a save of the
-// older format is carried over, and a browser killed just after a write keeps it.
+// older format is carried over, a browser killed just after a write keeps it, and a plain static server
+// with none of the game's headers serves a page that starts and plays.
 //
 //   node web/browser_test.mjs --page DIR --out DIR --tools DIR [--chromium PATH]
 //
 // --tools is the folder that playwright-core was installed into (it brings no browser of its own:
 // the system's Chromium draws, with its software WebGL). Screenshots and figures go into --out.
 
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createRequire } from "node:module";
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -97,6 +98,16 @@ async function openToMainMenu(page, sink, load) {
   return { menu: (menu.arrivedMs - started) / 1000, boot: boot ? (boot.arrivedMs - started) / 1000 : NaN };
 }
 
+// The message the page shows instead of the game, or false while it shows none.
+function shownProblem() {
+  const box = document.getElementById("problem");
+  return !box.hidden && {
+    title: box.querySelector("h2").textContent,
+    advice: box.querySelector(".advice").textContent,
+    detail: box.querySelector(".detail").textContent,
+  };
+}
+
 async function touch(cdp, type, x, y) {
   await cdp.send("Input.dispatchTouchEvent", {
     type,
@@ -132,6 +143,23 @@ function lastWritten(sink) {
 
 function differences(want, have) {
   return Object.keys(want).filter((key) => have[key] !== want[key]).map((k) => `${k}: ${want[k]} -> ${have[k]}`);
+}
+
+// The page from a plain static server, as any free host serves it: python's own, on a free port, with
+// no headers of the game's. Resolves to its address and a way to stop it.
+function servePlain(dir) {
+  const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", dir],
+    { stdio: ["ignore", "pipe", "ignore"] });
+  return new Promise((resolveServing, reject) => {
+    let said = "";
+    server.on("error", reject);
+    server.on("exit", (code) => reject(new Error(`python3 -m http.server stopped (${code}): ${said}`)));
+    server.stdout.on("data", (chunk) => {
+      said += chunk;
+      const port = said.match(/port (\d+)/);
+      if (port) resolveServing({ url: `http://127.0.0.1:${port[1]}/`, stop: () => server.kill() });
+    });
+  });
 }
 
 // Every process of the browser that runs on this profile, the browser itself and all it started.
@@ -217,7 +245,12 @@ async function main() {
     results.secondsToBootScreen = opened.boot;
     results.secondsToMainMenu = opened.menu;
     results.firstVisitTransfer = { bytes: traffic.bytes, requests: traffic.requests };
-    console.log(`boot screen drawn ${opened.boot.toFixed(1)} s and main menu shown ${opened.menu.toFixed(1)} s ` +
+    results.secondsToFirstPaint = await page.evaluate(() => {
+      const paint = performance.getEntriesByName("first-contentful-paint")[0];
+      return paint ? paint.startTime / 1000 : NaN;
+    });
+    console.log(`first paint ${results.secondsToFirstPaint.toFixed(2)} s, ${traffic.bytes} bytes downloaded, ` +
+      `boot screen drawn ${opened.boot.toFixed(1)} s and main menu shown ${opened.menu.toFixed(1)} s ` +
       "after the page began loading");
     const fits = await page.evaluate(() => ({
       scrollWidth: document.documentElement.scrollWidth,
@@ -329,6 +362,15 @@ async function main() {
     check(true, "the canvas follows the phone turned on its side", `drawn at ${turned.join("x")}`);
     await page.waitForTimeout(1500);
     await page.screenshot({ path: join(outDir, "main-menu-landscape.png") });
+    // Driving on its side, held low on the screen as upright.
+    await touch(cdp, "touchStart", kPhone.height / 2, kPhone.width * 0.93);
+    await page.waitForTimeout(1000);
+    const sideFrames0 = await page.evaluate(() => Module._tram_frame_count());
+    const sideTime0 = Date.now();
+    await page.waitForTimeout(3000);
+    results.sidewaysFps = ((await page.evaluate(() => Module._tram_frame_count())) - sideFrames0) * 1000 / (Date.now() - sideTime0);
+    await touch(cdp, "touchEnd", kPhone.height / 2, kPhone.width * 0.93);
+    console.log(`on its side at ${kPhone.height}x${kPhone.width} CSS pixels: ${results.sidewaysFps.toFixed(1)} frames per second`);
 
     // The tab hidden and shown again, as a phone does when the player switches apps (headless Chromium
     // keeps a tab visible, so the page is told the way the browser would tell it). The ad facade logs
@@ -411,32 +453,43 @@ async function main() {
     await context.setOffline(false);
     server = await servePage(served, serveOptions);
 
-    // A new build (another version) replaces the kept copy and deletes the old one, for a player who
-    // comes back after it was put up: the tab left the game before the new build arrived.
+    // A new build (another version, another page) is put up while the game is open; the player leaves,
+    // and the next visit starts the new build from its own copy, the old copy deleted. (While the
+    // frames keep the page's thread busy, as the software WebGL here does, the browser holds the check
+    // back until the player leaves.)
     const newVersion = "0123456789abcdef";
-    const worker = join(served, "service-worker.js");
+    const marker = `<meta name="tram-build" content="${newVersion}">`;
+    // Each worker's version as the browser lists them: the kept copy's first, the new build's once it
+    // is fetched.
+    const versions = new Map();
+    cdp.on("ServiceWorker.workerVersionUpdated", ({ versions: updated }) => {
+      for (const v of updated) versions.set(v.versionId, v.status);
+    });
+    await cdp.send("ServiceWorker.enable");
+    await waitFor(() => [...versions.values()].includes("activated"), 10, "the kept copy's worker to be listed");
+    const oldWorkers = new Set([...versions.keys()]);
+    const rewrite = (file, from, to) => writeFileSync(join(served, file), readFileSync(join(served, file), "utf8").replace(from, to));
+    rewrite("service-worker.js", version, newVersion);
+    rewrite("files.json", version, newVersion);
+    rewrite("index.html", "</head>", marker + "\n</head>");
     const pageAddress = page.url();
     await page.goto("about:blank");
-    writeFileSync(worker, readFileSync(worker, "utf8").replace(version, newVersion));
-    writeFileSync(join(served, "files.json"), readFileSync(join(served, "files.json"), "utf8").replace(version, newVersion));
-    await page.goto(pageAddress);
-    const replaced = await waitFor(() => page.evaluate(async (want) => {
-      const keys = await caches.keys();
-      return keys.length === 1 && keys[0] === want && keys;
-    }, "tram-" + newVersion), 20, "the new build's copy to replace the old").catch(() => null);
-    // Not yet shown to finish in this harness: the new worker's downloads stall while the software
-    // WebGL page runs beside it (installing or activating after 60 s, while a page that hardly draws
-    // replaces its copy in under 2 s). Reported with where the worker stands, not counted as a pass
-    // or a failure, until the cause is known.
-    const replacement = replaced || (await page.evaluate(async () => {
-      const r = await navigator.serviceWorker.getRegistration();
-      const state = (w) => w && w.state;
-      return { caches: await caches.keys(), installing: state(r && r.installing), waiting: state(r && r.waiting),
-        active: state(r && r.active) };
-    }));
-    results.newBuildReplacesCopy = { replaced: Boolean(replaced), detail: replacement };
-    console.log(`${replaced ? "ok  " : "open"} a new build replaces the kept copy, and the old one is deleted: ` +
-      JSON.stringify(replacement));
+    const newWorker = await waitFor(() => [...versions].find(([id, status]) => !oldWorkers.has(id) && status === "activated"),
+      30, "the new build's worker to take over after the player left").catch(() => null);
+    const comeBack = { events: [], logs: [] };
+    page.removeAllListeners("console");
+    watchTrace(page, comeBack);
+    const newStart = newWorker ? await openToMainMenu(page, comeBack, () => page.goto(pageAddress)).catch(() => null) : null;
+    const newCopy = newStart && (await page.evaluate(async (want) => ({
+      caches: await caches.keys(),
+      page: document.head.innerHTML.includes(want.marker),
+      files: (await (await fetch("files.json")).json()).version,
+    }), { marker }));
+    results.newBuildReplacesCopy = { workerTookOver: Boolean(newWorker), mainMenu: newStart && newStart.menu, copy: newCopy };
+    check(Boolean(newCopy) && newCopy.caches.length === 1 && newCopy.caches[0] === "tram-" + newVersion &&
+      newCopy.page && newCopy.files === newVersion,
+      "a new build put up while the game is open starts on the next visit, and the old copy is deleted",
+      JSON.stringify(results.newBuildReplacesCopy));
 
     const refused = [...first.logs, ...second.logs].filter((l) => /^prefs:.*(moved it to|cannot)|page error/.test(l.replace(/^\[\w+\] /, "")));
     check(refused.length === 0, "the store was read without complaint", refused.join(" | "));
@@ -465,13 +518,71 @@ async function main() {
     context = await launch(["--disable-webgl2"]);
     const bare = context.pages()[0] || (await context.newPage());
     await bare.goto(url);
-    const problem = await waitFor(() => bare.evaluate(() => {
-      const box = document.getElementById("problem");
-      return !box.hidden && box.querySelector("h2").textContent;
-    }), 20, "the page to say that WebGL 2 is missing");
+    const problem = await waitFor(() => bare.evaluate(shownProblem), 20, "the page to say that WebGL 2 is missing");
     await bare.screenshot({ path: join(outDir, "no-webgl2.png") });
-    check(/WebGL 2 is not available/.test(problem), "the page says when WebGL 2 is missing", problem);
+    check(/Open it in a current Chrome/.test(problem.advice) && /WebGL 2 is not available/.test(problem.detail),
+      "the page says when WebGL 2 is missing", JSON.stringify(problem));
     await context.close();
+
+    // Any static host: the page from a server that sends none of the game's headers reaches the main
+    // menu and drives, its service worker supplying the cross-origin isolation after one reload.
+    const plainDir = mkdtempSync(join(outDir, "plain-"));
+    cpSync(pageDir, plainDir, { recursive: true });
+    const plain = await servePlain(plainDir);
+    try {
+      const sent = await fetch(plain.url);
+      const isolationHeaders = ["cross-origin-opener-policy", "cross-origin-embedder-policy"].filter((h) => sent.headers.has(h));
+      context = await launch();
+      const host = context.pages()[0] || (await context.newPage());
+      let loads = 0;
+      host.on("load", () => (loads += 1));
+      const hostSink = { events: [], logs: [] };
+      watchTrace(host, hostSink);
+      const hostStart = await openToMainMenu(host, hostSink, () => host.goto(plain.url));
+      const how = await host.evaluate(() => ({ isolated: window.crossOriginIsolated, by: window.tramPage.isolation }));
+      const hostCdp = await context.newCDPSession(host);
+      const hostFrom = await host.evaluate(() => Module._tram_tram_distance());
+      await touch(hostCdp, "touchStart", x, y);
+      await host.waitForTimeout(2500);
+      const hostTo = await host.evaluate(() => Module._tram_tram_distance());
+      await touch(hostCdp, "touchEnd", x, y);
+      await host.screenshot({ path: join(outDir, "plain-host.png") });
+      results.plainHost = { headersSent: isolationHeaders, secondsToMainMenu: hostStart.menu, loads, ...how };
+      console.log(`from a plain static server: main menu ${hostStart.menu.toFixed(1)} s after the first visit began ` +
+        `(${loads} page loads)`);
+      check(isolationHeaders.length === 0 && how.isolated && how.by === "after one reload" && loads === 2 &&
+        hostTo > hostFrom + 0.5, "a plain static server's page reaches the main menu and drives",
+        `${JSON.stringify(results.plainHost)}, the tram from ${hostFrom.toFixed(2)} to ${hostTo.toFixed(2)}`);
+      await context.close();
+
+      // A browser that refuses the worker, or one that still gives no isolation once the worker serves
+      // the page, tells the player what to do and reloads no more than the once.
+      const refusals = [
+        { what: "refuses the service worker", options: { serviceWorkers: "block" }, loads: 1 },
+        {
+          what: "gives no isolation under the service worker", loads: 2,
+          hide: () => Object.defineProperty(window, "crossOriginIsolated", { get: () => false }),
+        },
+      ];
+      for (const refusal of refusals) {
+        context = await launch([], refusal.options);
+        const refusing = context.pages()[0] || (await context.newPage());
+        if (refusal.hide) await refusing.addInitScript(refusal.hide);
+        let refusedLoads = 0;
+        refusing.on("load", () => (refusedLoads += 1));
+        await refusing.goto(plain.url);
+        const shown = await waitFor(() => refusing.evaluate(shownProblem), 30, "the page to say it cannot start");
+        await refusing.waitForTimeout(2000);
+        await refusing.screenshot({ path: join(outDir, `plain-host-refused-${refusedLoads}.png`) });
+        check(refusedLoads === refusal.loads && /Try again/.test(shown.advice) && /cross-origin isolated/.test(shown.detail),
+          `a browser that ${refusal.what} is told what to do, without a reload loop`,
+          `${refusedLoads} page loads, ${JSON.stringify(shown)}`);
+        await context.close();
+      }
+    } finally {
+      plain.stop();
+      rmSync(plainDir, { recursive: true, force: true });
+    }
 
     // A player's progress saved by the older format's page comes back, and is kept in the records.
     context = await launch();

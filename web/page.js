@@ -8,11 +8,17 @@
   const bar = loading.querySelector(".bar");
   const status = loading.querySelector(".status");
 
-  // `retry`, when given, is offered as a button that hides the message and calls it.
-  function showProblem(title, detail, retry) {
+  const page = (window.tramPage = {
+    events: [], started: false, error: "", loadFailures: 0, fullScreen: "", isolation: "",
+  });
+
+  // A message for the player: what happened and what to do, then the browser's own terms for it on a
+  // line of their own. `retry`, when given, is offered as a button that hides the message and calls it.
+  function showProblem(title, advice, detail, retry) {
     const problem = document.getElementById("problem");
     problem.querySelector("h2").textContent = title;
-    problem.querySelector("p").textContent = detail;
+    problem.querySelector(".advice").textContent = advice;
+    problem.querySelector(".detail").textContent = detail || "";
     const button = problem.querySelector(".retry");
     button.hidden = !retry;
     button.onclick = retry ? () => {
@@ -28,7 +34,14 @@
   function showConnectionLost(what, retry) {
     page.loadFailures += 1;
     showProblem("The connection was lost",
-      "The game could not be downloaded. Check that this phone is online, then try again. (" + what + ")", retry);
+      "The game could not be downloaded. Check that this phone is online, then try again.", what, retry);
+  }
+
+  const kCurrentBrowsers = "a current Chrome, Firefox, Safari (15 or later) or Edge";
+  const kWhyIsolated = "The game runs threads, which browsers allow only on a cross-origin isolated page";
+  function showNoWebGL2(detail) {
+    showProblem("This browser cannot show the game",
+      "Open it in " + kCurrentBrowsers + ", with hardware acceleration switched on.", detail);
   }
 
   // The download fills the bar's first part; the game's boot screen draws the same bar and fills the
@@ -66,21 +79,20 @@
 
   // What the game needs from the browser, asked before anything is downloaded.
   if (!document.createElement("canvas").getContext("webgl2")) {
-    showProblem("WebGL 2 is not available",
-      "This browser cannot draw the game: it needs WebGL 2. Use a current Chrome, Firefox, Safari " +
-      "(15 or later) or Edge, and check that hardware acceleration is switched on.");
+    showNoWebGL2("WebGL 2 is not available.");
     return;
   }
   if (typeof WebAssembly !== "object") {
-    showProblem("WebAssembly is not available", "This browser cannot run the game. Use a current browser.");
+    showProblem("This browser cannot run the game", "Open it in " + kCurrentBrowsers + ".",
+      "WebAssembly is not available.");
     return;
   }
-  if (!window.crossOriginIsolated || typeof SharedArrayBuffer === "undefined") {
-    showProblem("The page is served without cross-origin isolation",
-      "The game runs threads, which browsers allow only on pages served over HTTPS (or from localhost) " +
-      "with the headers Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.");
+  const isolated = window.crossOriginIsolated && typeof SharedArrayBuffer !== "undefined";
+  if (!isolated) {
+    becomeIsolated().catch((error) => showRefused(String(error && error.message || error)));
     return;
   }
+  page.isolation = reloadMark("take") ? "after one reload" : "at once";
 
   // Downloads a file, counting its bytes as they arrive.
   async function download(url, onBytes) {
@@ -109,8 +121,6 @@
     }
     return bytes.buffer;
   }
-
-  const page = (window.tramPage = { events: [], started: false, error: "", loadFailures: 0, fullScreen: "" });
 
   // The files downloaded so far: a retry fetches only what is still missing.
   const got = {};
@@ -156,9 +166,8 @@
       onGameStarted: function (error) {
         if (error) {
           page.error = error;
-          if (/WebGL 2/.test(error))
-            showProblem("WebGL 2 is not available", "This browser gave the game no WebGL 2 context (" + error + ").");
-          else showProblem("The game could not start", error);
+          if (/WebGL 2/.test(error)) showNoWebGL2(error);
+          else showProblem("The game could not start", "Reload the page to try again.", error);
           return;
         }
         page.started = true;
@@ -172,7 +181,7 @@
       },
       onAbort: function (what) {
         page.error = String(what);
-        showProblem("The game stopped", String(what));
+        showProblem("The game stopped", "Reload the page to play on: your progress is saved.", String(what));
       },
     };
     const script = document.createElement("script");
@@ -194,10 +203,117 @@
       // gets round to it: the new build's worker then fetches its files beside this one. Without a
       // network the check fails, and the kept copy goes on as it is.
       if (registration.active) registration.update().catch(() => {});
+      // The browser holds a check back while the frames keep the page's thread busy, as they do on a
+      // slow phone, until the player leaves. So the player leaving asks once more: a build put up
+      // while the game was open is then fetched while nothing draws, and the next visit starts it.
+      const askAgain = () => registration.update().catch(() => {});
+      document.addEventListener("visibilitychange", () => document.hidden && askAgain());
+      window.addEventListener("pagehide", askAgain);
     }, (error) => {
       console.warn("page: no offline copy (" + (error && error.message || error) + ")");
     });
   }
 
-  start().catch((error) => showProblem("The game could not be loaded", String(error && error.message || error)));
+  // The one reload that lets the service worker take the page over is marked in the tab's session
+  // storage, and the mark taken by the page that comes back: one still not isolated then says so
+  // rather than reloading again. Null when the tab has no storage (some private modes): no mark, so
+  // no reload either.
+  function reloadMark(action) {
+    const key = "tram-isolation-reload";
+    try {
+      if (action === "set") {
+        sessionStorage.setItem(key, "1");
+        return true;
+      }
+      const was = sessionStorage.getItem(key) !== null;
+      sessionStorage.removeItem(key);
+      return was;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function showRefused(detail) {
+    showProblem("The game could not start in this browser",
+      "Try again. If this comes back, open the game in " + kCurrentBrowsers + ", outside a private window.",
+      kWhyIsolated + ": " + detail + ".", () => location.reload());
+  }
+
+  function whenRedundant(worker) {
+    return new Promise((resolve) => {
+      const check = () => worker.state === "redundant" && resolve();
+      worker.addEventListener("statechange", check);
+      check();
+    });
+  }
+
+  // The game's threads share memory, which browsers give only to a cross-origin isolated page. A host
+  // that sends the headers for it makes the page isolated at once; on any other (most free static
+  // hosts) the page's service worker adds them to what it serves, once it has taken the page over,
+  // which needs one reload. On this first visit the worker fetches the game's files, which fill the
+  // bar; the reload then starts from its copy.
+  async function becomeIsolated() {
+    if (!window.isSecureContext) {
+      showProblem("Open the game from its secure address",
+        "This address starts with http://, on which browsers do not run the game. Open the same address " +
+        "with https:// instead.", kWhyIsolated + ", and they isolate only secure pages (HTTPS or localhost).");
+      return;
+    }
+    if (!("serviceWorker" in navigator)) {
+      showProblem("This browser cannot start the game here",
+        "Open the game in " + kCurrentBrowsers + ", outside a private window.",
+        kWhyIsolated + ": this host sends no Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy " +
+        "headers, and this browser has no service workers to add them.");
+      return;
+    }
+    if (reloadMark("take")) {
+      showRefused("the page came back from its service worker still not isolated");
+      return;
+    }
+    page.isolation = "waiting for the service worker";
+    showProgress(0);
+    status.textContent = "Loading…";
+    const workers = navigator.serviceWorker;
+    let total = 0;
+    fetch("files.json").then((r) => r.json()).then((sizes) => {
+      total = sizes.kept;
+    }).catch(() => {});
+    workers.addEventListener("message", (event) => {
+      const message = event.data || {};
+      if (message.tramInstall && message.bytes && total) showProgress(Math.min(1, message.bytes / total));
+    });
+    if (workers.startMessages) workers.startMessages();
+    const tookOver = new Promise((resolve) => workers.addEventListener("controllerchange", resolve, { once: true }));
+    let registration;
+    try {
+      registration = await workers.register("service-worker.js");
+      // A worker of an older build may hold the page without adding the headers: ask for this one's.
+      if (registration && workers.controller && !registration.installing && !registration.waiting)
+        await registration.update().catch(() => {});
+    } catch (error) {
+      showRefused("its service worker was refused (" + (error && error.message || error) + ")");
+      return;
+    }
+    if (!registration) {
+      showRefused("the browser did not register its service worker");
+      return;
+    }
+    const incoming = registration.installing || registration.waiting;
+    if (incoming) {
+      const installed = await Promise.race([tookOver.then(() => true), whenRedundant(incoming).then(() => false)]);
+      if (!installed) {
+        showConnectionLost("the service worker could not fetch the game's files", becomeIsolated);
+        return;
+      }
+    }
+    // Installed now, or already (a reload that went past the worker): a plain reload is served by it.
+    if (!reloadMark("set")) {
+      showRefused("the tab has no session storage to mark its one reload in");
+      return;
+    }
+    location.reload();
+  }
+
+  start().catch((error) =>
+    showProblem("The game could not be loaded", "Reload the page to try again.", String(error && error.message || error)));
 })();

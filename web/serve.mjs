@@ -1,5 +1,6 @@
 // Serves the built page on this machine with the headers the game needs: cross-origin isolation (its
-// threads share memory), gzip for the browsers that ask for it, and an ETag of each file's content, so a
+// threads share memory; the page's service worker adds it where a host cannot, after one reload this
+// server spares it), gzip for the browsers that ask for it, and an ETag of each file's content, so a
 // browser that has a file asks whether it changed and gets a 304 without the body when it did not.
 //
 //   node web/serve.mjs PAGE_DIR [--port N] [--host ADDRESS]    (port 0: any free port)

@@ -60,6 +60,13 @@ public:
     }
 };
 
+// The boot bar's time on the page: the page's download filled its first part, so the rest fills sooner
+// than the desktop's 3 s, putting the menu within 3 s of the page's start on a fast connection. It
+// still fills while the first app-open advert loads (the facade's 0.2 s, the ad network's start and
+// the advert's load, about 2.1 s with the shipped settings), so that advert comes up over the boot
+// screen, not over the menu.
+constexpr float kBootSeconds = 2.2f;
+
 }  // namespace
 
 WebApp::WebApp(PageOptions options) : options_(options) {}
@@ -103,9 +110,9 @@ std::string WebApp::Start() {
 
     content::RegisterGameScenes(world, {kAssetsDir, options_.debugBuild});
     // The page's cover filled the bar's first part while it downloaded (kDownloadShare in page.js): the
-    // boot screen draws the same bar in the same place and fills the rest, taking its usual time (the
-    // app-open advert comes up over it, not over the menu).
-    content::RegisterBootScene(world, {.assetsDir = kAssetsDir, .startFill = 0.7f});
+    // boot screen draws the same bar in the same place and fills the rest (kBootSeconds).
+    content::RegisterBootScene(world,
+                               {.assetsDir = kAssetsDir, .loadingTime = kBootSeconds, .startFill = 0.7f});
     world.scenes().LoadScene(content::kBootScene);
 
     audio_ = std::make_unique<platform::WebAudio>(world.System<platform::AudioMixer>());
