@@ -12,6 +12,7 @@
 #include "content/visibility.h"
 #include "game/drive/camera_follow.h"
 #include "game/drive/crossing_lights.h"
+#include "game/drive/crossing_traffic.h"
 #include "game/drive/spline_done.h"
 #include "game/drive/train_move.h"
 #include "game/drive/windmil_rotation.h"
@@ -926,6 +927,11 @@ void BuildLevel(const Recipe& recipe, GameObject& root) {
         endBox.isTrigger = true;
         endBox.size = Vec3(8.0f, 5.0f, 2.0f);
         AddCrossingLights(trains, train, placement);
+        auto& waits = Child(trains, "CrossingTraffic").AddComponent<game::CrossingTraffic>();
+        waits.spawner = spawner.Self();
+        waits.train = mover.Self();
+        waits.trainLength = TrainLength(placement.data.wagons);
+        waits.nearDistance = std::max(14.0f, std::abs(placement.data.speed) * 2.5f);
     }
 
     GameObject& scenery = Child(root, "Scenery");
