@@ -98,6 +98,12 @@ struct TrainPlacement {
     MeshPtr mesh;
     Vec3 crossing;
     Vec3 signBase[2], signFacing[2];  // the crossing's two signs, for their lamps
+    // Where streets meet the railway in the town, each with a sign before the rails on either side.
+    struct TownCrossing {
+        Vec3 crossing;
+        Vec3 signBase[2], signFacing[2];
+    };
+    std::vector<TownCrossing> town;
 };
 
 struct BladePlacement {
@@ -447,7 +453,47 @@ private:
             for (int sign = 0; sign < 2; ++sign)
                 AppendCrossingSign(batcher_.At(Batch::Buildings, at), placement.signBase[sign],
                                    placement.signFacing[sign]);
+            PlanTownCrossings(placement, from, to);
             recipe_->trains.push_back(placement);
+        }
+    }
+
+    // Signs where a street meets the railway from `from` to `to`: on each side of the street, at the
+    // kerb of the traffic that comes to the rails there, a little before the ballast.
+    void PlanTownCrossings(TrainPlacement& placement, Vec3 from, Vec3 to) {
+        const platform::Vec2 r0{from.x, from.z}, rail = platform::Vec2{to.x, to.z} - r0;
+        const float railLength = glm::length(rail);
+        for (const StreetData& street : level_.streets) {
+            Vec3 at, along;
+            Crossing(street.distance, street.angle, at, along);
+            const Vec3 a = at - along * (street.length * 0.5f);
+            const platform::Vec2 s0{a.x, a.z}, piece{along.x * street.length, along.z * street.length};
+            const float denominator = piece.x * rail.y - piece.y * rail.x;
+            if (railLength < 1e-4f || std::abs(denominator) < 1e-6f) continue;
+            const platform::Vec2 d = r0 - s0;
+            const float t = (d.x * rail.y - d.y * rail.x) / denominator;
+            const float u = (d.x * piece.y - d.y * piece.x) / denominator;
+            if (t < 0.0f || t > 1.0f || u < 0.0f || u > 1.0f) continue;
+            const Vec3 meet = a + along * (t * street.length);
+            const Vec3 railAlong = Flat(to - from), side = RightOf(along);
+            // Across the railway from its middle: positive on the side its right points to.
+            auto across = [&](Vec3 p) { return glm::dot(p - meet, RightOf(railAlong)); };
+            TrainPlacement::TownCrossing signs;
+            signs.crossing = meet;
+            for (int sign = 0; sign < 2; ++sign) {
+                const float way = sign == 0 ? 1.0f : -1.0f;  // the traffic this sign faces comes along `way`
+                const Vec3 kerb = side * (way * (street.width * 0.5f + 1.2f));
+                const float approach = across(meet - along * way);
+                float back = 2.0f;
+                while (back < 40.0f && (std::abs(across(meet - along * (way * back) + kerb)) < 5.3f ||
+                                        across(meet - along * (way * back) + kerb) * approach < 0.0f))
+                    back += 0.5f;
+                signs.signBase[sign] = meet - along * (way * back) + kerb;
+                signs.signFacing[sign] = -along * way;
+                AppendCrossingSign(batcher_.At(Batch::Buildings, meet), signs.signBase[sign],
+                                   signs.signFacing[sign]);
+            }
+            placement.town.push_back(signs);
         }
     }
 
@@ -781,7 +827,8 @@ void Draw(GameObject& object, MeshPtr mesh, MaterialPtr material) {
 
 // Two red lamps in the dark housing of each sign of the crossing, blinking in turn while the train
 // is near. Each crossing has its own pair of materials, so its lamps blink on their own.
-void AddCrossingLights(GameObject& parent, GameObject& train, const TrainPlacement& placement) {
+void AddCrossingLights(GameObject& parent, GameObject& train, const TrainData& data, Vec3 crossing,
+                       const Vec3 (&signBase)[2], const Vec3 (&signFacing)[2]) {
     static const MeshPtr lampMesh = [] {
         auto mesh = std::make_shared<platform::Mesh>();
         mesh->name = "CrossingLamp";
@@ -791,19 +838,19 @@ void AddCrossingLights(GameObject& parent, GameObject& train, const TrainPlaceme
     GameObject& object = Child(parent, "CrossingLights");
     auto& lights = object.AddComponent<game::CrossingLights>();
     lights.train = train.TransformRef();
-    lights.trainLength = TrainLength(placement.data.wagons);
-    lights.crossing = placement.crossing;
-    lights.nearDistance = std::max(14.0f, std::abs(placement.data.speed) * 2.5f);
+    lights.trainLength = TrainLength(data.wagons);
+    lights.crossing = crossing;
+    lights.nearDistance = std::max(14.0f, std::abs(data.speed) * 2.5f);
     for (auto& material : {&lights.lampA, &lights.lampB}) {
         *material = std::make_shared<platform::Material>("CrossingLamp", Color{0.28f, 0.22f, 0.22f, 1.0f});
         (*material)->unlit = true;
     }
     for (int sign = 0; sign < 2; ++sign) {
-        const Quat facing = platform::LookRotation(placement.signFacing[sign]);
+        const Quat facing = platform::LookRotation(signFacing[sign]);
         for (int lamp = 0; lamp < 2; ++lamp) {
             GameObject& bulb = Child(object, "CrossingLamp");
             bulb.transform().SetPositionAndRotation(
-                placement.signBase[sign] + facing * Vec3(lamp == 0 ? -0.3f : 0.3f, 2.1f, 0.2f), facing);
+                signBase[sign] + facing * Vec3(lamp == 0 ? -0.3f : 0.3f, 2.1f, 0.2f), facing);
             Draw(bulb, lampMesh, lamp == 0 ? lights.lampA : lights.lampB);
         }
     }
@@ -926,7 +973,10 @@ void BuildLevel(const Recipe& recipe, GameObject& root) {
         auto& endBox = end.AddComponent<platform::BoxCollider>();
         endBox.isTrigger = true;
         endBox.size = Vec3(8.0f, 5.0f, 2.0f);
-        AddCrossingLights(trains, train, placement);
+        AddCrossingLights(trains, train, placement.data, placement.crossing, placement.signBase,
+                          placement.signFacing);
+        for (const TrainPlacement::TownCrossing& town : placement.town)
+            AddCrossingLights(trains, train, placement.data, town.crossing, town.signBase, town.signFacing);
         auto& waits = Child(trains, "CrossingTraffic").AddComponent<game::CrossingTraffic>();
         waits.spawner = spawner.Self();
         waits.train = mover.Self();
