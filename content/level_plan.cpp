@@ -220,7 +220,47 @@ private:
             for (int sign = 0; sign < 2; ++sign)
                 plan_.landmarks.push_back(
                     {LandmarkKind::CrossingSign, at, placement.signBase[sign], placement.signFacing[sign]});
+            PlanTownCrossings(placement, from, to);
             plan_.trains.push_back(placement);
+        }
+    }
+
+    // Signs where a street meets the railway from `from` to `to`: on each side of the street, at the
+    // kerb of the traffic that comes to the rails there, a little before the ballast.
+    void PlanTownCrossings(TrainPlan& placement, Vec3 from, Vec3 to) {
+        const platform::Vec2 r0{from.x, from.z}, rail = platform::Vec2{to.x, to.z} - r0;
+        const float railLength = glm::length(rail);
+        for (const StreetData& street : level_.streets) {
+            Vec3 at, along;
+            Crossing(street.distance, street.angle, at, along);
+            const Vec3 a = at - along * (street.length * 0.5f);
+            const platform::Vec2 s0{a.x, a.z}, piece{along.x * street.length, along.z * street.length};
+            const float denominator = piece.x * rail.y - piece.y * rail.x;
+            if (railLength < 1e-4f || std::abs(denominator) < 1e-6f) continue;
+            const platform::Vec2 d = r0 - s0;
+            const float t = (d.x * rail.y - d.y * rail.x) / denominator;
+            const float u = (d.x * piece.y - d.y * piece.x) / denominator;
+            if (t < 0.0f || t > 1.0f || u < 0.0f || u > 1.0f) continue;
+            const Vec3 meet = a + along * (t * street.length);
+            const Vec3 railAlong = Flat(to - from), side = RightOf(along);
+            // Across the railway from its middle: positive on the side its right points to.
+            auto across = [&](Vec3 p) { return glm::dot(p - meet, RightOf(railAlong)); };
+            TrainPlan::TownCrossing signs;
+            signs.crossing = meet;
+            for (int sign = 0; sign < 2; ++sign) {
+                const float way = sign == 0 ? 1.0f : -1.0f;  // the traffic this sign faces comes along `way`
+                const Vec3 kerb = side * (way * (street.width * 0.5f + 1.2f));
+                const float approach = across(meet - along * way);
+                float back = 2.0f;
+                while (back < 40.0f && (std::abs(across(meet - along * (way * back) + kerb)) < 5.3f ||
+                                        across(meet - along * (way * back) + kerb) * approach < 0.0f))
+                    back += 0.5f;
+                signs.signBase[sign] = meet - along * (way * back) + kerb;
+                signs.signFacing[sign] = -along * way;
+                plan_.landmarks.push_back(
+                    {LandmarkKind::CrossingSign, meet, signs.signBase[sign], signs.signFacing[sign]});
+            }
+            placement.town.push_back(signs);
         }
     }
 

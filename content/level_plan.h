@@ -57,6 +57,12 @@ struct TrainPlan {
     Vec3 crossing;
     Vec3 signBase[2], signFacing[2];
     Vec3 railFrom, railTo, along;
+    // Where streets meet the railway in the town, each with a sign before the rails on either side.
+    struct TownCrossing {
+        Vec3 crossing;
+        Vec3 signBase[2], signFacing[2];
+    };
+    std::vector<TownCrossing> town;
 };
 
 struct TriggerPlan {

@@ -10,6 +10,7 @@
 #include "content/themes.h"
 #include "game/drive/camera_follow.h"
 #include "game/drive/crossing_lights.h"
+#include "game/drive/crossing_traffic.h"
 #include "game/drive/spline_done.h"
 #include "game/drive/train_move.h"
 #include "game/drive/windmil_rotation.h"
@@ -48,7 +49,8 @@ void Draw(GameObject& object, MeshPtr mesh, MaterialPtr material) {
 
 // Two red lamps in the dark housing of each sign of the crossing, blinking in turn while the train
 // is near. Each crossing has its own pair of materials, so its lamps blink on their own.
-void AddCrossingLights(GameObject& parent, GameObject& train, const TrainPlacement& placement) {
+void AddCrossingLights(GameObject& parent, GameObject& train, const TrainData& data, Vec3 crossing,
+                       const Vec3 (&signBase)[2], const Vec3 (&signFacing)[2]) {
     static const MeshPtr lampMesh = [] {
         auto mesh = std::make_shared<platform::Mesh>();
         mesh->name = "CrossingLamp";
@@ -58,19 +60,19 @@ void AddCrossingLights(GameObject& parent, GameObject& train, const TrainPlaceme
     GameObject& object = Child(parent, "CrossingLights");
     auto& lights = object.AddComponent<game::CrossingLights>();
     lights.train = train.TransformRef();
-    lights.trainLength = TrainLength(placement.data.wagons);
-    lights.crossing = placement.crossing;
-    lights.nearDistance = std::max(14.0f, std::abs(placement.data.speed) * 2.5f);
+    lights.trainLength = TrainLength(data.wagons);
+    lights.crossing = crossing;
+    lights.nearDistance = std::max(14.0f, std::abs(data.speed) * 2.5f);
     for (auto& material : {&lights.lampA, &lights.lampB}) {
         *material = std::make_shared<platform::Material>("CrossingLamp", Color{0.28f, 0.22f, 0.22f, 1.0f});
         (*material)->unlit = true;
     }
     for (int sign = 0; sign < 2; ++sign) {
-        const Quat facing = platform::LookRotation(placement.signFacing[sign]);
+        const Quat facing = platform::LookRotation(signFacing[sign]);
         for (int lamp = 0; lamp < 2; ++lamp) {
             GameObject& bulb = Child(object, "CrossingLamp");
             bulb.transform().SetPositionAndRotation(
-                placement.signBase[sign] + facing * Vec3(lamp == 0 ? -0.3f : 0.3f, 2.1f, 0.2f), facing);
+                signBase[sign] + facing * Vec3(lamp == 0 ? -0.3f : 0.3f, 2.1f, 0.2f), facing);
             Draw(bulb, lampMesh, lamp == 0 ? lights.lampA : lights.lampB);
         }
     }
@@ -193,7 +195,15 @@ void BuildLevel(const Recipe& recipe, GameObject& root) {
         auto& endBox = end.AddComponent<platform::BoxCollider>();
         endBox.isTrigger = true;
         endBox.size = Vec3(8.0f, 5.0f, 2.0f);
-        AddCrossingLights(trains, train, placement);
+        AddCrossingLights(trains, train, placement.data, placement.crossing, placement.signBase,
+                          placement.signFacing);
+        for (const TrainPlan::TownCrossing& town : placement.town)
+            AddCrossingLights(trains, train, placement.data, town.crossing, town.signBase, town.signFacing);
+        auto& waits = Child(trains, "CrossingTraffic").AddComponent<game::CrossingTraffic>();
+        waits.spawner = spawner.Self();
+        waits.train = mover.Self();
+        waits.trainLength = TrainLength(placement.data.wagons);
+        waits.nearDistance = std::max(14.0f, std::abs(placement.data.speed) * 2.5f);
     }
 
     GameObject& scenery = Child(root, "Scenery");

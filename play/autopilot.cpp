@@ -201,6 +201,7 @@ void Autopilot::NewScene() {
     tram_ = {};
     spawner_ = {};
     trains_.clear();
+    roadStops_.clear();
     sampledTrack_ = nullptr;
     laneCrossings_.clear();
     trainCrossings_.clear();
@@ -272,6 +273,23 @@ void Autopilot::GatherMovers() {
         for (const platform::TrafficLane& lane : spawner_->lanes)
             laneCrossings_.push_back(FindCrossing(lane.points().front(), lane.points().back()));
     }
+    bool stale = trains_.empty();
+    for (const auto& train : trains_)
+        stale = stale || !train;
+    if (stale) {
+        trains_ = world_.FindObjectsOfType<game::TrainMove>();
+        roadStops_ = world_.FindObjectsOfType<game::CrossingTraffic>();
+    }
+    // Whether a car on `lane` at `distance` has a railway ahead that is closed to it now or may close
+    // before the traffic's horizon, seen from the trains and the lamps as a player sees them.
+    auto mayWait = [this](int lane, float distance) {
+        for (const auto& stops : roadStops_) {
+            if (!stops || !stops->ClosedWithin(static_cast<float>(kCarHorizon))) continue;
+            for (const auto& crossing : stops->crossings())
+                if (crossing.lane == lane && crossing.distance > distance) return true;
+        }
+        return false;
+    };
     if (spawner_) {
         for (const auto& ref : spawner_->cars()) {
             if (!ref || ref->waiting || !ref->gameObject().activeInHierarchy()) continue;
@@ -287,15 +305,12 @@ void Autopilot::GatherMovers() {
             m.halfLength = body.halfLength;
             m.halfWidth = body.halfWidth;
             m.crossing = &laneCrossings_[static_cast<size_t>(car.lane)];
+            m.mayWait = mayWait(car.lane, car.distance - car.length * 0.5f);
             m.id = &car;
             movers_.push_back(m);
         }
     }
 
-    bool stale = trains_.empty();
-    for (const auto& train : trains_)
-        stale = stale || !train;
-    if (stale) trains_ = world_.FindObjectsOfType<game::TrainMove>();
     for (const auto& ref : trains_) {
         if (!ref || !ref->gameObject().activeInHierarchy() || !ref->target || !ref->startposition) continue;
         const game::TrainMove& train = *ref;
@@ -347,6 +362,12 @@ void Autopilot::AddStretches(const Mover& m, double tramHalfWidth) {
     const double fast = m.train ? m.speed * 1.02 + 0.1 : m.topSpeed * 1.05 + 0.3;
     const double slow = m.train ? m.speed * 0.98 : std::max(0.0, m.speed * 0.9 - 0.3);
     double along = glm::dot(Flat(m.centre - c.point), heading);  // negative while it comes closer
+    if (m.mayWait) {
+        // It comes no sooner than at full speed, and may stand on the track in a queue for the rails.
+        if (along < reach)
+            blocked_.push_back({from, to, std::max(0.0, (-reach - along) / fast - margin), kNever});
+        return;
+    }
     if (m.speed < 0.05) {
         if (std::abs(along) < reach) blocked_.push_back({from, to, 0.0, kNever});
         return;

@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "game/drive/crossing_traffic.h"
 #include "game/drive/spline_follower.h"
 #include "game/drive/train_move.h"
 #include "game/flow/game_play.h"
@@ -107,6 +108,9 @@ private:
         double halfLength = 0, halfWidth = 0;
         const Crossing* crossing = nullptr;
         bool train = false;
+        // A road car that a closed stop ahead (or one closing soon) may hold back or halt in a queue
+        // anywhere before the rails: when it goes on and leaves the track cannot be foreseen.
+        bool mayWait = false;
         // Trains run back to the start of their line at its end.
         platform::Vec3 lineStart{0.0f}, lineEnd{0.0f};
         double centreOffset = 0;  // of its box's centre from its origin, along its line
@@ -147,6 +151,7 @@ private:
     platform::Ref<game::SplineFollower> tram_;
     platform::Ref<platform::TrafficSpawner> spawner_;
     std::vector<platform::Ref<game::TrainMove>> trains_;
+    std::vector<platform::Ref<game::CrossingTraffic>> roadStops_;
     const void* sampledTrack_ = nullptr;
     std::vector<platform::Vec3> trackPoints_;  // one a unit along the track
     std::vector<Crossing> laneCrossings_;

@@ -6,6 +6,7 @@
 #include "content/levels.h"
 #include "content/sounds.h"
 #include "content/trams.h"
+#include "game/drive/ground_hit_particles.h"
 #include "game/drive/spline_follower.h"
 #include "game/drive/tram_sound.h"
 #include "game/drive/wheel_dust.h"
@@ -47,6 +48,34 @@ void AddCrashImpact(GameObject& root) {
     sparks.rateOverTime = 0.0f;
     sparks.maxParticles = 64;
     impact.sparks = sparks.Self();
+
+    // Where a knocked car comes down from its hop, a puff of road dust; under the sparks, so the
+    // tram's own children keep their places.
+    static const auto puff = std::make_shared<const Template>("CarLandingDust", [](GameObject& effect) {
+        effect.AddComponent<game::EffectLifetime>();
+        auto& dust = effect.AddComponent<platform::ParticleSystem>();
+        dust.looping = false;
+        dust.duration = 0.1f;
+        dust.simulationSpace = platform::SimulationSpace::World;
+        dust.shape = platform::ParticleShape::Cone;
+        dust.angle = 70.0f;
+        dust.radius = 1.6f;
+        dust.startLifetime = {0.4f, 0.8f};
+        dust.startSpeed = {1.5f, 3.5f};
+        dust.startSize = 0.7f;
+        dust.endSize = 1.6f;
+        dust.startColor = platform::Color{0.82f, 0.76f, 0.66f, 0.8f};
+        dust.endColor = platform::Color{0.82f, 0.76f, 0.66f, 0.0f};
+        dust.gravityModifier = -0.05f;
+        dust.rateOverTime = 0.0f;
+        dust.maxParticles = 24;
+        dust.bursts.push_back({0.0f, 18});
+    });
+    GameObject& landing = root.world().CreateObject("CarLanding", &object.transform());
+    auto& ground = landing.AddComponent<game::GroundHitParticles>();
+    ground._GroundPos = landing.TransformRef();
+    ground._Par = puff;
+    impact.landing = ground.Self();
 }
 
 // The motor's hum is the tram's own source (no new child: the tram's children keep their places); its

@@ -16,4 +16,12 @@ void GroundHitParticles::GroundHitPar() {
     Instantiate(*_Par, _GroundPos->position(), _GroundPos->rotation());
 }
 
+void EffectLifetime::Update() {
+    int alive = 0;
+    for (const auto& system : gameObject().GetComponentsInChildren<platform::ParticleSystem>())
+        alive += system->isPlaying() ? 1 : system->particleCount();
+    seen_ = seen_ || alive > 0;
+    if (seen_ && alive == 0) Destroy(gameObject());
+}
+
 }  // namespace game

@@ -68,7 +68,7 @@ void TramSound::LateUpdate() {
             squealArmed_ = true;
         else if (speed < lastSpeed_ - 1e-4f && squealArmed_) {
             squealArmed_ = false;
-            if (playing && lastSpeed_ / top >= squealFrom) Ring(squealSound);
+            if (playing && lastSpeed_ / top >= squealFrom) Ring(squealSound, SquealVolume(lastSpeed_ / top));
         }
         lastSpeed_ = speed;
     }
@@ -109,8 +109,14 @@ void TramSound::Crossings(platform::Vec3 tram) {
     }
 }
 
-void TramSound::Ring(int placement) {
-    SoundManager::PlayClip(placement);
+float TramSound::SquealVolume(float share) const {
+    if (share < squealFrom) return 0.0f;
+    const float span = std::max(1.0f - squealFrom, 1e-3f);
+    return squealQuietest + (1.0f - squealQuietest) * std::min(1.0f, (share - squealFrom) / span);
+}
+
+void TramSound::Ring(int placement, float volumeScale) {
+    SoundManager::PlayClip(placement, volumeScale);
 }
 
 }  // namespace game

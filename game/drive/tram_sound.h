@@ -28,10 +28,13 @@ public:
     float humPitchLow = 0.6f;        // its playback speed just moving...
     float humPitchHigh = 1.5f;       // ...and at top speed
     float squealFrom = 0.45f;        // the share of top speed above which lifting squeals
+    float squealQuietest = 0.3f;     // its loudness lifting just there; full from top speed up
     float crossingDistance = 45.0f;  // a train this near (units, on the ground) rings the crossing
 
     // The speed the hum follows now, as a share of top speed (above 1 while cruising to the finish).
     float speedShare() const { return share_; }
+    // How loud the squeal plays, as a share of the sound volume, for a lift at `share` of top speed.
+    float SquealVolume(float share) const;
 
 protected:
     void Start() override;
@@ -39,7 +42,7 @@ protected:
 
 private:
     void FindTrains();
-    void Ring(int placement);
+    void Ring(int placement, float volumeScale = 1.0f);
     void Crossings(platform::Vec3 tram);
 
     platform::Ref<SplineFollower> follower_;

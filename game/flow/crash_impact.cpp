@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "game/drive/ground_hit_particles.h"
 #include "game/drive/spline_follower.h"
 #include "game/flow/game_play.h"
 #include "game/settings/audio_settings.h"
@@ -22,6 +23,7 @@ namespace {
 using platform::Vec3;
 
 constexpr float kKnockSeconds = 0.9f;    // then the car goes back to the traffic
+constexpr float kHopSeconds = 0.45f;     // the knocked car's one hop, up and down again
 constexpr float kKnockDrag = 2.2f;       // per second
 constexpr float kClearance = 0.05f;      // left between a pushed-out car and the tram
 constexpr float kCarSpeedKept = 0.3f;    // of the tram's drive speed, after hitting a car
@@ -179,9 +181,13 @@ void CrashImpact::MoveKnocked(float dt) {
     knockVelocity_ *= std::exp(-kKnockDrag * dt);
     spinSpeed_ *= std::exp(-kKnockDrag * dt);
     Vec3 at = car->transform().position() + knockVelocity_ * dt;
-    const float u = std::min(knockAge_ / 0.45f, 1.0f);
+    const float u = std::min(knockAge_ / kHopSeconds, 1.0f);
     at.y = knockBaseY_ + hop_ * 4.0f * u * (1.0f - u);  // one hop, back on the road
     car->transform().SetPosition(at);
+    if (landing && knockAge_ >= kHopSeconds && knockAge_ - dt < kHopSeconds) {
+        landing->transform().SetPositionAndRotation(at, platform::Quat{1.0f, 0.0f, 0.0f, 0.0f});
+        landing->GroundHitPar();
+    }
     car->transform().localRotation =
         platform::AngleAxisDegrees(spinSpeed_ * dt, spinAxis_) * car->transform().localRotation;
     PushOut(*car);

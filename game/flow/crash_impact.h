@@ -26,6 +26,8 @@ class TrafficSpawner;
 
 namespace game {
 
+class GroundHitParticles;
+
 class ImpactCues final : public platform::Component {
 public:
     static inline platform::Ref<ImpactCues> instance;  // set when created
@@ -59,6 +61,7 @@ public:
 
     platform::Ref<platform::ParticleSystem> sparks;  // world-space, moved to the contact point
     platform::Ref<platform::Transform> body;         // the tram's model, jolted on a hit
+    platform::Ref<GroundHitParticles> landing;       // dust where the knocked car comes down
     int nearMissSound = 3;                           // placement in SoundManager's clips
     float nearMissGap = 2.5f;                        // free road ahead or behind that still counts
     float shake = 0.7f;                              // the view's peak offset on a crash, units

@@ -212,6 +212,10 @@ void SoundManager::onSoundButtonPress() {
 }
 
 void SoundManager::buttonClickSound(int placement) {
+    Play(placement, 1.0f);
+}
+
+void SoundManager::Play(int placement, float volumeScale) {
     if (placement < 0 || placement >= static_cast<int>(Sounds.size()) || !Sounds[placement]) {
         // A binding outside the list is the scene's mistake: say so once, play nothing.
         if (!warnedBadPlacement_)
@@ -221,13 +225,20 @@ void SoundManager::buttonClickSound(int placement) {
         return;
     }
     const bool muted = !audioSource || audioSource->mute;
-    if (world().trace().IsOpen()) world().TraceEvent("sound", {{"placement", placement}, {"muted", muted}});
-    if (audioSource && audioSource->isActiveAndEnabled()) audioSource->PlayOneShot(Sounds[placement]);
+    if (world().trace().IsOpen()) {
+        if (volumeScale == 1.0f)
+            world().TraceEvent("sound", {{"placement", placement}, {"muted", muted}});
+        else
+            world().TraceEvent("sound",
+                               {{"placement", placement}, {"muted", muted}, {"volume", volumeScale}});
+    }
+    if (audioSource && audioSource->isActiveAndEnabled())
+        audioSource->PlayOneShot(Sounds[placement], volumeScale);
     if (MusicDuck::instance) MusicDuck::instance->Heard(placement, Sounds[placement]->length());
 }
 
-void SoundManager::PlayClip(int placement) {
-    if (instance) instance->buttonClickSound(placement);
+void SoundManager::PlayClip(int placement, float volumeScale) {
+    if (instance) instance->Play(placement, volumeScale);
 }
 
 }  // namespace game

@@ -70,14 +70,16 @@ public:
     void SoundLoadGame();
     // Plays Sounds[placement] once on the sound source, over whatever plays.
     void buttonClickSound(int placement);
-    // The same for other components: nothing when there is no sound manager.
-    static void PlayClip(int placement);
+    // The same for other components, `volumeScale` times as loud: nothing when there is no sound manager.
+    static void PlayClip(int placement, float volumeScale = 1.0f);
 
 protected:
     void Awake() override;
     void Start() override;
 
 private:
+    void Play(int placement, float volumeScale);
+
     bool warnedBadPlacement_ = false;
 };
 

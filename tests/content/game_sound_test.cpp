@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "content/game_scene/audio.h"
 #include "game/drive/tram_sound.h"
 #include "game/saved/keys.h"
 #include "platform/audio/audio_mixer.h"
@@ -94,6 +95,40 @@ TEST(GameSound, TheMotorHumRisesInLevelAndPitchWithTheSpeedAndIsSilentMuted) {
         EXPECT_GT(muted.share, 0.3f);
         EXPECT_LT(muted.rms, 1e-4);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Holds on level 2 for `seconds`, lets go, and returns the squeal's loudness (0: none) and the share
+// of top speed the tram had when the finger lifted.
+std::pair<double, float> SquealAfterHolding(float seconds) {
+    GameHarness game({.saved = {{std::string(game::key::LevelIndex), 1}}});
+    EXPECT_TRUE(game.RunToMainMenu());
+    game.Hold();
+    game.Run(seconds);
+    const auto tram = game.world().FindObjectOfType<game::TramSound>();
+    const float share = tram ? tram->speedShare() : -1.0f;
+    const size_t from = game.Trace().size();
+    game.Release();
+    game.Run(0.2f);
+    for (const auto& event : game.TraceSince(from))
+        if (event.value("event", "") == "sound" &&
+            event.value("placement", -1) == content::game_scene::audio::kSquealSound)
+            return {event.value("volume", 1.0), share};
+    return {0.0, share};
+}
+
+TEST(GameSound, TheBrakesSquealLouderTheFasterTheFingerLifts) {
+    const auto slow = SquealAfterHolding(0.3f);
+    const auto middling = SquealAfterHolding(2.2f);
+    const auto fast = SquealAfterHolding(4.5f);
+    EXPECT_EQ(slow.first, 0.0) << "no squeal lifting at " << slow.second << " of top speed";
+    EXPECT_GT(middling.first, 0.0) << "at " << middling.second;
+    EXPECT_GT(fast.first, middling.first * 1.3)
+        << middling.second << " then " << fast.second << " of top speed";
+    EXPECT_LE(fast.first, 1.0);
 }
 
 }  // namespace

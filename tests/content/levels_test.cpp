@@ -10,6 +10,7 @@
 #include "content/levels.h"
 #include "content/models.h"
 #include "content/trams.h"
+#include "game/drive/crossing_traffic.h"
 #include "game/drive/train_move.h"
 #include "game/drive/windmil_rotation.h"
 #include "platform/core/log.h"
@@ -224,6 +225,35 @@ TEST(Levels, TrainsCrossTheTrackAndStartAgainFromTheEndOfTheirRun) {
     }
     EXPECT_TRUE(wentBack);
     EXPECT_NE(std::find(probe.entered.begin(), probe.entered.end(), "Train"), probe.entered.end());
+}
+
+// Streets meet railways in the town, past the tutorial: their cars wait there for the train, with
+// the stop lines and the queue behind them off the tram's street and the houses off both.
+TEST(Levels, SomeStreetsCrossARailwayInTownAwayFromTheTrack) {
+    int levelsWithOne = 0;
+    for (int number : {1, 2, 3, 9, 12, 27, 39, 48}) {
+        SCOPED_TRACE("level " + std::to_string(number));
+        World world;
+        LoadLevelInto(world, std::to_string(number));
+        world.Step(0.02f);
+        const auto track = world.FindWithTag("TramTrack")->GetComponent<platform::Track>();
+        int found = 0;
+        for (const auto& waits : world.FindObjectsOfType<game::CrossingTraffic>())
+            for (const auto& crossing : waits->crossings()) {
+                ++found;
+                const double at = track->NearestFraction(crossing.point);
+                const platform::Vec3 nearest = track->curve().Evaluate(at);
+                EXPECT_GE(platform::Distance(platform::Vec3(nearest.x, 0.0f, nearest.z),
+                                             platform::Vec3(crossing.point.x, 0.0f, crossing.point.z)),
+                          30.0f);
+                EXPECT_GE(crossing.sine, 0.5f);
+            }
+        if (number == 1) {
+            EXPECT_EQ(found, 0) << "the tutorial's cars never wait";
+        }
+        levelsWithOne += found > 0 ? 1 : 0;
+    }
+    EXPECT_GE(levelsWithOne, 4);
 }
 
 TEST(Levels, AMonsterOpensItsMouthWhenAsked) {

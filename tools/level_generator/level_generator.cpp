@@ -273,15 +273,80 @@ void Lay(const TrackGeometry& track, Crossing& c) {
     c.halfBand = c.train ? kRailHalfBand : kStreetHalfBand;
 }
 
-// Clear of the rest of the track and of every crossing laid before it.
-bool Fits(const TrackGeometry& track, const Crossing& c, const std::vector<Crossing>& laid) {
+// Clear of the rest of the track and of every crossing laid before it but `meets`, which it may cross.
+bool Fits(const TrackGeometry& track, const Crossing& c, const std::vector<Crossing>& laid,
+          const Crossing* meets = nullptr) {
     if (track.Nearest(c.from, c.to, static_cast<float>(c.distance), 45.0f) <
         c.halfBand + kTrackHalfStreet + 4.0f)
         return false;
     for (const Crossing& other : laid)
-        if (SegmentToSegment(c.from, c.to, other.from, other.to) < c.halfBand + other.halfBand + 4.0f)
+        if (&other != meets &&
+            SegmentToSegment(c.from, c.to, other.from, other.to) < c.halfBand + other.halfBand + 4.0f)
             return false;
     return true;
+}
+
+// Where a street meets a railway in the town, away from the tram's track: its cars wait there while
+// the train passes. Far enough out that the cars queueing behind the stop line stay off the tram's
+// street, never at a glancing angle, and well inside both ends, so the lanes' cars come in and the
+// train runs through before either ends.
+constexpr float kMeetingFromTrack = 36.0f;    // the nearest the meeting comes to the track's middle
+constexpr float kMeetingAlongStreet = 44.0f;  // from the street's crossing of the track, along it
+constexpr float kMeetingFromEnds = 14.0f;
+constexpr float kMeetingMinSine = 0.6f;
+// The most a meeting street or railway slants off square to the track: a slanted train blocks more of
+// it, and for longer, than the timetable allows for.
+constexpr int kStreetSlant = 40, kRailwaySlant = 20;
+constexpr int kMeetingsAtMost = 3;  // a level's town keeps most of its streets free
+
+// Where segments ab and cd cross, with how far along each; false when they do not.
+bool Intersect(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3& at, float& alongAB, float& alongCD) {
+    const float rx = b.x - a.x, rz = b.z - a.z, sx = d.x - c.x, sz = d.z - c.z;
+    const float denominator = rx * sz - rz * sx;
+    if (std::abs(denominator) < 1e-6f) return false;
+    const float t = ((c.x - a.x) * sz - (c.z - a.z) * sx) / denominator;
+    const float u = ((c.x - a.x) * rz - (c.z - a.z) * rx) / denominator;
+    if (t < 0.0f || t > 1.0f || u < 0.0f || u > 1.0f) return false;
+    at = Vec3(a.x + t * rx, 0.0f, a.z + t * rz);
+    alongAB = t * std::hypot(rx, rz);
+    alongCD = u * std::hypot(sx, sz);
+    return true;
+}
+
+// Whether street and railway, both laid, meet in the town as above.
+bool MeetsWell(const TrackGeometry& track, const Crossing& street, const Crossing& railway) {
+    Vec3 at;
+    float onStreet, onRailway;
+    if (!Intersect(street.from, street.to, railway.from, railway.to, at, onStreet, onRailway)) return false;
+    const float streetLength = Distance2D(street.from, street.to),
+                railwayLength = Distance2D(railway.from, railway.to);
+    const Vec3 s = Flat(street.to - street.from), r = Flat(railway.to - railway.from);
+    const float sine = std::abs(s.x * r.z - s.z * r.x);
+    return sine >= kMeetingMinSine && track.NearestTo(at) >= kMeetingFromTrack &&
+           std::abs(onStreet - streetLength * 0.5f) >= kMeetingAlongStreet &&
+           std::min(onStreet, streetLength - onStreet) >= kMeetingFromEnds &&
+           std::min(onRailway, railwayLength - onRailway) >= kMeetingFromEnds;
+}
+
+// Lays `c` at an angle, and a street a little longer, that meets `other` of the other kind in the
+// town; the mildest slant first. False, and `c` as it was, when no angle does.
+bool LayToMeet(const TrackGeometry& track, Crossing& c, const Crossing& other,
+               const std::vector<Crossing>& laid, float longest) {
+    const Crossing before = c;
+    for (int slant = 0; slant <= (c.train ? kRailwaySlant : kStreetSlant); slant += 5)
+        for (int side : {-1, 1}) {
+            if (slant == 0 && side > 0) continue;
+            for (float longer = 0.0f; longer <= (c.train ? 0.0f : 60.0f); longer += 10.0f) {
+                c.angle = 90 + side * slant;
+                c.length = longest + longer;
+                Lay(track, c);
+                const Crossing& street = c.train ? other : c;
+                const Crossing& railway = c.train ? c : other;
+                if (MeetsWell(track, street, railway) && Fits(track, c, laid, &other)) return true;
+            }
+        }
+    c = before;
+    return false;
 }
 
 std::vector<int> CrossingDistances(Random& random, float progress, float lastAt) {
@@ -367,6 +432,8 @@ std::vector<Crossing> LayCrossings(Random& random, const TrackGeometry& track, f
                                    const Timetable& timetable) {
     const int count = static_cast<int>(distances.size());
     std::vector<Crossing> laid;
+    int meetings = 0;
+    bool prepared = false;  // the last crossing laid slants for the next to meet it
     for (int i = 0; i < count; ++i) {
         Crossing c;
         c.train = isTrain[static_cast<size_t>(i)];
@@ -384,9 +451,38 @@ std::vector<Crossing> LayCrossings(Random& random, const TrackGeometry& track, f
             c.lanes = random.Value() < 0.2f + 0.3f * progress ? 1 : 2;
             longest = Snap(165.0f - 50.0f * progress, 10.0f) + 10.0f * static_cast<float>(random.Range(0, 2));
         }
+        // From the second generated level on, a street and a railway next to each other along the
+        // track may slant to meet in the town, so its cars wait there for the train: the first of the
+        // two slants well off square, the second slants back to meet it.
+        bool fits = false, slants = false;
+        if (prepared && laid.back().train != c.train && LayToMeet(track, c, laid.back(), laid, longest)) {
+            fits = true;
+            ++meetings;
+        }
+        const bool nextMeets = i + 1 < count && isTrain[static_cast<size_t>(i + 1)] != c.train;
+        if (!fits && progress > 0.0f && nextMeets && meetings < kMeetingsAtMost &&
+            random.Value() < 0.5f + 0.3f * progress) {
+            // The next one as long as it can be, to see which slant of this one it could meet.
+            Crossing next;
+            next.train = !c.train;
+            next.distance = distances[static_cast<size_t>(i + 1)];
+            next.wagons = timetable.wagons;
+            const float nextLongest = next.train ? timetable.length : Snap(165.0f - 50.0f * progress, 10.0f);
+            const int side = random.Value() < 0.5f ? -1 : 1;
+            for (int slant : {25, 20, 15})
+                if (slant <= (c.train ? kRailwaySlant : kStreetSlant))
+                    for (int s : {side, -side})
+                        if (!fits) {
+                            c.angle = 90 + s * slant;
+                            c.length = longest;
+                            Lay(track, c);
+                            Crossing probe = next;
+                            fits = slants =
+                                Fits(track, c, laid) && LayToMeet(track, probe, c, {}, nextLongest);
+                        }
+        }
         // Steeper angles and then shorter runs until it keeps clear of the rest; a crossing that
         // fits nowhere is left out.
-        bool fits = false;
         for (int attempt = 0; attempt < 24 && !fits; ++attempt) {
             c.angle = 90 + 5 * random.Range(-4, 4);
             const float shorter = attempt < 12 ? 0.0f : 30.0f;
@@ -395,6 +491,7 @@ std::vector<Crossing> LayCrossings(Random& random, const TrackGeometry& track, f
             fits = Fits(track, c, laid);
         }
         if (fits) laid.push_back(c);
+        prepared = fits && slants;
     }
     return laid;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/drive/ground_hit_particles.h"
 #include "game/settings/audio_settings.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/physics/oriented_box.h"
@@ -42,6 +43,17 @@ struct ImpactScene : FlowScene {
             auto& popup = world.CreateObject("Popup", &overlay.transform());
             cues->nearMiss = popup.AddComponent<platform::Text>().Self();
             popup.SetActive(false);
+            auto& landing = world.CreateObject("Landing").AddComponent<GroundHitParticles>();
+            landing._GroundPos = landing.gameObject().TransformRef();
+            landing._Par = std::make_shared<const platform::Template>("Dust", [](GameObject& dust) {
+                dust.AddComponent<EffectLifetime>();
+                auto& system = dust.AddComponent<platform::ParticleSystem>();
+                system.looping = false;
+                system.duration = 0.1f;
+                system.startLifetime = {0.5f, 0.5f};
+                system.bursts.push_back({0.0f, 5});
+            });
+            impact->landing = landing.Self();
             auto& sound = world.CreateObject("Sound").AddComponent<SoundManager>();
             sound.Sounds.assign(7, QuietClip("whoosh"));
         });
@@ -139,14 +151,23 @@ TEST(CrashImpact, AWarningTouchKnocksTheCarAndCuesButTheRunGoesOn) {
     ImpactScene scene;  // the first level content: cars only warn
     scene.Drive(1.0);
     GameObject& car = scene.Touch(kCar, false);
+    const float road = car.transform().position().y;
     scene.Step();
     EXPECT_EQ(scene.impact->knockedCar(), &car);
     EXPECT_TRUE(scene.follower->follow);
     scene.Run(0.1);
     EXPECT_TRUE(scene.cues->flash->gameObject().activeSelf());
     EXPECT_GT(platform::Magnitude(scene.ShakeOffset()), 0.0f);
-    scene.Run(1.0);
+    EXPECT_FALSE(scene.world.Find("Dust")) << "no dust while the car is in the air";
+    scene.Run(0.4);
+    const auto dust = scene.world.Find("Dust");
+    ASSERT_TRUE(dust) << "dust where the car came down";
+    EXPECT_NEAR(dust->transform().position().y, road, 1e-3f);
+    EXPECT_LT(platform::Distance(dust->transform().position(), car.transform().position()), 1.0f);
+    scene.Run(0.6);
     EXPECT_EQ(scene.impact->knockedCar(), nullptr) << "back to the traffic";
+    scene.Run(0.5);
+    EXPECT_FALSE(scene.world.Find("Dust")) << "the dust goes once it has settled";
     EXPECT_EQ(scene.Events("near_miss").size(), 0u) << "a touch is no near miss";
 }
 
