@@ -149,6 +149,7 @@ struct GlRenderer::GpuMesh {
     // so the part behind the camera is not drawn. Empty for meshes drawn whole.
     std::vector<MeshCluster> clusters;
     int lastUsed = 0;
+    bool released = false;  // the source's own copy is gone: this one stays while the source lives
 };
 
 struct GlRenderer::DrawItem {
@@ -391,6 +392,13 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
                  cooked.indices.empty() ? nullptr : cooked.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     gpu.indexCount = static_cast<GLsizei>(cooked.indices.size());
+    if (mesh->drawOnly) {
+        // As with a texture's GPU side, the copy here stands for the mesh's data from now on.
+        Mesh& source = const_cast<Mesh&>(*mesh);
+        std::vector<Vertex>().swap(source.vertices);
+        std::vector<std::uint32_t>().swap(source.indices);
+        gpu.released = true;
+    }
 
     ++stats_.meshUploads;
     return &gpu;
@@ -400,7 +408,7 @@ void GlRenderer::CollectGarbage() {
     // Meshes gone or unused for a few seconds are dropped; a level load frees the last level's.
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         GpuMesh& gpu = *it->second;
-        if (gpu.source.expired() || frame_ - gpu.lastUsed > 300) {
+        if (gpu.source.expired() || (!gpu.released && frame_ - gpu.lastUsed > 300)) {
             glDeleteVertexArrays(1, &gpu.vao);
             glDeleteBuffers(1, &gpu.vbo);
             glDeleteBuffers(1, &gpu.ibo);
@@ -587,7 +595,8 @@ void GlRenderer::CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec
     items_.clear();
     for (MeshRenderer* renderer : world_.System<RenderRegistry>().renderers.items()) {
         MeshRenderer& r = *renderer;
-        if (!r.mesh || !r.sharedMaterial || r.mesh->indices.empty()) continue;
+        // A mesh only drawn has handed its data to its GPU copy.
+        if (!r.mesh || !r.sharedMaterial || (r.mesh->indices.empty() && !r.mesh->drawOnly)) continue;
         GpuMesh* gpu = Upload(r.mesh);
         if (gpu->indexCount == 0) continue;
         const Mat4 model = r.gameObject().transform().LocalToWorldMatrix();
