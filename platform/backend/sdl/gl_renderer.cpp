@@ -360,11 +360,7 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
         glBindVertexArray(slot->vao);
         glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->ibo);
-        for (const VertexAttribute& a : kVertexLayout) {
-            glEnableVertexAttribArray(static_cast<GLuint>(a.location));
-            glVertexAttribPointer(static_cast<GLuint>(a.location), a.components, GL_FLOAT, GL_FALSE,
-                                  static_cast<GLsizei>(kVertexStride), reinterpret_cast<void*>(a.offset));
-        }
+        gl::PointAtPackedVertices();
         for (GLuint a = kFirstInstanceLocation; a <= kLastInstanceLocation; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
@@ -385,8 +381,9 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
 
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
-                 mesh->vertices.data(), GL_STATIC_DRAW);
+    const std::vector<PackedVertex> packed = PackVertices(mesh->vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)),
+                 packed.data(), GL_STATIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(cooked.indices.size() * sizeof(std::uint32_t)),
                  cooked.indices.empty() ? nullptr : cooked.indices.data(), GL_STATIC_DRAW);
