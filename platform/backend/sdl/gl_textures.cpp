@@ -61,6 +61,8 @@ GLuint GlTextureCache::Get(const Texture& constTexture) {
     }
     Upload(name, texture.width(), texture.height(), texture.pixels().data(), mipLimit_);
     texture.MarkUploaded();
+    // A picture painted in code can be painted again should it be needed: the GPU's copy stands for it.
+    texture.ForgetPaintedPixels();
     return name;
 }
 
