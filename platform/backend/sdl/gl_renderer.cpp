@@ -149,7 +149,8 @@ struct GlRenderer::GpuMesh {
     // so the part behind the camera is not drawn. Empty for meshes drawn whole.
     std::vector<MeshCluster> clusters;
     int lastUsed = 0;
-    bool released = false;  // the source's own copy is gone: this one stays while the source lives
+    bool shortIndices = false;  // 16 bits an index, for a mesh of at most 65,536 vertices
+    bool released = false;      // the source's own copy is gone: this one stays while the source lives
 };
 
 struct GlRenderer::DrawItem {
@@ -384,9 +385,16 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
     const std::vector<PackedVertex> packed = PackVertices(mesh->vertices);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)),
                  packed.data(), GL_STATIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(cooked.indices.size() * sizeof(std::uint32_t)),
-                 cooked.indices.empty() ? nullptr : cooked.indices.data(), GL_STATIC_DRAW);
+    gpu.shortIndices = mesh->vertices.size() <= 65536;
+    if (gpu.shortIndices) {
+        const std::vector<std::uint16_t> indices(cooked.indices.begin(), cooked.indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                     indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(cooked.indices.size() * sizeof(std::uint32_t)),
+                     cooked.indices.empty() ? nullptr : cooked.indices.data(), GL_STATIC_DRAW);
+    }
     glBindVertexArray(0);
     gpu.indexCount = static_cast<GLsizei>(cooked.indices.size());
     if (mesh->drawOnly) {
@@ -681,6 +689,7 @@ GlRenderer::LitProgram& GlRenderer::UseMaterial(const Material& material) {
 // The group's mesh with its instances' model matrices (4 columns) and normal matrices (3 columns).
 void GlRenderer::BindGroup(const Group& group) {
     glBindVertexArray(group.mesh->vao);
+    shortIndices_ = group.mesh->shortIndices;
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     const size_t base = group.firstInstance * kInstanceStride;
     for (GLuint c = 0; c < 4; ++c)
@@ -739,9 +748,9 @@ void GlRenderer::DrawGroups(const Group* groups, size_t count, bool shadowPass, 
 }
 
 void GlRenderer::Draw(GLsizei firstIndex, GLsizei indexCount, int instances, bool shadowPass) {
-    glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(static_cast<size_t>(firstIndex) * sizeof(std::uint32_t)),
-                            instances);
+    const size_t indexSize = shortIndices_ ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+    glDrawElementsInstanced(GL_TRIANGLES, indexCount, shortIndices_ ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<size_t>(firstIndex) * indexSize), instances);
     ++stats_.drawCalls;
     if (shadowPass)
         ++stats_.shadowDrawCalls;
@@ -903,7 +912,8 @@ void GlRenderer::DrawTransparent() {
         glEnable(GL_CULL_FACE);
         glFrontFace(group.mirrored ? GL_CCW : GL_CW);
         BindGroup(group);
-        glDrawElementsInstanced(GL_TRIANGLES, group.mesh->indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        glDrawElementsInstanced(GL_TRIANGLES, group.mesh->indexCount,
+                                shortIndices_ ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr, 1);
         ++stats_.drawCalls;
         ++stats_.instances;
         stats_.triangles += group.mesh->indexCount / 3;
