@@ -95,6 +95,7 @@ public:
                                                                      : materials.nature;
             mesh.name = material->name + " " + std::to_string(std::get<1>(key)) + "," +
                         std::to_string(std::get<2>(key));
+            mesh.drawOnly = true;
             out.push_back({std::make_shared<const platform::Mesh>(std::move(mesh)), material});
         }
         meshes_.clear();

@@ -225,6 +225,7 @@ Vec3 TramSize(const TramData& tram) {
 
 Mesh MakeTramMesh(const TramData& tram) {
     Mesh mesh;
+    mesh.drawOnly = true;  // no one reads a vehicle's vertices once it is on the GPU
     mesh.name = "Tram " + tram.name;
     const float half = tram.Length() * 0.5f;
     const float sl = tram.sectionLength;
@@ -307,6 +308,7 @@ Mesh MakeTramMesh(const TramData& tram) {
 CarModel MakeCarModel(CarShape shape, Color body) {
     CarModel model;
     Mesh& mesh = model.mesh;
+    mesh.drawOnly = true;  // no one reads a vehicle's vertices once it is on the GPU
     float width = 1.85f, length = 4.3f, height = 1.5f;
     const float ground = 0.3f;  // underside
 
@@ -409,6 +411,7 @@ CarModel MakeCarModel(CarShape shape, Color body) {
 
 Mesh MakeTrainMesh(int wagons, Color color) {
     Mesh mesh;
+    mesh.drawOnly = true;  // no one reads a vehicle's vertices once it is on the GPU
     mesh.name = "Train";
     const float width = 2.9f, hw = width * 0.5f, len = kWagonLength - 0.8f, hl = len * 0.5f;
     const float floor = 0.85f, top = 3.7f;

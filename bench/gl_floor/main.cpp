@@ -145,17 +145,13 @@ int main(int argc, char** argv) {
     glGenBuffers(1, &ibo);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(platform::Vertex)),
-                 vertices.data(), GL_STATIC_DRAW);
+    const std::vector<platform::PackedVertex> packed = platform::PackVertices(vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(platform::PackedVertex)),
+                 packed.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                  indices.data(), GL_STATIC_DRAW);
-    for (const platform::VertexAttribute& a : platform::kVertexLayout) {
-        glEnableVertexAttribArray(static_cast<GLuint>(a.location));
-        glVertexAttribPointer(static_cast<GLuint>(a.location), a.components, GL_FLOAT, GL_FALSE,
-                              static_cast<GLsizei>(platform::kVertexStride),
-                              reinterpret_cast<void*>(a.offset));
-    }
+    platform::gl::PointAtPackedVertices();
     const GLuint program = platform::gl::BuildProgram("floor", kVertex, kFragment);
     glUseProgram(program);
     const platform::Vec3 light = glm::normalize(platform::Vec3(0.3f, 1.0f, 0.5f));

@@ -27,6 +27,10 @@ public:
     // Bumped on every edit so a renderer knows to upload again.
     std::uint64_t version = 1;
     void Touch() { ++version; }
+    // Only ever drawn, by one renderer: it lets go of the vertices and indices once it holds its own
+    // copy, and keeps that copy as long as the mesh lives (a level's merged scenery, megabytes that
+    // nothing on the CPU reads again).
+    bool drawOnly = false;
 
     // Appends a quad a-b-c-d (counter-clockwise seen from the side it faces) as two triangles.
     void AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Color color);

@@ -7,6 +7,35 @@
 
 namespace platform {
 
+namespace {
+
+std::uint32_t Signed10(float v) {
+    const auto c = static_cast<int>(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f));
+    return static_cast<std::uint32_t>(c) & 0x3FFu;
+}
+
+std::uint8_t Unsigned8(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+}  // namespace
+
+std::vector<PackedVertex> PackVertices(const std::vector<Vertex>& vertices) {
+    std::vector<PackedVertex> packed(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const Vertex& v = vertices[i];
+        PackedVertex& p = packed[i];
+        p.position = v.position;
+        p.normal = Signed10(v.normal.x) | Signed10(v.normal.y) << 10 | Signed10(v.normal.z) << 20;
+        p.color[0] = Unsigned8(v.color.r);
+        p.color[1] = Unsigned8(v.color.g);
+        p.color[2] = Unsigned8(v.color.b);
+        p.color[3] = Unsigned8(v.color.a);
+        p.uv = v.uv;
+    }
+    return packed;
+}
+
 void AppendInstance(std::vector<float>& data, const Mat4& model) {
     const float* m = glm::value_ptr(model);
     data.insert(data.end(), m, m + 16);

@@ -14,19 +14,36 @@
 
 namespace platform {
 
-// One vertex attribute as the lit programs read it: its location, float components and byte offset.
+// What a GPU holds of a vertex: the position and uv as they are, the normal in 10 bits a component
+// and the colour in 8 (all the screen shows of either): 28 bytes rather than 48.
+struct PackedVertex {
+    Vec3 position{0.0f};
+    std::uint32_t normal = 0;  // x, y, z signed and normalised, 10 bits each from the lowest
+    std::uint8_t color[4] = {};
+    Vec2 uv{0.0f};
+};
+// Colour components outside 0..1 are clamped, as the screen would.
+std::vector<PackedVertex> PackVertices(const std::vector<Vertex>& vertices);
+
+// The types a packed vertex's attributes are stored in; the last two are read normalised.
+enum class AttributeType { Float, SignedPacked10, UnsignedByte };
+
+// One vertex attribute as the lit programs read it: its location, components, type, byte offset and
+// size.
 struct VertexAttribute {
     int location;
     int components;
+    AttributeType type;
     std::size_t offset;
+    std::size_t bytes;
 };
 inline constexpr VertexAttribute kVertexLayout[] = {
-    {0, 3, offsetof(Vertex, position)},
-    {1, 3, offsetof(Vertex, normal)},
-    {2, 4, offsetof(Vertex, color)},
-    {3, 2, offsetof(Vertex, uv)},
+    {0, 3, AttributeType::Float, offsetof(PackedVertex, position), sizeof(Vec3)},
+    {1, 4, AttributeType::SignedPacked10, offsetof(PackedVertex, normal), sizeof(std::uint32_t)},
+    {2, 4, AttributeType::UnsignedByte, offsetof(PackedVertex, color), 4},
+    {3, 2, AttributeType::Float, offsetof(PackedVertex, uv), sizeof(Vec2)},
 };
-inline constexpr std::size_t kVertexStride = sizeof(Vertex);
+inline constexpr std::size_t kVertexStride = sizeof(PackedVertex);
 
 // Per instance: the model matrix (4 × vec4 at locations 4–7) and the normal matrix (3 × vec3 at 8–10).
 inline constexpr int kInstanceFloats = 16 + 9;

@@ -43,6 +43,7 @@ std::shared_ptr<Texture> Texture::Painted(int width, int height, std::string nam
 void Texture::PaintNow() const {
     Painter paint = std::move(paint_);
     paint_ = nullptr;
+    repaint_ = nullptr;
     const size_t expected = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
     // A painter that fails leaves the texture transparent, never short of its size.
     pixels_.assign(expected, 0);
@@ -52,11 +53,19 @@ void Texture::PaintNow() const {
                                     " bytes for " + std::to_string(width_) + "x" + std::to_string(height_) +
                                     " RGBA pixels, expected " + std::to_string(expected));
     pixels_ = std::move(rgba);
+    repaint_ = std::move(paint);
+}
+
+void Texture::ForgetPaintedPixels() const {
+    if (!repaint_) return;
+    paint_ = std::move(repaint_);
+    repaint_ = nullptr;
+    std::vector<std::uint8_t>().swap(pixels_);
 }
 
 void Texture::Resize(int width, int height) {
     CheckSize(name, width, height);
-    paint_ = nullptr;
+    paint_ = repaint_ = nullptr;
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
@@ -72,7 +81,7 @@ void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> rgba) {
                                     " RGBA pixels, expected " + std::to_string(expected));
     width_ = width;
     height_ = height;
-    paint_ = nullptr;
+    paint_ = repaint_ = nullptr;
     pixels_ = std::move(rgba);
     Touch();
 }
@@ -94,6 +103,7 @@ Color Texture::GetPixel(int x, int y) const {
 
 void Texture::SetPixel(int x, int y, Color color) {
     Paint();
+    repaint_ = nullptr;
     const size_t at = Offset(x, y);
     pixels_[at] = ToByte(color.r);
     pixels_[at + 1] = ToByte(color.g);
@@ -105,6 +115,7 @@ void Texture::SetPixel(int x, int y, Color color) {
 void Texture::Fill(Color color) {
     const std::uint8_t rgba[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
     Paint();
+    repaint_ = nullptr;
     for (size_t i = 0; i < pixels_.size(); i += 4)
         std::copy(rgba, rgba + 4, pixels_.begin() + static_cast<long>(i));
     Touch();

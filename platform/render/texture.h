@@ -63,6 +63,9 @@ public:
 
     std::uint64_t version() const { return version_; }
     void Touch() { ++version_; }
+    // A texture still as its painter left it lets go of its pixels (a backend holding its own copy
+    // calls this); they are painted again when next needed. Others keep theirs.
+    void ForgetPaintedPixels() const;
 
     // ---- GPU side, for backends
 
@@ -87,6 +90,7 @@ private:
     int height_ = 0;
     mutable std::vector<std::uint8_t> pixels_;
     mutable Painter paint_;
+    mutable Painter repaint_;  // the painter of the pixels held, until they are edited
     std::uint64_t version_ = 1;
     std::uint64_t gpuHandle_ = 0;
     std::uint64_t uploadedVersion_ = 0;

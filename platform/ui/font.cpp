@@ -165,12 +165,10 @@ void Font::Bake() {
     std::fill(coverage.end() - std::ptrdiff_t(kWhiteRows) * size, coverage.end(), std::uint8_t(255));
 
     atlas_.width = atlas_.height = size;
-    atlas_.pixels.assign(size_t(size) * size * 4, 255);
+    atlas_.pixels.resize(size_t(size) * size);
     for (int y = 0; y < size; ++y) {
-        const std::uint8_t* row = &coverage[size_t(size - 1 - y) * size];  // bottom row first
-        std::uint8_t* out = &atlas_.pixels[size_t(y) * size * 4];
-        for (int x = 0; x < size; ++x)
-            out[x * 4 + 3] = row[x];
+        const auto row = coverage.begin() + std::ptrdiff_t(size - 1 - y) * size;  // bottom row first
+        std::copy(row, row + size, atlas_.pixels.begin() + std::ptrdiff_t(y) * size);
     }
     atlas_.whiteUv = Vec2(float(kWhiteRows / 2) / float(size));  // bottom-left, clear of the block's edges
     ++atlas_.version;

@@ -13,7 +13,8 @@
 
 namespace platform {
 
-// The pixels a renderer uploads for a font: RGBA8, white, alpha = coverage, bottom row first.
+// The pixels a renderer uploads for a font: one byte of coverage per texel, bottom row first. It draws
+// them as white with that coverage for alpha; a quarter of the memory RGBA would take, on both sides.
 class GlyphAtlas final {
 public:
     int width = 0;

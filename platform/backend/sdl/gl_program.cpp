@@ -1,5 +1,7 @@
 #include "platform/backend/sdl/gl_program.h"
 
+#include "platform/render/mesh_cooking.h"
+
 #include <stdexcept>
 #include <vector>
 
@@ -92,6 +94,19 @@ void DeleteStreamedBuffers(const StreamedBuffers& buffers) {
     glDeleteBuffers(1, &buffers.vbo);
     glDeleteBuffers(1, &buffers.ibo);
     glDeleteVertexArrays(1, &buffers.vao);
+}
+
+void PointAtPackedVertices() {
+    for (const VertexAttribute& a : kVertexLayout) {
+        const auto location = static_cast<GLuint>(a.location);
+        const GLenum type = a.type == AttributeType::Float            ? GL_FLOAT
+                            : a.type == AttributeType::SignedPacked10 ? GL_INT_2_10_10_10_REV
+                                                                      : GL_UNSIGNED_BYTE;
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, a.components, type,
+                              a.type == AttributeType::Float ? GL_FALSE : GL_TRUE,
+                              static_cast<GLsizei>(kVertexStride), reinterpret_cast<void*>(a.offset));
+    }
 }
 
 }  // namespace platform::gl

@@ -30,4 +30,8 @@ struct StreamedBuffers {
 StreamedBuffers MakeStreamedBuffers(GLint positionSize, GLsizei stride, size_t uvOffset, size_t colorOffset);
 void DeleteStreamedBuffers(const StreamedBuffers& buffers);
 
+// Points the bound vertex array's attributes 0-3 at the bound vertex buffer, which holds
+// PackedVertex (the lit programs' layout).
+void PointAtPackedVertices();
+
 }  // namespace platform::gl

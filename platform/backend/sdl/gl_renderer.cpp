@@ -149,6 +149,8 @@ struct GlRenderer::GpuMesh {
     // so the part behind the camera is not drawn. Empty for meshes drawn whole.
     std::vector<MeshCluster> clusters;
     int lastUsed = 0;
+    bool shortIndices = false;  // 16 bits an index, for a mesh of at most 65,536 vertices
+    bool released = false;      // the source's own copy is gone: this one stays while the source lives
 };
 
 struct GlRenderer::DrawItem {
@@ -359,11 +361,7 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
         glBindVertexArray(slot->vao);
         glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->ibo);
-        for (const VertexAttribute& a : kVertexLayout) {
-            glEnableVertexAttribArray(static_cast<GLuint>(a.location));
-            glVertexAttribPointer(static_cast<GLuint>(a.location), a.components, GL_FLOAT, GL_FALSE,
-                                  static_cast<GLsizei>(kVertexStride), reinterpret_cast<void*>(a.offset));
-        }
+        gl::PointAtPackedVertices();
         for (GLuint a = kFirstInstanceLocation; a <= kLastInstanceLocation; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
@@ -384,13 +382,28 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
 
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
-                 mesh->vertices.data(), GL_STATIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(cooked.indices.size() * sizeof(std::uint32_t)),
-                 cooked.indices.empty() ? nullptr : cooked.indices.data(), GL_STATIC_DRAW);
+    const std::vector<PackedVertex> packed = PackVertices(mesh->vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)),
+                 packed.data(), GL_STATIC_DRAW);
+    gpu.shortIndices = mesh->vertices.size() <= 65536;
+    if (gpu.shortIndices) {
+        const std::vector<std::uint16_t> indices(cooked.indices.begin(), cooked.indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                     indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(cooked.indices.size() * sizeof(std::uint32_t)),
+                     cooked.indices.empty() ? nullptr : cooked.indices.data(), GL_STATIC_DRAW);
+    }
     glBindVertexArray(0);
     gpu.indexCount = static_cast<GLsizei>(cooked.indices.size());
+    if (mesh->drawOnly) {
+        // As with a texture's GPU side, the copy here stands for the mesh's data from now on.
+        Mesh& source = const_cast<Mesh&>(*mesh);
+        std::vector<Vertex>().swap(source.vertices);
+        std::vector<std::uint32_t>().swap(source.indices);
+        gpu.released = true;
+    }
 
     ++stats_.meshUploads;
     return &gpu;
@@ -400,7 +413,7 @@ void GlRenderer::CollectGarbage() {
     // Meshes gone or unused for a few seconds are dropped; a level load frees the last level's.
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         GpuMesh& gpu = *it->second;
-        if (gpu.source.expired() || frame_ - gpu.lastUsed > 300) {
+        if (gpu.source.expired() || (!gpu.released && frame_ - gpu.lastUsed > 300)) {
             glDeleteVertexArrays(1, &gpu.vao);
             glDeleteBuffers(1, &gpu.vbo);
             glDeleteBuffers(1, &gpu.ibo);
@@ -587,7 +600,8 @@ void GlRenderer::CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec
     items_.clear();
     for (MeshRenderer* renderer : world_.System<RenderRegistry>().renderers.items()) {
         MeshRenderer& r = *renderer;
-        if (!r.mesh || !r.sharedMaterial || r.mesh->indices.empty()) continue;
+        // A mesh only drawn has handed its data to its GPU copy.
+        if (!r.mesh || !r.sharedMaterial || (r.mesh->indices.empty() && !r.mesh->drawOnly)) continue;
         GpuMesh* gpu = Upload(r.mesh);
         if (gpu->indexCount == 0) continue;
         const Mat4 model = r.gameObject().transform().LocalToWorldMatrix();
@@ -675,6 +689,7 @@ GlRenderer::LitProgram& GlRenderer::UseMaterial(const Material& material) {
 // The group's mesh with its instances' model matrices (4 columns) and normal matrices (3 columns).
 void GlRenderer::BindGroup(const Group& group) {
     glBindVertexArray(group.mesh->vao);
+    shortIndices_ = group.mesh->shortIndices;
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     const size_t base = group.firstInstance * kInstanceStride;
     for (GLuint c = 0; c < 4; ++c)
@@ -733,9 +748,9 @@ void GlRenderer::DrawGroups(const Group* groups, size_t count, bool shadowPass, 
 }
 
 void GlRenderer::Draw(GLsizei firstIndex, GLsizei indexCount, int instances, bool shadowPass) {
-    glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(static_cast<size_t>(firstIndex) * sizeof(std::uint32_t)),
-                            instances);
+    const size_t indexSize = shortIndices_ ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+    glDrawElementsInstanced(GL_TRIANGLES, indexCount, shortIndices_ ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<size_t>(firstIndex) * indexSize), instances);
     ++stats_.drawCalls;
     if (shadowPass)
         ++stats_.shadowDrawCalls;
@@ -897,7 +912,8 @@ void GlRenderer::DrawTransparent() {
         glEnable(GL_CULL_FACE);
         glFrontFace(group.mirrored ? GL_CCW : GL_CW);
         BindGroup(group);
-        glDrawElementsInstanced(GL_TRIANGLES, group.mesh->indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        glDrawElementsInstanced(GL_TRIANGLES, group.mesh->indexCount,
+                                shortIndices_ ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr, 1);
         ++stats_.drawCalls;
         ++stats_.instances;
         stats_.triangles += group.mesh->indexCount / 3;

@@ -163,7 +163,8 @@ private:
     GLuint shadowTexture_ = 0, shadowFbo_ = 0;
     int shadowSize_ = 0;
     bool shadowsOn_ = false;
-    int shadowFilter_ = 0;  // GL_NEAREST (hard) or GL_LINEAR (soft: the driver's 2×2 comparison)
+    bool shortIndices_ = false;  // the bound group's mesh has 16-bit indices
+    int shadowFilter_ = 0;       // GL_NEAREST (hard) or GL_LINEAR (soft: the driver's 2×2 comparison)
     Mat4 shadowMatrix_{1.0f};
     std::array<Vec4, 6> viewPlanes_{}, shadowPlanes_{};  // frustums of the frame, planes facing in
     float shadowTexelWorld_ = 0.0f;

@@ -27,9 +27,12 @@ uniform vec3 uMainLightColor;
 uniform int uLightCount;
 uniform vec4 uLightPosition[6];  // w = 0: a direction towards the light; else a position, w = 1/range^2
 uniform vec3 uLightColor[6];
+uniform vec2 uFog;  // start, 1 / (end - start); (0, 0) without fog
 
-out vec3 vBase;   // albedo × (ambient + the lights that cast no shadow)
-out vec3 vExtra;  // alpha, rim amount, view depth
+out vec3 vBase;   // albedo × (ambient + the lights that cast no shadow), the rim mixed in
+// Alpha and how much of the colour shows through the fog, unclamped: linear across a face, so
+// interpolating it gives what the pixel's own depth would, and the pixel only clamps it.
+out vec2 vExtra;
 #ifdef SHADOWS
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;  // about a shadow-map texel in the world: keeps lit faces from shading themselves
@@ -38,6 +41,7 @@ out vec3 vShadowCoord;
 #endif
 #ifdef TEXTURED
 out vec2 vUv;
+out float vRim;  // a texture's colour comes first, so the rim is mixed in per pixel
 #endif
 
 void main() {
@@ -75,17 +79,23 @@ void main() {
 #endif
 #ifdef TEXTURED
     vUv = aUv;
+    vRim = rim;
+#else
+    // Mixed here rather than per pixel: the same wherever a face has one colour, as nearly all do,
+    // and the commonest program's pixels do a little less.
+    vBase = mix(vBase, uRimColor.rgb, rim);
+#ifdef SHADOWS
+    vMain *= 1.0 - rim;
 #endif
-    vExtra = vec3(albedo.a, rim, dot(uViewDepth, world));
+#endif
+    vExtra = vec2(albedo.a, 1.0 - (dot(uViewDepth, world) - uFog.x) * uFog.y);
 }
 )";
 
 extern const char* const kLitFragment = R"(
 in vec3 vBase;
-in vec3 vExtra;
-uniform vec4 uRimColor;
+in vec2 vExtra;
 uniform vec3 uFogColor;
-uniform vec2 uFog;  // start, 1 / (end - start); (0, 0) without fog
 #ifdef SHADOWS
 in vec3 vMain;
 in vec3 vShadowCoord;
@@ -93,6 +103,8 @@ uniform sampler2DShadow uShadowMap;
 #endif
 #ifdef TEXTURED
 in vec2 vUv;
+in float vRim;
+uniform vec4 uRimColor;
 uniform sampler2D uMainTexture;
 #endif
 out vec4 fragColor;
@@ -109,9 +121,9 @@ void main() {
     vec4 t = texture(uMainTexture, vUv);
     color *= t.rgb;
     alpha *= t.a;
+    color = mix(color, uRimColor.rgb, vRim);
 #endif
-    color = mix(color, uRimColor.rgb, vExtra.y);
-    color = mix(uFogColor, color, clamp(1.0 - (vExtra.z - uFog.x) * uFog.y, 0.0, 1.0));
+    color = mix(uFogColor, color, clamp(vExtra.y, 0.0, 1.0));
     fragColor = vec4(color, alpha);
 }
 )";

@@ -61,12 +61,50 @@ GLuint GlTextureCache::Get(const Texture& constTexture) {
     }
     Upload(name, texture.width(), texture.height(), texture.pixels().data(), mipLimit_);
     texture.MarkUploaded();
+    // A picture painted in code can be painted again should it be needed: the GPU's copy stands for it.
+    texture.ForgetPaintedPixels();
     return name;
+}
+
+// Glyphs are drawn at many sizes from one bake: mipmaps keep small text smooth. Text stays sharp
+// whatever the texture quality.
+void GlTextureCache::UploadCoverage(GLuint name, int width, int height, const std::uint8_t* coverage) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (gl::IsDesktopGl()) {
+        // One channel, read as white with that coverage for alpha.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    } else {
+        // WebGL has no swizzle: RGBA, filled a band of rows at a time so the whole never sits in
+        // memory twice.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        constexpr int kBand = 64;
+        std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * kBand * 4);
+        for (int y = 0; y < height; y += kBand) {
+            const int rows = std::min(kBand, height - y);
+            const std::uint8_t* from = coverage + static_cast<size_t>(y) * static_cast<size_t>(width);
+            for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(rows); ++i) {
+                rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+                rgba[i * 4 + 3] = from[i];
+            }
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        }
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    ++uploads_;
 }
 
 GLuint GlTextureCache::Get(const GlyphAtlas& atlas) {
     if (atlas.width <= 0 || atlas.height <= 0 ||
-        atlas.pixels.size() != static_cast<size_t>(atlas.width) * static_cast<size_t>(atlas.height) * 4)
+        atlas.pixels.size() != static_cast<size_t>(atlas.width) * static_cast<size_t>(atlas.height))
         return 0;
     AtlasEntry& entry = atlases_[&atlas];
     entry.lastUsed = frame_;
@@ -74,9 +112,7 @@ GLuint GlTextureCache::Get(const GlyphAtlas& atlas) {
         entry.width == atlas.width && entry.height == atlas.height)
         return entry.name;
     if (!entry.name) glGenTextures(1, &entry.name);
-    // Glyphs are drawn at many sizes from one bake: mipmaps keep small text smooth. Text stays
-    // sharp whatever the texture quality.
-    Upload(entry.name, atlas.width, atlas.height, atlas.pixels.data(), 0);
+    UploadCoverage(entry.name, atlas.width, atlas.height, atlas.pixels.data());
     entry.version = atlas.version;
     entry.pixels = atlas.pixels.data();
     entry.width = atlas.width;

@@ -45,6 +45,7 @@ private:
         int lastUsed = 0;
     };
     void Upload(GLuint name, int width, int height, const std::uint8_t* rgba, int baseLevel);
+    void UploadCoverage(GLuint name, int width, int height, const std::uint8_t* coverage);
 
     std::shared_ptr<State> state_;  // shared with the release callbacks of the textures we hold
     std::unordered_map<const GlyphAtlas*, AtlasEntry> atlases_;

@@ -152,6 +152,28 @@ TEST_F(Render, RepeatedMeshesShareInstancedDrawsAndEditedMeshesReupload) {
     EXPECT_EQ(renderer->lastFrame().meshUploads, 0) << "an unchanged mesh stays on the GPU";
 }
 
+TEST_F(Render, AMeshOnlyDrawnLetsGoOfItsDataAndStillDrawsAfterLongUnseen) {
+    BuildScene();
+    auto scenery = std::make_shared<Mesh>(MakeBox(Vec3(1.0f), {0.1f, 0.2f, 0.9f, 1.0f}));
+    scenery->drawOnly = true;
+    GameObject& object = world->CreateObject("Scenery");
+    AddRenderer(object, scenery, std::make_shared<Material>("Scenery"));
+    object.transform().localPosition = {0.0f, 2.0f, -4.0f};
+    object.transform().localScale = {2.0f, 2.0f, 2.0f};
+    const Pixel shown = At(DrawFrame(), kWidth / 2, kHeight / 2);
+    EXPECT_GT(shown.b, shown.r + 60) << "the blue box in front of the red one";
+    EXPECT_TRUE(scenery->vertices.empty() && scenery->indices.empty()) << "the GPU's copy stands for it";
+
+    // Out of sight for longer than the renderer keeps meshes no one draws, then back.
+    object.SetActive(false);
+    for (int i = 0; i < 400; ++i)
+        world->Step(0.02f);
+    object.SetActive(true);
+    const Pixel back = At(DrawFrame(), kWidth / 2, kHeight / 2);
+    EXPECT_EQ(renderer->lastFrame().meshUploads, 0);
+    EXPECT_TRUE(Near(back, shown, 2)) << "drawn from the copy it kept";
+}
+
 TEST_F(Render, ASteadyFrameAllocatesNothing) {
     BuildScene();
     // Something of every kind a frame draws: instanced and transparent meshes, a texture, a point

@@ -88,16 +88,38 @@ TEST(MeshCooking, ALargeMeshIsCutIntoClustersThatKeepEveryTriangleAndHoldTheirOw
     EXPECT_EQ(triangles(cooked.indices), triangles(town.indices));
 }
 
+TEST(MeshCooking, PackedVerticesKeepWhatTheScreenShows) {
+    Vertex v;
+    v.position = {1.25f, -3.5f, 1e4f};
+    v.normal = glm::normalize(Vec3(-0.3f, 0.9f, 0.2f));
+    v.color = {0.3f, 1.0f, 0.0f, 1.5f};
+    v.uv = {0.25f, 0.75f};
+    const PackedVertex p = PackVertices({v})[0];
+    EXPECT_EQ(p.position, v.position);
+    EXPECT_EQ(p.uv, v.uv);
+    // Signed 10-bit components, read as c / 511.
+    for (int axis = 0; axis < 3; ++axis) {
+        auto c = static_cast<int>((p.normal >> (10 * axis)) & 0x3FFu);
+        if (c >= 512) c -= 1024;
+        EXPECT_NEAR(static_cast<float>(c) / 511.0f, v.normal[axis], 0.5f / 511.0f) << axis;
+    }
+    EXPECT_EQ(p.normal >> 30, 0u);
+    EXPECT_EQ(p.color[0], 77) << "0.3 of 255, rounded";
+    EXPECT_EQ(p.color[1], 255);
+    EXPECT_EQ(p.color[2], 0);
+    EXPECT_EQ(p.color[3], 255) << "past 1 is clamped";
+}
+
 TEST(MeshCooking, TheVertexLayoutCoversAVertexWithoutOverlaps) {
     size_t covered = 0;
     for (size_t i = 0; i < std::size(kVertexLayout); ++i) {
         const VertexAttribute& a = kVertexLayout[i];
-        EXPECT_LE(a.offset + a.components * sizeof(float), kVertexStride);
+        EXPECT_LE(a.offset + a.bytes, kVertexStride);
         if (i > 0) {
             const VertexAttribute& before = kVertexLayout[i - 1];
-            EXPECT_EQ(before.offset + before.components * sizeof(float), a.offset);
+            EXPECT_EQ(before.offset + before.bytes, a.offset);
         }
-        covered += a.components * sizeof(float);
+        covered += a.bytes;
     }
     EXPECT_EQ(covered, kVertexStride);
 

@@ -57,6 +57,16 @@ TEST(Texture, APaintedTexturePaintsOnceWhenItsPixelsAreFirstNeeded) {
     EXPECT_EQ(texture->Clone()->GetPixel(0, 0).r, 1.0f);
     EXPECT_EQ(paints, 1);
 
+    // Let go of once a backend holds them, the pixels are painted again when next needed; edited
+    // ones are kept, as no painter could make them again.
+    texture->ForgetPaintedPixels();
+    EXPECT_EQ(texture->pixels().size(), 8u);
+    EXPECT_EQ(paints, 2);
+    texture->SetPixel(0, 0, {0, 1, 0, 1});
+    texture->ForgetPaintedPixels();
+    EXPECT_EQ(texture->GetPixel(0, 0).g, 1.0f);
+    EXPECT_EQ(paints, 2);
+
     auto wrong = Texture::Painted(2, 2, "Short", [] { return std::vector<std::uint8_t>(3); });
     EXPECT_THROW(wrong->pixels(), std::invalid_argument);
     EXPECT_EQ(wrong->pixels(), std::vector<std::uint8_t>(16, 0));

@@ -27,7 +27,7 @@ TEST(UiFont, BakesOneAtlasAndMeasuresWidthThatGrowsWithTheText) {
     auto font = SharedFont();
     const GlyphAtlas& atlas = font->atlas();
     EXPECT_GT(atlas.width, 0);
-    EXPECT_EQ(atlas.pixels.size(), size_t(atlas.width) * atlas.height * 4);
+    EXPECT_EQ(atlas.pixels.size(), size_t(atlas.width) * atlas.height) << "one byte of coverage per texel";
     EXPECT_EQ(atlas.version, 1u);
     EXPECT_TRUE(font->HasGlyph('A'));
     EXPECT_TRUE(font->HasGlyph(0xE9));  // é
@@ -181,9 +181,8 @@ TEST(UiDrawList, DrawsInHierarchyOrderAndReusesItsBuffersFrameToFrame) {
     const Vec2 white = list.vertices[0].uv;
     EXPECT_EQ(white, atlas.whiteUv);
     const size_t texel =
-        (size_t(white.y * float(atlas.height)) * size_t(atlas.width) + size_t(white.x * float(atlas.width))) *
-        4;
-    EXPECT_EQ(atlas.pixels[texel + 3], 255) << "the rectangles sample solid texels";
+        size_t(white.y * float(atlas.height)) * size_t(atlas.width) + size_t(white.x * float(atlas.width));
+    EXPECT_EQ(atlas.pixels[texel], 255) << "the rectangles sample solid texels";
     EXPECT_EQ(list.vertices[0].color, (Color{1, 0, 0, 1})) << "parent first";
     EXPECT_EQ(list.vertices[4].color, (Color{0, 0, 1, 1}));
 
