@@ -58,6 +58,14 @@ struct Rotation3 {
     Vec3 operator*(Vec3 v) const { return x * v.x + y * v.y + z * v.z; }
 };
 
+bool Unplaced(const Transform& t) {
+    const Vec3& p = t.localPosition;
+    const Quat& q = t.localRotation;
+    const Vec3& s = t.localScale;
+    return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f && q.w == 1.0f && q.x == 0.0f && q.y == 0.0f &&
+           q.z == 0.0f && s.x == 1.0f && s.y == 1.0f && s.z == 1.0f;
+}
+
 inline float Length(Vec3 v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
@@ -119,6 +127,9 @@ OrientedBox BoxCollider::Compute() const {
     Vec3 point = r * (own.localScale * center) + own.localPosition;
     Vec3 columns[3] = {r.x * own.localScale.x, r.y * own.localScale.y, r.z * own.localScale.z};
     for (const Transform* t = own.parent(); t; t = t->parent()) {
+        // Most ancestors (the level's root and its groups) stand at the origin unturned and
+        // unscaled: carrying the box through them changes no bit but a zero's sign.
+        if (Unplaced(*t)) continue;
         const Rotation3 parent(t->localRotation);
         point = parent * (t->localScale * point) + t->localPosition;
         for (auto& column : columns)
