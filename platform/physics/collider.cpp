@@ -30,6 +30,14 @@ Ref<Rigidbody> Collider::attachedRigidbody() const {
     return {};
 }
 
+bool Collider::BoxChangedSince(std::uint64_t& seen, OrientedBox& box) const {
+    const std::uint64_t version = BoxVersion();
+    if (version == seen) return false;
+    seen = version;
+    box = WorldBox();
+    return true;
+}
+
 void Collider::OnEnable() {
     world().System<Physics>().Add(*this);
 }
@@ -80,6 +88,15 @@ OrientedBox BoxCollider::WorldBox() const {
 std::uint64_t BoxCollider::BoxVersion() const {
     Refresh();
     return boxVersion_;
+}
+
+bool BoxCollider::BoxChangedSince(std::uint64_t& seen, OrientedBox& box) const {
+    // One look at the placement for both answers.
+    Refresh();
+    if (boxVersion_ == seen) return false;
+    seen = boxVersion_;
+    box = cached_;
+    return true;
 }
 
 void BoxCollider::Refresh() const {
