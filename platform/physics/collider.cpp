@@ -30,6 +30,14 @@ Ref<Rigidbody> Collider::attachedRigidbody() const {
     return {};
 }
 
+bool Collider::BoxChangedSince(std::uint64_t& seen, OrientedBox& box) const {
+    const std::uint64_t version = BoxVersion();
+    if (version == seen) return false;
+    seen = version;
+    box = WorldBox();
+    return true;
+}
+
 void Collider::OnEnable() {
     world().System<Physics>().Add(*this);
 }
@@ -58,6 +66,14 @@ struct Rotation3 {
     Vec3 operator*(Vec3 v) const { return x * v.x + y * v.y + z * v.z; }
 };
 
+bool Unplaced(const Transform& t) {
+    const Vec3& p = t.localPosition;
+    const Quat& q = t.localRotation;
+    const Vec3& s = t.localScale;
+    return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f && q.w == 1.0f && q.x == 0.0f && q.y == 0.0f &&
+           q.z == 0.0f && s.x == 1.0f && s.y == 1.0f && s.z == 1.0f;
+}
+
 inline float Length(Vec3 v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
@@ -72,6 +88,15 @@ OrientedBox BoxCollider::WorldBox() const {
 std::uint64_t BoxCollider::BoxVersion() const {
     Refresh();
     return boxVersion_;
+}
+
+bool BoxCollider::BoxChangedSince(std::uint64_t& seen, OrientedBox& box) const {
+    // One look at the placement for both answers.
+    Refresh();
+    if (boxVersion_ == seen) return false;
+    seen = boxVersion_;
+    box = cached_;
+    return true;
 }
 
 void BoxCollider::Refresh() const {
@@ -119,6 +144,9 @@ OrientedBox BoxCollider::Compute() const {
     Vec3 point = r * (own.localScale * center) + own.localPosition;
     Vec3 columns[3] = {r.x * own.localScale.x, r.y * own.localScale.y, r.z * own.localScale.z};
     for (const Transform* t = own.parent(); t; t = t->parent()) {
+        // Most ancestors (the level's root and its groups) stand at the origin unturned and
+        // unscaled: carrying the box through them changes no bit but a zero's sign.
+        if (Unplaced(*t)) continue;
         const Rotation3 parent(t->localRotation);
         point = parent * (t->localScale * point) + t->localPosition;
         for (auto& column : columns)

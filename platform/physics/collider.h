@@ -55,6 +55,8 @@ protected:
     // Changes whenever WorldBox may give another box; physics re-reads the box only then. A collider
     // that does not keep track gives a new number on every call.
     virtual std::uint64_t BoxVersion() const { return ++untrackedVersion_; }
+    // When BoxVersion() differs from `seen`: stores it there and the box in `box`, and says so.
+    virtual bool BoxChangedSince(std::uint64_t& seen, OrientedBox& box) const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -78,6 +80,7 @@ public:
 
 protected:
     std::uint64_t BoxVersion() const override;
+    bool BoxChangedSince(std::uint64_t& seen, OrientedBox& box) const override;
 
 private:
     // Most colliders are scenery that never moves: the last box is reused while the placement values

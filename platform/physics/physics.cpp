@@ -187,14 +187,14 @@ void Physics::RefreshProxies() {
     for (size_t i = 0; i < proxies_.size(); ++i) {
         Proxy& proxy = proxies_[i];
         const Collider& collider = *proxy.collider;
-        const std::uint64_t version = collider.BoxVersion();
         const bool trigger = collider.isTrigger;
         bool changed = proxy.dirty || trigger != proxy.trigger;
-        if (changed || version != proxy.boxVersion) {
-            proxy.boxVersion = version;
-            const OrientedBox box = collider.WorldBox();
+        OrientedBox box;
+        if (collider.BoxChangedSince(proxy.boxVersion, box)) {
             changed = changed || !SameBits(box, proxy.box);
             proxy.box = box;
+        } else if (changed) {
+            proxy.box = collider.WorldBox();
         }
         proxy.changed = changed;
         if (!changed) {

@@ -40,6 +40,7 @@ void TrafficSpawner::Spawn() {
     // Reserved once, so neither the pool nor the per-frame speeds reallocate while driving.
     cars_.reserve(kMaxCars);
     nextSpeed_.reserve(kMaxCars);
+    byLane_.reserve(kMaxCars);
     ApplyCounts();
 }
 
@@ -135,23 +136,53 @@ void TrafficSpawner::Enter(TrafficCar& car) {
 // ---------------------------------------------------------------------------------------------------
 // Driving
 
-int TrafficSpawner::CarAhead(size_t index, float& gap) const {
+bool TrafficSpawner::CarAhead(size_t index, float& gap) const {
+    // Only the cars of the same lane; a car parked during the frame is still listed and skipped here.
     const TrafficCar& me = *cars_[index];
-    int best = -1;
+    const auto lane = static_cast<size_t>(me.lane);
+    const TrafficCar* best = nullptr;
     float bestDistance = 0.0f;
-    for (size_t j = 0; j < static_cast<size_t>(appliedActive_); ++j) {
-        if (j == index || !cars_[j]) continue;
-        const TrafficCar& other = *cars_[j];
-        if (other.waiting || other.knocked || other.lane != me.lane) continue;
+    for (int k = laneStart_[lane]; k < laneStart_[lane + 1]; ++k) {
+        const LaneCar& entry = byLane_[static_cast<size_t>(k)];
+        const auto j = static_cast<size_t>(entry.index);
+        if (j == index) continue;
+        const TrafficCar& other = *entry.car;
+        if (other.waiting || other.knocked) continue;
         const bool ahead = other.distance > me.distance || (other.distance == me.distance && j < index);
-        if (ahead && (best < 0 || other.distance < bestDistance)) {
-            best = static_cast<int>(j);
+        if (ahead && (!best || other.distance < bestDistance)) {
+            best = &other;
             bestDistance = other.distance;
         }
     }
-    if (best >= 0)
-        gap = bestDistance - me.distance - (cars_[static_cast<size_t>(best)]->length + me.length) * 0.5f;
-    return best;
+    if (best) gap = bestDistance - me.distance - (best->length + me.length) * 0.5f;
+    return best != nullptr;
+}
+
+void TrafficSpawner::SortIntoLanes() {
+    // A car's lane and whether it is knocked stay put while the traffic drives; whether it waits
+    // does not, so that is read when the lane is searched.
+    const size_t laneCount = lanes.size();
+    laneStart_.assign(laneCount + 1, 0);
+    byLane_.clear();
+    const size_t drivers = static_cast<size_t>(appliedActive_);
+    for (size_t j = 0; j < drivers; ++j) {
+        const TrafficCar* car = cars_[j].get();
+        if (car && !car->knocked && car->lane >= 0 && static_cast<size_t>(car->lane) < laneCount)
+            ++laneStart_[static_cast<size_t>(car->lane) + 1];
+    }
+    for (size_t lane = 0; lane < laneCount; ++lane)
+        laneStart_[lane + 1] += laneStart_[lane];
+    byLane_.resize(static_cast<size_t>(laneStart_[laneCount]));
+    // Each lane's start serves as its cursor, which leaves it at the next lane's start.
+    for (size_t j = 0; j < drivers; ++j) {
+        TrafficCar* car = cars_[j].get();
+        if (car && !car->knocked && car->lane >= 0 && static_cast<size_t>(car->lane) < laneCount)
+            byLane_[static_cast<size_t>(laneStart_[static_cast<size_t>(car->lane)]++)] = {
+                car, static_cast<int>(j)};
+    }
+    for (size_t lane = laneCount; lane > 0; --lane)
+        laneStart_[lane] = laneStart_[lane - 1];
+    laneStart_[0] = 0;
 }
 
 bool TrafficSpawner::StopAhead(const TrafficCar& car, float& gap) const {
@@ -183,15 +214,29 @@ bool TrafficSpawner::Drivable(size_t index) const {
            car->lane < static_cast<int>(lanes.size());
 }
 
-void TrafficSpawner::Place(TrafficCar& car) const {
+void TrafficSpawner::Place(TrafficCar& car, const Frame* frame) const {
     const TrafficLane& lane = lanes[static_cast<size_t>(car.lane)];
-    car.transform().SetPositionAndRotation(lane.PositionAt(car.distance),
-                                           LookRotation(lane.DirectionAt(car.distance)));
+    const Vec3 position = lane.PositionAt(car.distance);
+    const Quat rotation = LookRotation(lane.DirectionAt(car.distance));
+    Transform& t = car.transform();
+    if (!frame || t.parent() != frame->parent) {
+        t.SetPositionAndRotation(position, rotation);
+        return;
+    }
+    t.localPosition = Vec3(frame->worldToLocal * Vec4(position, 1.0f));
+    t.localRotation = glm::normalize(frame->inverseRotation * rotation);
 }
 
 void TrafficSpawner::Drive(float dt) {
     if (!(dt > 0.0f) || lanes.empty()) return;
     const size_t drivers = static_cast<size_t>(appliedActive_);
+    SortIntoLanes();
+    // Nothing moves the container while its cars drive.
+    const Transform& below = container->transform();
+    Frame frame;
+    frame.parent = &below;
+    frame.worldToLocal = glm::inverse(below.LocalToWorldMatrix());
+    frame.inverseRotation = glm::inverse(below.rotation());
 
     // Speeds first, from where every car stood at the start of the frame, so the order of the pool
     // does not change the traffic.
@@ -201,7 +246,7 @@ void TrafficSpawner::Drive(float dt) {
         TrafficCar& car = *cars_[i];
         float gap = 0.0f;
         float target = car.cruiseSpeed;
-        if (CarAhead(i, gap) >= 0 && gap < lookAhead)
+        if (CarAhead(i, gap) && gap < lookAhead)
             target = car.cruiseSpeed * std::clamp((gap - minGap) / slowBand, 0.0f, 1.0f);
         if (StopAhead(car, gap) && gap < lookAhead)
             target = std::min(target, car.cruiseSpeed * std::clamp((gap - minGap) / slowBand, 0.0f, 1.0f));
@@ -216,7 +261,7 @@ void TrafficSpawner::Drive(float dt) {
         float next = car.distance + nextSpeed_[i] * dt;
         car.speed = nextSpeed_[i];
         float gap = 0.0f;
-        if (CarAhead(i, gap) >= 0 && gap - (next - car.distance) < minGap * kHardGapShare) {
+        if (CarAhead(i, gap) && gap - (next - car.distance) < minGap * kHardGapShare) {
             next = std::max(car.distance, car.distance + gap - minGap * kHardGapShare);
             car.speed = 0.0f;
         }
@@ -235,7 +280,7 @@ void TrafficSpawner::Drive(float dt) {
         } else {
             car.distance = next;
         }
-        Place(car);
+        Place(car, &frame);
     }
 
     // Waiting drivers enter as soon as their lane's start has room.
@@ -248,7 +293,7 @@ void TrafficSpawner::Drive(float dt) {
         car.distance = 0.0f;
         car.speed = car.cruiseSpeed;
         Enter(car);
-        Place(car);
+        Place(car, &frame);
     }
 }
 

@@ -96,19 +96,35 @@ private:
     void Spawn();
     void ApplyCounts();
     void Drive(float dt);
-    // The car ahead on the same lane, or -1; `gap` is the free road between them.
-    int CarAhead(size_t index, float& gap) const;
+    // Whether a car drives ahead on the same lane; `gap` is the free road to the nearest one.
+    bool CarAhead(size_t index, float& gap) const;
     // The free road to the nearest closed stop ahead on the car's lane, or false when there is none.
     bool StopAhead(const TrafficCar& car, float& gap) const;
     bool LaneStartClear(int lane, float length, size_t except) const;
     bool Drivable(size_t index) const;
-    void Place(TrafficCar& car) const;
+    // The container's placement, read once per frame: every car's world placement is turned into
+    // one below it exactly as Transform::SetPositionAndRotation would.
+    struct Frame {
+        const Transform* parent = nullptr;
+        Mat4 worldToLocal{1.0f};
+        Quat inverseRotation = IdentityRotation();
+    };
+    void Place(TrafficCar& car, const Frame* frame = nullptr) const;
+    void SortIntoLanes();
     void Park(TrafficCar& car);
     void Enter(TrafficCar& car);
 
     Random random_;
     std::vector<Ref<TrafficCar>> cars_;
     std::vector<float> nextSpeed_;
+    // This frame's cars that others may see ahead of them, by lane: laneStart_[l] to laneStart_[l + 1]
+    // in byLane_, in pool order.
+    struct LaneCar {
+        TrafficCar* car;
+        int index;
+    };
+    std::vector<LaneCar> byLane_;
+    std::vector<int> laneStart_;
     int appliedTotal_ = -1;
     int appliedActive_ = -1;
     bool spawned_ = false;

@@ -209,6 +209,68 @@ TEST(PhysicsContacts, OrientedBoxesOverlapAsTheyStand) {
     }
 }
 
+// A collider's world box is its local box carried through every ancestor, whichever of them stand
+// at the origin unturned and unscaled, and it follows an ancestor that starts to move.
+TEST(BoxColliderWorldBox, FollowsEveryAncestor) {
+    struct Placement {
+        Vec3 position{0.0f};
+        Quat rotation = IdentityRotation();
+        Vec3 scale{1.0f};
+    };
+    const Placement none;
+    const Placement turned{Vec3(3, 1, -2), AngleAxisDegrees(30.0f, Vec3(0, 1, 0)), Vec3(2.0f)};
+    const Placement scaledOnly{Vec3(0.0f), IdentityRotation(), Vec3(3.0f)};
+    const Placement movedOnly{Vec3(0, 0, 5)};
+    const std::vector<std::vector<Placement>> chains = {
+        {none, none},
+        {none, turned},
+        {turned, none},
+        {none, turned, none, none, scaledOnly},
+        {movedOnly, none, none, none, none, none},
+    };
+    for (size_t c = 0; c < chains.size(); ++c) {
+        World world;
+        Transform* parent = nullptr;
+        std::vector<Transform*> ancestors;
+        for (const Placement& p : chains[c]) {
+            Transform& t = world.CreateObject("group", parent).transform();
+            t.localPosition = p.position;
+            t.localRotation = p.rotation;
+            t.localScale = p.scale;
+            ancestors.push_back(&t);
+            parent = &t;
+        }
+        GameObject& object = world.CreateObject("box", parent);
+        object.transform().localPosition = Vec3(1, 2, 3);
+        object.transform().localRotation = AngleAxisDegrees(-20.0f, Vec3(1, 0, 0));
+        auto& box = object.AddComponent<BoxCollider>();
+        box.center = Vec3(0.5f, 0, 0);
+        box.size = Vec3(2, 1, 4);
+
+        auto expectMatchesMatrix = [&](const char* when) {
+            const Mat4 m = object.transform().LocalToWorldMatrix();
+            const OrientedBox world = box.WorldBox();
+            EXPECT_LT(Distance(world.center, Vec3(m * Vec4(box.center, 1.0f))), 1e-4f) << c << when;
+            for (int axis = 0; axis < 3; ++axis) {
+                const Vec3 edge(m[axis]);
+                EXPECT_NEAR(world.halfExtents[axis], glm::length(edge) * box.size[axis] * 0.5f, 1e-4f)
+                    << c << when;
+                EXPECT_LT(Distance(world.axes[axis], glm::normalize(edge)), 1e-4f) << c << when;
+            }
+        };
+        expectMatchesMatrix(" as built");
+        object.transform().localPosition += Vec3(2, 0, 0);
+        expectMatchesMatrix(" after it moved");
+        object.transform().localRotation = AngleAxisDegrees(40.0f, Vec3(0, 1, 0));
+        expectMatchesMatrix(" after it turned");
+        box.size = Vec3(1, 3, 1);
+        expectMatchesMatrix(" after its size changed");
+        ancestors.front()->localPosition += Vec3(0, 0, 7);
+        ancestors.back()->localRotation = AngleAxisDegrees(90.0f, Vec3(0, 0, 1));
+        expectMatchesMatrix(" after its ancestors moved");
+    }
+}
+
 TEST(PhysicsContacts, DisabledCollidersAndInactiveObjectsEndOverlapsSilently) {
     World world;
     GameObject& volume = MakeBox(world, "volume", {Vec3(0), IdentityRotation(), Vec3(1), true, false});

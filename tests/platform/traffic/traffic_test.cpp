@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/physics/physics.h"
 #include "platform/traffic/traffic_spawner.h"
@@ -162,6 +164,46 @@ TEST(TrafficSpawner, CarsWaitShortOfAClosedStopAndGoOnWhenItOpens) {
     for (const float front : fronts())
         furthest = std::max(furthest, front);
     EXPECT_GT(furthest, 55.0f) << "and the queue drives on";
+}
+
+// A queue on one lane holds up no one on the other: the other lane drives as if there were none.
+TEST(TrafficSpawner, AQueueHoldsUpOnlyItsOwnLane) {
+    auto run = [](bool closed) {
+        World world;
+        auto& spawner = MakeTown(world, 8, 8);
+        spawner.stops.push_back({0, 30.0f, closed});
+        RunFor(world, 20.0f);
+        std::vector<float> queued, other;
+        for (const auto& car : spawner.cars())
+            (car->lane == 0 ? queued : other).push_back(car->waiting ? -1.0f : car->distance);
+        return std::pair(queued, other);
+    };
+    const auto [open, openOther] = run(false);
+    const auto [closed, closedOther] = run(true);
+    EXPECT_NE(closed, open);
+    EXPECT_EQ(closedOther, openOther);
+}
+
+// The cars stand on their lanes in the world wherever the container stands.
+TEST(TrafficSpawner, CarsFollowTheirLanesBelowAPlacedContainer) {
+    World world;
+    auto& spawner = MakeTown(world, 6, 6);
+    Transform& holder = world.Find(TrafficSpawner::kContainerName)->transform();
+    holder.localPosition = Vec3(12, 3, -5);
+    holder.localRotation = AngleAxisDegrees(70.0f, Vec3(0, 1, 0));
+    holder.localScale = Vec3(2.0f);
+    holder.parent()->localPosition = Vec3(0, 0, 9);
+    RunFor(world, 3.0f);
+    int checked = 0;
+    for (const auto& car : spawner.cars()) {
+        if (car->waiting) continue;
+        const TrafficLane& lane = spawner.lanes[static_cast<size_t>(car->lane)];
+        const Transform& t = car->transform();
+        EXPECT_LT(Distance(t.position(), lane.PositionAt(car->distance)), 1e-3f);
+        EXPECT_GT(glm::dot(t.forward(), lane.DirectionAt(car->distance)), 0.9999f);
+        ++checked;
+    }
+    EXPECT_GT(checked, 2);
 }
 
 TEST(TrafficSpawner, TheSameSeedGivesTheSameTraffic) {
