@@ -131,17 +131,64 @@ void AddWheel(Mesh& mesh, Vec3 center, float radius, float width, Color color) {
                 Placement(center, platform::AngleAxisDegrees(90.0f, Vec3(0.0f, 0.0f, 1.0f))));
 }
 
+std::vector<bool> SamplesToKeep(const std::vector<PathSample>& samples, float reach) {
+    // A pixel of the nearest road the camera sees is several millimetres wide.
+    constexpr float kTolerance = 1e-3f;
+    std::vector<bool> keep(samples.size(), false);
+    if (samples.empty()) return keep;
+    keep.front() = keep.back() = true;
+    std::vector<float> travelled(samples.size(), 0.0f);
+    for (size_t i = 1; i < samples.size(); ++i)
+        travelled[i] = travelled[i - 1] + platform::Distance(samples[i - 1].position, samples[i].position);
+    const auto edge = [&](size_t i, float side) {
+        return samples[i].position + RightOf(samples[i].direction) * (side * reach);
+    };
+    // The band's edges between two samples are straight lines, and how far a sample's edge point is
+    // off them is convex across the band: checking its two edges checks every offset between.
+    const auto straight = [&](size_t from, size_t to) {
+        const float length = travelled[to] - travelled[from];
+        for (size_t k = from + 1; k < to; ++k) {
+            const float t = length > 0.0f ? (travelled[k] - travelled[from]) / length : 0.0f;
+            for (float side : {-1.0f, 1.0f})
+                if (platform::Distance(edge(k, side), platform::Lerp(edge(from, side), edge(to, side), t)) >
+                    kTolerance)
+                    return false;
+        }
+        return true;
+    };
+    size_t anchor = 0;
+    for (size_t next = 2; next < samples.size(); ++next) {
+        if (straight(anchor, next)) continue;
+        anchor = next - 1;
+        keep[anchor] = true;
+    }
+    return keep;
+}
+
+namespace {
+
+// The samples a band between first and last is laid at.
+std::vector<size_t> LaidSamples(size_t first, size_t last, const std::vector<bool>& keep) {
+    std::vector<size_t> laid;
+    for (size_t i = first; i <= last; ++i)
+        if (i == first || i == last || i >= keep.size() || keep[i]) laid.push_back(i);
+    return laid;
+}
+
+}  // namespace
+
 void AddRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t first, size_t last,
-               float fromOffset, float toOffset, float height, Color color) {
+               float fromOffset, float toOffset, float height, Color color, const std::vector<bool>& keep) {
     if (last <= first || last >= samples.size()) return;
     const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-    for (size_t i = first; i <= last; ++i) {
+    const std::vector<size_t> laid = LaidSamples(first, last, keep);
+    for (size_t i : laid) {
         const Vec3 right = RightOf(samples[i].direction);
         const Vec3 p = samples[i].position + Vec3(0.0f, height, 0.0f);
         mesh.vertices.push_back({p + right * fromOffset, platform::kWorldUp, color, {0, 0}});
         mesh.vertices.push_back({p + right * toOffset, platform::kWorldUp, color, {1, 0}});
     }
-    for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(last - first); ++k) {
+    for (std::uint32_t k = 0; k + 1 < static_cast<std::uint32_t>(laid.size()); ++k) {
         const std::uint32_t l0 = base + 2 * k, r0 = l0 + 1, l1 = l0 + 2, r1 = l0 + 3;
         for (std::uint32_t index : {l0, l1, r1, l0, r1, r0})
             mesh.indices.push_back(index);
@@ -149,20 +196,22 @@ void AddRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t first,
 }
 
 void AddRaisedRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t first, size_t last,
-                     float fromOffset, float toOffset, float height, Color top, Color side) {
+                     float fromOffset, float toOffset, float height, Color top, Color side,
+                     const std::vector<bool>& keep) {
     if (last <= first || last >= samples.size()) return;
-    AddRibbon(mesh, samples, first, last, fromOffset, toOffset, height, top);
+    AddRibbon(mesh, samples, first, last, fromOffset, toOffset, height, top, keep);
+    const std::vector<size_t> laid = LaidSamples(first, last, keep);
     // The two kerbs, each facing outwards.
     for (float offset : {fromOffset, toOffset}) {
         const float facing = offset == toOffset ? 1.0f : -1.0f;
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-        for (size_t i = first; i <= last; ++i) {
+        for (size_t i : laid) {
             const Vec3 right = RightOf(samples[i].direction);
             const Vec3 p = samples[i].position + right * offset;
             mesh.vertices.push_back({p, right * facing, side, {0, 0}});
             mesh.vertices.push_back({p + Vec3(0.0f, height, 0.0f), right * facing, side, {0, 1}});
         }
-        for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(last - first); ++k) {
+        for (std::uint32_t k = 0; k + 1 < static_cast<std::uint32_t>(laid.size()); ++k) {
             const std::uint32_t b0 = base + 2 * k, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
             if (facing > 0.0f) {
                 for (std::uint32_t index : {b0, t0, t1, b0, t1, b1})
@@ -175,11 +224,12 @@ void AddRaisedRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t 
     }
 }
 
-void AddRailway(Mesh& mesh, const std::vector<PathSample>& samples, Color sleeper, Color rail,
-                Color ballast) {
+void AddRailway(Mesh& mesh, const std::vector<PathSample>& samples, Color sleeper, Color rail, Color ballast,
+                const std::vector<bool>& keep) {
     if (samples.size() < 2) return;
     const size_t last = samples.size() - 1;
-    AddRaisedRibbon(mesh, samples, 0, last, -1.7f, 1.7f, 0.12f, ballast, Shade(ballast, 0.8f));
+    AddRaisedRibbon(mesh, samples, 0, last, -kBallastHalfWidth, kBallastHalfWidth, 0.12f, ballast,
+                    Shade(ballast, 0.8f), keep);
     // Sleepers at their own pitch, whatever the spacing of the samples; only their top and long sides
     // show from above, so ends and bottoms are left out.
     const Color sleeperSide = Shade(sleeper, 0.75f);
@@ -204,7 +254,7 @@ void AddRailway(Mesh& mesh, const std::vector<PathSample>& samples, Color sleepe
     for (float side : {-1.0f, 1.0f}) {
         const float centre = side * kRailGauge * 0.5f;
         AddRaisedRibbon(mesh, samples, 0, last, centre - 0.07f, centre + 0.07f, kRailTop, rail,
-                        Shade(rail, 0.6f));
+                        Shade(rail, 0.6f), keep);
     }
 }
 

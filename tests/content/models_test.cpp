@@ -1,0 +1,79 @@
+#include "content/models.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace content {
+namespace {
+
+using platform::Vec3;
+
+// Samples 2 m apart: `straight` of them along +z, then `turning` on a circle of `radius` to the right.
+std::vector<PathSample> StraightThenCurve(int straight, int turning, float radius) {
+    std::vector<PathSample> samples;
+    for (int i = 0; i < straight; ++i)
+        samples.push_back({Vec3(0.0f, 0.0f, 2.0f * static_cast<float>(i)), Vec3(0.0f, 0.0f, 1.0f)});
+    const float z0 = 2.0f * static_cast<float>(straight - 1);
+    for (int i = 1; i <= turning; ++i) {
+        const float a = 2.0f * static_cast<float>(i) / radius;
+        samples.push_back({Vec3(radius * (1.0f - std::cos(a)), 0.0f, z0 + radius * std::sin(a)),
+                           Vec3(std::sin(a), 0.0f, std::cos(a))});
+    }
+    return samples;
+}
+
+std::vector<size_t> Kept(const std::vector<bool>& keep) {
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < keep.size(); ++i)
+        if (keep[i]) kept.push_back(i);
+    return kept;
+}
+
+TEST(Ribbons, OnlyTheSamplesWhereThePathBendsAreKept) {
+    struct Case {
+        const char* what;
+        std::vector<PathSample> samples;
+        std::vector<size_t> kept;
+    };
+    const Case cases[] = {
+        {"a straight line", StraightThenCurve(30, 0, 0.0f), {0, 29}},
+        {"two samples", StraightThenCurve(2, 0, 0.0f), {0, 1}},
+        // A curve the town's streets take bends more than a millimetre between any two samples.
+        {"a curve", StraightThenCurve(1, 6, 60.0f), {0, 1, 2, 3, 4, 5, 6}},
+        {"a straight, then a curve", StraightThenCurve(10, 3, 60.0f), {0, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Kept(SamplesToKeep(c.samples, 8.0f)), c.kept) << c.what;
+    EXPECT_TRUE(SamplesToKeep({}, 8.0f).empty());
+}
+
+TEST(Ribbons, AThinnedRibbonCoversTheSameBandFacingUp) {
+    const std::vector<PathSample> samples = StraightThenCurve(40, 10, 60.0f);
+    const std::vector<bool> keep = SamplesToKeep(samples, 2.0f);
+    auto area = [](const Mesh& mesh) {
+        float total = 0.0f;
+        for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+            const Vec3 a = mesh.vertices[mesh.indices[i]].position,
+                       b = mesh.vertices[mesh.indices[i + 1]].position,
+                       c = mesh.vertices[mesh.indices[i + 2]].position;
+            const Vec3 n = glm::cross(b - a, c - a);
+            EXPECT_GT(n.y, 0.0f) << "triangle " << i / 3 << " faces down";
+            total += 0.5f * platform::Magnitude(n);
+        }
+        return total;
+    };
+    // The whole path, and a piece starting and ending between kept samples.
+    for (auto [first, last] : {std::pair<size_t, size_t>{0, 49}, {5, 45}}) {
+        Mesh full, thinned;
+        AddRibbon(full, samples, first, last, -2.0f, 2.0f, 0.1f, Color{1, 1, 1, 1});
+        AddRibbon(thinned, samples, first, last, -2.0f, 2.0f, 0.1f, Color{1, 1, 1, 1}, keep);
+        EXPECT_LT(thinned.indices.size(), full.indices.size() / 2);
+        EXPECT_NEAR(area(thinned), area(full), 1e-3f * area(full)) << first << " to " << last;
+        EXPECT_EQ(thinned.vertices.front().position, full.vertices.front().position);
+        EXPECT_EQ(thinned.vertices.back().position, full.vertices.back().position);
+    }
+}
+
+}  // namespace
+}  // namespace content
