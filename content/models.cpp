@@ -112,11 +112,18 @@ void AddFrustum(Mesh& mesh, Vec3 base, float bottomRadius, float topRadius, floa
         const auto at = static_cast<std::uint32_t>(mesh.vertices.size());
         mesh.vertices.push_back({b1, n, color, {0, 0}});
         mesh.vertices.push_back({t1, n, color, {0, 1}});
-        mesh.vertices.push_back({t0, n, color, {1, 1}});
-        mesh.vertices.push_back({b0, n, color, {1, 0}});
-        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
-            mesh.indices.push_back(at + k);
-        if (topRadius > 0.0f) AddTriangle(mesh, top, t1, t0, color);
+        if (topRadius > 0.0f) {
+            mesh.vertices.push_back({t0, n, color, {1, 1}});
+            mesh.vertices.push_back({b0, n, color, {1, 0}});
+            for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+                mesh.indices.push_back(at + k);
+            AddTriangle(mesh, top, t1, t0, color);
+        } else {
+            // A cone's side is one triangle: a quad's second one would have both top corners at the apex.
+            mesh.vertices.push_back({b0, n, color, {1, 0}});
+            for (std::uint32_t k : {0u, 1u, 2u})
+                mesh.indices.push_back(at + k);
+        }
         AddTriangle(mesh, base, b0, b1, color);
     }
 }

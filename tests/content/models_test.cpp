@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace content {
 namespace {
@@ -72,6 +75,44 @@ TEST(Ribbons, AThinnedRibbonCoversTheSameBandFacingUp) {
         EXPECT_NEAR(area(thinned), area(full), 1e-3f * area(full)) << first << " to " << last;
         EXPECT_EQ(thinned.vertices.front().position, full.vertices.front().position);
         EXPECT_EQ(thinned.vertices.back().position, full.vertices.back().position);
+    }
+}
+
+// The round shapes of trees, balloons and birds are closed and every triangle of them covers some
+// area: each edge has two triangles beside it. (Which way round a triangle is wound does not matter:
+// the renderer turns each to face its normals.)
+TEST(RoundShapes, AreClosedAndHaveNoEmptyTriangles) {
+    struct Case {
+        const char* what;
+        Mesh mesh;
+    };
+    Case cases[] = {{"a sphere", {}}, {"a coarse sphere", {}}, {"a cone", {}}, {"a frustum", {}}};
+    AddSphere(cases[0].mesh, Vec3(1, 2, 3), Vec3(1.5f, 2.0f, 1.5f), 8, 6, Color{});
+    AddSphere(cases[1].mesh, Vec3(0.0f), Vec3(0.5f), 7, 3, Color{});
+    AddFrustum(cases[2].mesh, Vec3(0.0f), 2.0f, 0.0f, 3.0f, 8, Color{});
+    AddFrustum(cases[3].mesh, Vec3(0.0f), 0.4f, 0.2f, 3.0f, 6, Color{});
+    for (const Case& c : cases) {
+        using Point = std::tuple<long, long, long>;
+        auto point = [&](std::uint32_t index) {
+            const Vec3 p = c.mesh.vertices[index].position * 1e4f;
+            return Point{std::lround(p.x), std::lround(p.y), std::lround(p.z)};
+        };
+        std::map<std::pair<Point, Point>, int> edges;
+        for (size_t i = 0; i < c.mesh.indices.size(); i += 3) {
+            const std::uint32_t* t = &c.mesh.indices[i];
+            const Vec3 a = c.mesh.vertices[t[0]].position, b = c.mesh.vertices[t[1]].position,
+                       d = c.mesh.vertices[t[2]].position;
+            EXPECT_GT(platform::Magnitude(glm::cross(b - a, d - a)), 1e-4f)
+                << c.what << ", triangle " << i / 3;
+            for (int k = 0; k < 3; ++k) {
+                const Point from = point(t[k]), to = point(t[(k + 1) % 3]);
+                ++edges[{std::min(from, to), std::max(from, to)}];
+            }
+        }
+        int open = 0;
+        for (const auto& [edge, sides] : edges)
+            open += sides != 2;
+        EXPECT_EQ(open, 0) << c.what << ": edges without two triangles beside them";
     }
 }
 
