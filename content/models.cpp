@@ -636,6 +636,61 @@ TreeLook DrawTreeLook(platform::Random& random) {
     return look;
 }
 
+void DropInside(Mesh& part, const Mesh& solid, float margin) {
+    struct Plane {
+        Vec3 normal;  // outwards
+        float offset;
+    };
+    Vec3 centre(0.0f);
+    for (const Vertex& v : solid.vertices)
+        centre += v.position;
+    centre /= static_cast<float>(std::max<size_t>(solid.vertices.size(), 1));
+    std::vector<Plane> planes;
+    for (size_t i = 0; i + 2 < solid.indices.size(); i += 3) {
+        const Vec3 a = solid.vertices[solid.indices[i]].position,
+                   b = solid.vertices[solid.indices[i + 1]].position,
+                   c = solid.vertices[solid.indices[i + 2]].position;
+        Vec3 n = glm::cross(b - a, c - a);
+        const float area = platform::Magnitude(n);
+        if (area < 1e-8f) continue;
+        n /= area;
+        if (glm::dot(n, a - centre) < 0.0f) n = -n;
+        planes.push_back({n, glm::dot(n, a)});
+    }
+    if (planes.empty()) return;
+    std::vector<bool> inside(part.vertices.size(), true);
+    for (size_t v = 0; v < part.vertices.size(); ++v)
+        for (const Plane& plane : planes)
+            if (glm::dot(plane.normal, part.vertices[v].position) > plane.offset - margin) {
+                inside[v] = false;
+                break;
+            }
+    std::vector<std::uint32_t> indices;
+    std::vector<bool> used(part.vertices.size(), false);
+    for (size_t i = 0; i + 2 < part.indices.size(); i += 3) {
+        const std::uint32_t* t = &part.indices[i];
+        if (inside[t[0]] && inside[t[1]] && inside[t[2]]) continue;
+        for (int k = 0; k < 3; ++k) {
+            indices.push_back(t[k]);
+            used[t[k]] = true;
+        }
+    }
+    if (indices.size() == part.indices.size()) return;
+    // The vertices left keep their order.
+    std::vector<std::uint32_t> remap(part.vertices.size(), 0);
+    std::vector<Vertex> vertices;
+    for (size_t v = 0; v < part.vertices.size(); ++v)
+        if (used[v]) {
+            remap[v] = static_cast<std::uint32_t>(vertices.size());
+            vertices.push_back(part.vertices[v]);
+        }
+    for (std::uint32_t& index : indices)
+        index = remap[index];
+    part.vertices = std::move(vertices);
+    part.indices = std::move(indices);
+    part.Touch();
+}
+
 void AppendTree(Mesh& mesh, Vec3 base, float height, const TreeLook& look) {
     static const Color kLeaves[] = {{0.30f, 0.66f, 0.26f, 1},
                                     {0.22f, 0.58f, 0.32f, 1},
@@ -643,17 +698,31 @@ void AppendTree(Mesh& mesh, Vec3 base, float height, const TreeLook& look) {
                                     {0.20f, 0.50f, 0.24f, 1}};
     const Color leaves = kLeaves[look.leaves % 4];
     const Color trunk{0.48f, 0.32f, 0.19f, 1.0f};
-    AddFrustum(mesh, base, 0.05f * height + 0.1f, 0.035f * height + 0.06f, height * 0.45f, 6, trunk);
+    // The trunk's top and where the two parts of the crown overlap are inside the crown: left out.
+    Mesh stem, lower, upper;
+    AddFrustum(stem, base, 0.05f * height + 0.1f, 0.035f * height + 0.06f, height * 0.45f, 6, trunk);
     if (look.conifer) {
-        AddFrustum(mesh, base + Vec3(0, height * 0.22f, 0), height * 0.30f, 0.0f, height * 0.5f, 8, leaves);
-        AddFrustum(mesh, base + Vec3(0, height * 0.48f, 0), height * 0.22f, 0.0f, height * 0.52f, 8,
+        AddFrustum(lower, base + Vec3(0, height * 0.22f, 0), height * 0.30f, 0.0f, height * 0.5f, 8, leaves);
+        AddFrustum(upper, base + Vec3(0, height * 0.48f, 0), height * 0.22f, 0.0f, height * 0.52f, 8,
                    Shade(leaves, 1.1f));
     } else {
-        AddSphere(mesh, base + Vec3(0, height * 0.64f, 0),
+        AddSphere(lower, base + Vec3(0, height * 0.64f, 0),
                   Vec3(height * 0.30f, height * 0.34f, height * 0.30f), 8, 6, leaves);
-        AddSphere(mesh, base + Vec3(height * 0.12f, height * 0.8f, height * 0.05f), Vec3(height * 0.18f), 7,
+        AddSphere(upper, base + Vec3(height * 0.12f, height * 0.8f, height * 0.05f), Vec3(height * 0.18f), 7,
                   5, Shade(leaves, 1.12f));
     }
+    constexpr float kMargin = 0.05f;
+    DropInside(stem, lower, kMargin);
+    const Mesh lowerWhole = lower;
+    DropInside(lower, upper, kMargin);
+    DropInside(upper, lowerWhole, kMargin);
+    for (const Mesh* part : {&stem, &lower, &upper}) {
+        const auto at = static_cast<std::uint32_t>(mesh.vertices.size());
+        mesh.vertices.insert(mesh.vertices.end(), part->vertices.begin(), part->vertices.end());
+        for (std::uint32_t index : part->indices)
+            mesh.indices.push_back(at + index);
+    }
+    mesh.Touch();
 }
 
 void AppendTree(Mesh& mesh, Vec3 base, float height, platform::Random& random) {

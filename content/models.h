@@ -30,6 +30,10 @@ void AddBeam(Mesh& mesh, Vec3 from, Vec3 to, float thickness, Color color);
 void AddFrustum(Mesh& mesh, Vec3 base, float bottomRadius, float topRadius, float height, int segments,
                 Color color);
 void AddSphere(Mesh& mesh, Vec3 center, Vec3 radii, int segments, int rings, Color color);
+// Removes the triangles of `part` whose corners all lie more than `margin` inside the closed convex
+// `solid`, and the vertices left unused: from outside, the solid's faces are always nearer. The margin
+// keeps the depth test's precision far away from letting one show through.
+void DropInside(Mesh& part, const Mesh& solid, float margin);
 // A wheel: a cylinder lying along x.
 void AddWheel(Mesh& mesh, Vec3 center, float radius, float width, Color color);
 

@@ -116,5 +116,60 @@ TEST(RoundShapes, AreClosedAndHaveNoEmptyTriangles) {
     }
 }
 
+// The nearest of the meshes' triangles along a ray, either side facing; infinity if none.
+float Nearest(std::initializer_list<const Mesh*> meshes, Vec3 from, Vec3 along) {
+    float nearest = INFINITY;
+    for (const Mesh* mesh : meshes)
+        for (size_t i = 0; i < mesh->indices.size(); i += 3) {
+            const Vec3 a = mesh->vertices[mesh->indices[i]].position;
+            const Vec3 e1 = mesh->vertices[mesh->indices[i + 1]].position - a,
+                       e2 = mesh->vertices[mesh->indices[i + 2]].position - a;
+            const Vec3 p = glm::cross(along, e2);
+            const float det = glm::dot(e1, p);
+            if (std::abs(det) < 1e-9f) continue;
+            const Vec3 s = from - a;
+            const float u = glm::dot(s, p) / det;
+            const Vec3 q = glm::cross(s, e1);
+            const float v = glm::dot(along, q) / det, t = glm::dot(e2, q) / det;
+            if (u >= 0.0f && v >= 0.0f && u + v <= 1.0f && t > 0.0f) nearest = std::min(nearest, t);
+        }
+    return nearest;
+}
+
+TEST(RoundShapes, WhatOverlappingPartsHideOfEachOtherGoesAndNothingSeenChanges) {
+    Mesh lower, upper;
+    AddSphere(lower, Vec3(0.0f, 2.0f, 0.0f), Vec3(1.5f, 1.7f, 1.5f), 8, 6, Color{});
+    AddSphere(upper, Vec3(0.4f, 2.8f, 0.2f), Vec3(1.0f), 7, 5, Color{});
+    Mesh lowerKept = lower, upperKept = upper;
+    DropInside(lowerKept, upper, 0.05f);
+    DropInside(upperKept, lower, 0.05f);
+    EXPECT_LT(upperKept.indices.size(), upper.indices.size());
+    EXPECT_LT(upperKept.vertices.size(), upper.vertices.size()) << "the vertices no triangle uses go too";
+    // From all round, the first surface a ray meets is where it was.
+    int rays = 0;
+    for (int around = 0; around < 24; ++around)
+        for (int up = -3; up <= 3; ++up)
+            for (int aim = 0; aim < 9; ++aim) {
+                const float a = 0.2618f * static_cast<float>(around), e = 0.4f * static_cast<float>(up);
+                const Vec3 eye =
+                    Vec3(std::cos(a) * std::cos(e), std::sin(e), std::sin(a) * std::cos(e)) * 12.0f +
+                    Vec3(0.0f, 2.5f, 0.0f);
+                const Vec3 target(0.3f * static_cast<float>(aim % 3 - 1),
+                                  1.5f + 0.6f * static_cast<float>(aim / 3), 0.2f);
+                const Vec3 along = platform::Normalize(target - eye);
+                const float before = Nearest({&lower, &upper}, eye, along);
+                EXPECT_NEAR(Nearest({&lowerKept, &upperKept}, eye, along), before, 1e-4f)
+                    << around << " " << up;
+                rays += std::isfinite(before);
+            }
+    EXPECT_GT(rays, 1000);
+    // A part not inside the other keeps every triangle.
+    Mesh apart = upper;
+    Mesh far;
+    AddSphere(far, Vec3(20.0f, 0.0f, 0.0f), Vec3(1.0f), 8, 6, Color{});
+    DropInside(apart, far, 0.05f);
+    EXPECT_EQ(apart.indices, upper.indices);
+}
+
 }  // namespace
 }  // namespace content
