@@ -189,7 +189,8 @@ private:
             const size_t last = std::min(first + kChunkSamples, rails.size() - 1);
             std::vector<PathSample> piece(rails.begin() + static_cast<long>(first),
                                           rails.begin() + static_cast<long>(last) + 1);
-            AddRailway(batcher_.At(Batch::Road, piece.front().position), piece, kSleeper, kRail, kBallast);
+            AddRailway(batcher_.At(Batch::Road, piece.front().position), piece, kSleeper, kRail, kBallast,
+                       SamplesToKeep(piece, kBallastHalfWidth));
         }
     }
 
@@ -198,14 +199,18 @@ private:
         const std::vector<PathSample>& street = plan_.streetLine;
         const std::vector<float>& along = plan_.streetAlong;
         const size_t last = street.size() - 1;
+        // Every band along the street is laid at the same samples, the widest band's.
+        const std::vector<bool> keep = SamplesToKeep(street, street_ * 0.5f + kPavement + kFacadeGap);
         for (size_t first = 0; first < last; first += kChunkSamples) {
             const size_t end = std::min(first + kChunkSamples, last);
             const Vec3 where = street[first].position;
             platform::Mesh& road = batcher_.At(Batch::Road, where);
-            AddRibbon(road, street, first, end, -street_ * 0.5f, street_ * 0.5f, kRoadHeight, kAsphalt);
+            AddRibbon(road, street, first, end, -street_ * 0.5f, street_ * 0.5f, kRoadHeight, kAsphalt, keep);
             std::vector<PathSample> piece(street.begin() + static_cast<long>(first),
                                           street.begin() + static_cast<long>(end) + 1);
-            AddRailway(road, piece, kSleeper, kRail, kBallast);
+            AddRailway(road, piece, kSleeper, kRail, kBallast,
+                       std::vector<bool>(keep.begin() + static_cast<long>(first),
+                                         keep.begin() + static_cast<long>(end) + 1));
             // Pavements and the white lines along the kerbs, broken where a street or a railway crosses.
             size_t runStart = 0, runEnd = 0;
             bool inRun = false;
@@ -224,10 +229,10 @@ private:
                         const float inner = s * street_ * 0.5f,
                                     outer = s * (street_ * 0.5f + kPavement + kFacadeGap);
                         AddRaisedRibbon(road, street, runStart, runEnd, std::min(inner, outer),
-                                        std::max(inner, outer), kPavementHeight, kPavementTop, kKerb);
+                                        std::max(inner, outer), kPavementHeight, kPavementTop, kKerb, keep);
                         const float line = s * (street_ * 0.5f - 0.9f);
                         AddRibbon(road, street, runStart, runEnd, line - 0.08f, line + 0.08f, kMarkHeight,
-                                  kMark);
+                                  kMark, keep);
                     }
                 }
             }

@@ -112,11 +112,18 @@ void AddFrustum(Mesh& mesh, Vec3 base, float bottomRadius, float topRadius, floa
         const auto at = static_cast<std::uint32_t>(mesh.vertices.size());
         mesh.vertices.push_back({b1, n, color, {0, 0}});
         mesh.vertices.push_back({t1, n, color, {0, 1}});
-        mesh.vertices.push_back({t0, n, color, {1, 1}});
-        mesh.vertices.push_back({b0, n, color, {1, 0}});
-        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
-            mesh.indices.push_back(at + k);
-        if (topRadius > 0.0f) AddTriangle(mesh, top, t1, t0, color);
+        if (topRadius > 0.0f) {
+            mesh.vertices.push_back({t0, n, color, {1, 1}});
+            mesh.vertices.push_back({b0, n, color, {1, 0}});
+            for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+                mesh.indices.push_back(at + k);
+            AddTriangle(mesh, top, t1, t0, color);
+        } else {
+            // A cone's side is one triangle: a quad's second one would have both top corners at the apex.
+            mesh.vertices.push_back({b0, n, color, {1, 0}});
+            for (std::uint32_t k : {0u, 1u, 2u})
+                mesh.indices.push_back(at + k);
+        }
         AddTriangle(mesh, base, b0, b1, color);
     }
 }
@@ -131,17 +138,64 @@ void AddWheel(Mesh& mesh, Vec3 center, float radius, float width, Color color) {
                 Placement(center, platform::AngleAxisDegrees(90.0f, Vec3(0.0f, 0.0f, 1.0f))));
 }
 
+std::vector<bool> SamplesToKeep(const std::vector<PathSample>& samples, float reach) {
+    // A pixel of the nearest road the camera sees is several millimetres wide.
+    constexpr float kTolerance = 1e-3f;
+    std::vector<bool> keep(samples.size(), false);
+    if (samples.empty()) return keep;
+    keep.front() = keep.back() = true;
+    std::vector<float> travelled(samples.size(), 0.0f);
+    for (size_t i = 1; i < samples.size(); ++i)
+        travelled[i] = travelled[i - 1] + platform::Distance(samples[i - 1].position, samples[i].position);
+    const auto edge = [&](size_t i, float side) {
+        return samples[i].position + RightOf(samples[i].direction) * (side * reach);
+    };
+    // The band's edges between two samples are straight lines, and how far a sample's edge point is
+    // off them is convex across the band: checking its two edges checks every offset between.
+    const auto straight = [&](size_t from, size_t to) {
+        const float length = travelled[to] - travelled[from];
+        for (size_t k = from + 1; k < to; ++k) {
+            const float t = length > 0.0f ? (travelled[k] - travelled[from]) / length : 0.0f;
+            for (float side : {-1.0f, 1.0f})
+                if (platform::Distance(edge(k, side), platform::Lerp(edge(from, side), edge(to, side), t)) >
+                    kTolerance)
+                    return false;
+        }
+        return true;
+    };
+    size_t anchor = 0;
+    for (size_t next = 2; next < samples.size(); ++next) {
+        if (straight(anchor, next)) continue;
+        anchor = next - 1;
+        keep[anchor] = true;
+    }
+    return keep;
+}
+
+namespace {
+
+// The samples a band between first and last is laid at.
+std::vector<size_t> LaidSamples(size_t first, size_t last, const std::vector<bool>& keep) {
+    std::vector<size_t> laid;
+    for (size_t i = first; i <= last; ++i)
+        if (i == first || i == last || i >= keep.size() || keep[i]) laid.push_back(i);
+    return laid;
+}
+
+}  // namespace
+
 void AddRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t first, size_t last,
-               float fromOffset, float toOffset, float height, Color color) {
+               float fromOffset, float toOffset, float height, Color color, const std::vector<bool>& keep) {
     if (last <= first || last >= samples.size()) return;
     const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-    for (size_t i = first; i <= last; ++i) {
+    const std::vector<size_t> laid = LaidSamples(first, last, keep);
+    for (size_t i : laid) {
         const Vec3 right = RightOf(samples[i].direction);
         const Vec3 p = samples[i].position + Vec3(0.0f, height, 0.0f);
         mesh.vertices.push_back({p + right * fromOffset, platform::kWorldUp, color, {0, 0}});
         mesh.vertices.push_back({p + right * toOffset, platform::kWorldUp, color, {1, 0}});
     }
-    for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(last - first); ++k) {
+    for (std::uint32_t k = 0; k + 1 < static_cast<std::uint32_t>(laid.size()); ++k) {
         const std::uint32_t l0 = base + 2 * k, r0 = l0 + 1, l1 = l0 + 2, r1 = l0 + 3;
         for (std::uint32_t index : {l0, l1, r1, l0, r1, r0})
             mesh.indices.push_back(index);
@@ -149,20 +203,22 @@ void AddRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t first,
 }
 
 void AddRaisedRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t first, size_t last,
-                     float fromOffset, float toOffset, float height, Color top, Color side) {
+                     float fromOffset, float toOffset, float height, Color top, Color side,
+                     const std::vector<bool>& keep) {
     if (last <= first || last >= samples.size()) return;
-    AddRibbon(mesh, samples, first, last, fromOffset, toOffset, height, top);
+    AddRibbon(mesh, samples, first, last, fromOffset, toOffset, height, top, keep);
+    const std::vector<size_t> laid = LaidSamples(first, last, keep);
     // The two kerbs, each facing outwards.
     for (float offset : {fromOffset, toOffset}) {
         const float facing = offset == toOffset ? 1.0f : -1.0f;
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-        for (size_t i = first; i <= last; ++i) {
+        for (size_t i : laid) {
             const Vec3 right = RightOf(samples[i].direction);
             const Vec3 p = samples[i].position + right * offset;
             mesh.vertices.push_back({p, right * facing, side, {0, 0}});
             mesh.vertices.push_back({p + Vec3(0.0f, height, 0.0f), right * facing, side, {0, 1}});
         }
-        for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(last - first); ++k) {
+        for (std::uint32_t k = 0; k + 1 < static_cast<std::uint32_t>(laid.size()); ++k) {
             const std::uint32_t b0 = base + 2 * k, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
             if (facing > 0.0f) {
                 for (std::uint32_t index : {b0, t0, t1, b0, t1, b1})
@@ -175,11 +231,12 @@ void AddRaisedRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t 
     }
 }
 
-void AddRailway(Mesh& mesh, const std::vector<PathSample>& samples, Color sleeper, Color rail,
-                Color ballast) {
+void AddRailway(Mesh& mesh, const std::vector<PathSample>& samples, Color sleeper, Color rail, Color ballast,
+                const std::vector<bool>& keep) {
     if (samples.size() < 2) return;
     const size_t last = samples.size() - 1;
-    AddRaisedRibbon(mesh, samples, 0, last, -1.7f, 1.7f, 0.12f, ballast, Shade(ballast, 0.8f));
+    AddRaisedRibbon(mesh, samples, 0, last, -kBallastHalfWidth, kBallastHalfWidth, 0.12f, ballast,
+                    Shade(ballast, 0.8f), keep);
     // Sleepers at their own pitch, whatever the spacing of the samples; only their top and long sides
     // show from above, so ends and bottoms are left out.
     const Color sleeperSide = Shade(sleeper, 0.75f);
@@ -204,7 +261,7 @@ void AddRailway(Mesh& mesh, const std::vector<PathSample>& samples, Color sleepe
     for (float side : {-1.0f, 1.0f}) {
         const float centre = side * kRailGauge * 0.5f;
         AddRaisedRibbon(mesh, samples, 0, last, centre - 0.07f, centre + 0.07f, kRailTop, rail,
-                        Shade(rail, 0.6f));
+                        Shade(rail, 0.6f), keep);
     }
 }
 
@@ -579,6 +636,61 @@ TreeLook DrawTreeLook(platform::Random& random) {
     return look;
 }
 
+void DropInside(Mesh& part, const Mesh& solid, float margin) {
+    struct Plane {
+        Vec3 normal;  // outwards
+        float offset;
+    };
+    Vec3 centre(0.0f);
+    for (const Vertex& v : solid.vertices)
+        centre += v.position;
+    centre /= static_cast<float>(std::max<size_t>(solid.vertices.size(), 1));
+    std::vector<Plane> planes;
+    for (size_t i = 0; i + 2 < solid.indices.size(); i += 3) {
+        const Vec3 a = solid.vertices[solid.indices[i]].position,
+                   b = solid.vertices[solid.indices[i + 1]].position,
+                   c = solid.vertices[solid.indices[i + 2]].position;
+        Vec3 n = glm::cross(b - a, c - a);
+        const float area = platform::Magnitude(n);
+        if (area < 1e-8f) continue;
+        n /= area;
+        if (glm::dot(n, a - centre) < 0.0f) n = -n;
+        planes.push_back({n, glm::dot(n, a)});
+    }
+    if (planes.empty()) return;
+    std::vector<bool> inside(part.vertices.size(), true);
+    for (size_t v = 0; v < part.vertices.size(); ++v)
+        for (const Plane& plane : planes)
+            if (glm::dot(plane.normal, part.vertices[v].position) > plane.offset - margin) {
+                inside[v] = false;
+                break;
+            }
+    std::vector<std::uint32_t> indices;
+    std::vector<bool> used(part.vertices.size(), false);
+    for (size_t i = 0; i + 2 < part.indices.size(); i += 3) {
+        const std::uint32_t* t = &part.indices[i];
+        if (inside[t[0]] && inside[t[1]] && inside[t[2]]) continue;
+        for (int k = 0; k < 3; ++k) {
+            indices.push_back(t[k]);
+            used[t[k]] = true;
+        }
+    }
+    if (indices.size() == part.indices.size()) return;
+    // The vertices left keep their order.
+    std::vector<std::uint32_t> remap(part.vertices.size(), 0);
+    std::vector<Vertex> vertices;
+    for (size_t v = 0; v < part.vertices.size(); ++v)
+        if (used[v]) {
+            remap[v] = static_cast<std::uint32_t>(vertices.size());
+            vertices.push_back(part.vertices[v]);
+        }
+    for (std::uint32_t& index : indices)
+        index = remap[index];
+    part.vertices = std::move(vertices);
+    part.indices = std::move(indices);
+    part.Touch();
+}
+
 void AppendTree(Mesh& mesh, Vec3 base, float height, const TreeLook& look) {
     static const Color kLeaves[] = {{0.30f, 0.66f, 0.26f, 1},
                                     {0.22f, 0.58f, 0.32f, 1},
@@ -586,17 +698,31 @@ void AppendTree(Mesh& mesh, Vec3 base, float height, const TreeLook& look) {
                                     {0.20f, 0.50f, 0.24f, 1}};
     const Color leaves = kLeaves[look.leaves % 4];
     const Color trunk{0.48f, 0.32f, 0.19f, 1.0f};
-    AddFrustum(mesh, base, 0.05f * height + 0.1f, 0.035f * height + 0.06f, height * 0.45f, 6, trunk);
+    // The trunk's top and where the two parts of the crown overlap are inside the crown: left out.
+    Mesh stem, lower, upper;
+    AddFrustum(stem, base, 0.05f * height + 0.1f, 0.035f * height + 0.06f, height * 0.45f, 6, trunk);
     if (look.conifer) {
-        AddFrustum(mesh, base + Vec3(0, height * 0.22f, 0), height * 0.30f, 0.0f, height * 0.5f, 8, leaves);
-        AddFrustum(mesh, base + Vec3(0, height * 0.48f, 0), height * 0.22f, 0.0f, height * 0.52f, 8,
+        AddFrustum(lower, base + Vec3(0, height * 0.22f, 0), height * 0.30f, 0.0f, height * 0.5f, 8, leaves);
+        AddFrustum(upper, base + Vec3(0, height * 0.48f, 0), height * 0.22f, 0.0f, height * 0.52f, 8,
                    Shade(leaves, 1.1f));
     } else {
-        AddSphere(mesh, base + Vec3(0, height * 0.64f, 0),
+        AddSphere(lower, base + Vec3(0, height * 0.64f, 0),
                   Vec3(height * 0.30f, height * 0.34f, height * 0.30f), 8, 6, leaves);
-        AddSphere(mesh, base + Vec3(height * 0.12f, height * 0.8f, height * 0.05f), Vec3(height * 0.18f), 7,
+        AddSphere(upper, base + Vec3(height * 0.12f, height * 0.8f, height * 0.05f), Vec3(height * 0.18f), 7,
                   5, Shade(leaves, 1.12f));
     }
+    constexpr float kMargin = 0.05f;
+    DropInside(stem, lower, kMargin);
+    const Mesh lowerWhole = lower;
+    DropInside(lower, upper, kMargin);
+    DropInside(upper, lowerWhole, kMargin);
+    for (const Mesh* part : {&stem, &lower, &upper}) {
+        const auto at = static_cast<std::uint32_t>(mesh.vertices.size());
+        mesh.vertices.insert(mesh.vertices.end(), part->vertices.begin(), part->vertices.end());
+        for (std::uint32_t index : part->indices)
+            mesh.indices.push_back(at + index);
+    }
+    mesh.Touch();
 }
 
 void AppendTree(Mesh& mesh, Vec3 base, float height, platform::Random& random) {

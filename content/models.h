@@ -30,6 +30,10 @@ void AddBeam(Mesh& mesh, Vec3 from, Vec3 to, float thickness, Color color);
 void AddFrustum(Mesh& mesh, Vec3 base, float bottomRadius, float topRadius, float height, int segments,
                 Color color);
 void AddSphere(Mesh& mesh, Vec3 center, Vec3 radii, int segments, int rings, Color color);
+// Removes the triangles of `part` whose corners all lie more than `margin` inside the closed convex
+// `solid`, and the vertices left unused: from outside, the solid's faces are always nearer. The margin
+// keeps the depth test's precision far away from letting one show through.
+void DropInside(Mesh& part, const Mesh& solid, float margin);
 // A wheel: a cylinder lying along x.
 void AddWheel(Mesh& mesh, Vec3 center, float radius, float width, Color color);
 
@@ -38,18 +42,29 @@ struct PathSample {
     Vec3 position{0.0f};
     Vec3 direction{0.0f, 0.0f, 1.0f};
 };
+// Which samples of a path a band reaching `reach` either side of it needs. Where the path runs
+// straight, a sample whose band edges lie within a millimetre of the straight band between the kept
+// samples around it adds triangles and no pixel, so it is left out; the first and the last are kept.
+std::vector<bool> SamplesToKeep(const std::vector<PathSample>& samples, float reach);
+
 // A flat band along the samples between two offsets to the right of the path (negative: left), at a
-// height above the path.
+// height above the path. Given `keep` (one flag per sample, as SamplesToKeep makes it), only the
+// flagged samples between first and last are laid, and those two always.
 void AddRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t first, size_t last,
-               float fromOffset, float toOffset, float height, Color color);
+               float fromOffset, float toOffset, float height, Color color,
+               const std::vector<bool>& keep = {});
 // A kerbed band: the top of the ribbon and the two sides down to the road.
 void AddRaisedRibbon(Mesh& mesh, const std::vector<PathSample>& samples, size_t first, size_t last,
-                     float fromOffset, float toOffset, float height, Color top, Color side);
+                     float fromOffset, float toOffset, float height, Color top, Color side,
+                     const std::vector<bool>& keep = {});
 // Two rails on sleepers over a ballast bed, along the samples (a couple of units apart is smooth
-// enough: the sleepers keep their own pitch).
-void AddRailway(Mesh& mesh, const std::vector<PathSample>& samples, Color sleeper, Color rail, Color ballast);
+// enough: the sleepers keep their own pitch). `keep` thins the rails and the bed as for a ribbon; the
+// sleepers follow every sample.
+void AddRailway(Mesh& mesh, const std::vector<PathSample>& samples, Color sleeper, Color rail, Color ballast,
+                const std::vector<bool>& keep = {});
 
 inline constexpr float kRailGauge = 1.435f;
+inline constexpr float kBallastHalfWidth = 1.7f;
 inline constexpr float kRailTop = 0.38f;
 inline constexpr float kSleeperPitch = 0.8f;
 

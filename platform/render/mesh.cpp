@@ -108,11 +108,17 @@ Mesh MakeSphere(float radius, int segments, int rings, Color color) {
         }
     }
     const auto stride = static_cast<std::uint32_t>(segments + 1);
-    for (std::uint32_t r = 0; r < static_cast<std::uint32_t>(rings); ++r)
+    const auto rows = static_cast<std::uint32_t>(rings);
+    for (std::uint32_t r = 0; r < rows; ++r)
         for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
             const std::uint32_t a = r * stride + s, b = a + stride;
-            for (std::uint32_t i : {a, a + 1, b, a + 1, b + 1, b})
-                mesh.indices.push_back(i);
+            // Next to a pole one of a quad's two triangles has two corners at the pole and no area.
+            if (r != 0)
+                for (std::uint32_t i : {a, a + 1, b})
+                    mesh.indices.push_back(i);
+            if (r + 1 != rows)
+                for (std::uint32_t i : {a + 1, b + 1, b})
+                    mesh.indices.push_back(i);
         }
     return mesh;
 }
