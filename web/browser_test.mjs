@@ -571,7 +571,9 @@ async function main() {
         let refusedLoads = 0;
         refusing.on("load", () => (refusedLoads += 1));
         await refusing.goto(plain.url);
-        const shown = await waitFor(() => refusing.evaluate(shownProblem), 30, "the page to say it cannot start");
+        // The page may be between its two loads when asked: that asks again on the next round.
+        const shown = await waitFor(() => refusing.evaluate(shownProblem).catch(() => false), 30,
+          "the page to say it cannot start");
         await refusing.waitForTimeout(2000);
         await refusing.screenshot({ path: join(outDir, `plain-host-refused-${refusedLoads}.png`) });
         check(refusedLoads === refusal.loads && /Try again/.test(shown.advice) && /cross-origin isolated/.test(shown.detail),
