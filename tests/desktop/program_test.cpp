@@ -1,9 +1,7 @@
 // The program as a player or a script meets it: exit codes, messages, the trace and the save file.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,25 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_tram.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramExit {
-    int exitCode;
-    std::string output;  // stdout and stderr together
-};
-
-ProgramExit RunTram(const std::string& arguments) {
-    const std::string command = std::string(TRAM_BINARY) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using play::testing::ProgramExit;
+using play::testing::RunTram;
 
 class Program : public ::testing::Test {
 protected:

@@ -12,12 +12,12 @@
 
 namespace play::testing {
 
-struct Outcome {
+struct ProgramExit {
     int exitCode;
     std::string output;  // stdout and stderr together
 };
 
-inline Outcome RunTram(const std::string& arguments, const std::string& environment = "") {
+inline ProgramExit RunTram(const std::string& arguments, const std::string& environment = "") {
     const std::string command = environment + " " + std::string(TRAM_BINARY) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
