@@ -31,7 +31,8 @@ const Color kRail{0.80f, 0.82f, 0.86f, 1.0f};
 const Color kBallast{0.60f, 0.57f, 0.53f, 1.0f};
 const Color kMark{0.97f, 0.97f, 0.93f, 1.0f};
 
-enum class Batch { Road, Buildings, Nature };
+// Panes: the houses' windows and doors, which lie on the walls.
+enum class Batch { Road, Buildings, Panes, Nature };
 
 // The road cars' looks, made once per world and shared by every level.
 class TrafficLooks final : public platform::WorldSystem {
@@ -90,12 +91,14 @@ public:
         for (auto& [key, mesh] : meshes_) {
             if (mesh.indices.empty()) continue;
             const auto batch = static_cast<Batch>(std::get<0>(key));
-            const MaterialPtr material = batch == Batch::Road        ? materials.road
-                                         : batch == Batch::Buildings ? materials.buildings
-                                                                     : materials.nature;
-            mesh.name = material->name + " " + std::to_string(std::get<1>(key)) + "," +
-                        std::to_string(std::get<2>(key));
+            const MaterialPtr material = batch == Batch::Road     ? materials.road
+                                         : batch == Batch::Nature ? materials.nature
+                                                                  : materials.buildings;
+            mesh.name = (batch == Batch::Panes ? std::string("Panes") : material->name) + " " +
+                        std::to_string(std::get<1>(key)) + "," + std::to_string(std::get<2>(key));
             mesh.drawOnly = true;
+            // Roads and railways lie on the ground, windows and doors on their walls.
+            mesh.onSurface = batch == Batch::Road || batch == Batch::Panes;
             out.push_back({std::make_shared<const platform::Mesh>(std::move(mesh)), material});
         }
         meshes_.clear();
@@ -137,8 +140,9 @@ public:
             CookLandmark(landmark);
         CookTriggers();
         for (const HousePlan& house : plan_.houses)
-            AppendBuilding(batcher_.At(Batch::Buildings, house.position), house.position, house.yaw,
-                           house.size, house.color, house.gable, house.look);
+            AppendBuilding(batcher_.At(Batch::Buildings, house.position),
+                           batcher_.At(Batch::Panes, house.position), house.position, house.yaw, house.size,
+                           house.color, house.gable, house.look);
         for (const TreePlan& tree : plan_.trees)
             AppendTree(batcher_.At(Batch::Nature, tree.base), tree.base, tree.height, tree.look);
         for (const WindmillPlan& mill : plan_.windmills) {
@@ -298,7 +302,8 @@ private:
             path.push_back(s.position);
         // The houses' own faces are what they hide most; the trees and roads behind them are left
         // to the depth test, as testing their many small faces would slow the planning.
-        batcher_.ForEach(Batch::Buildings, [&](platform::Mesh& mesh) { DropHiddenFaces(mesh, occluders); });
+        for (Batch batch : {Batch::Buildings, Batch::Panes})
+            batcher_.ForEach(batch, [&](platform::Mesh& mesh) { DropHiddenFaces(mesh, occluders); });
         batcher_.ForEach([&](platform::Mesh& mesh) { OrderNearestFirst(mesh, path); });
     }
 
@@ -308,6 +313,7 @@ private:
         for (auto& v : ground.vertices)
             v.position += plan_.groundCentre;
         ground.name = "Ground";
+        ground.groundPlane = true;
         recipe_->statics.insert(recipe_->statics.begin(), {Share(std::move(ground)), materials_.ground});
     }
 

@@ -554,9 +554,9 @@ BuildingLook DrawBuildingLook(Vec3 size, bool gable, platform::Random& random) {
     return look;
 }
 
-void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Color color, bool gable,
-                    const BuildingLook& look) {
-    Mesh local;
+void AppendBuilding(Mesh& mesh, Mesh& panes, Vec3 position, float yawDegrees, Vec3 size, Color color,
+                    bool gable, const BuildingLook& look) {
+    Mesh local, localPanes;
     const float w = size.x, h = size.y, d = size.z;
     AddBox(local, Vec3(0.0f, h * 0.5f, 0.0f), size, color);
     AddBox(local, Vec3(0.0f, 0.3f, 0.0f), Vec3(w + 0.12f, 0.6f, d + 0.12f), Shade(color, 0.75f));
@@ -572,15 +572,15 @@ void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Colo
             // Walls: 0 front (+z), 2 right (+x), 3 left.
             switch (wall) {
                 case 0:
-                    AddQuad(local, Vec3(u, y, depthHalf + kProud), Vec3(pw * 0.5f, 0, 0),
+                    AddQuad(localPanes, Vec3(u, y, depthHalf + kProud), Vec3(pw * 0.5f, 0, 0),
                             Vec3(0, ph * 0.5f, 0), pane);
                     break;
                 case 2:
-                    AddQuad(local, Vec3(depthHalf + kProud, y, -u), Vec3(0, 0, -pw * 0.5f),
+                    AddQuad(localPanes, Vec3(depthHalf + kProud, y, -u), Vec3(0, 0, -pw * 0.5f),
                             Vec3(0, ph * 0.5f, 0), pane);
                     break;
                 default:
-                    AddQuad(local, Vec3(-depthHalf - kProud, y, u), Vec3(0, 0, pw * 0.5f),
+                    AddQuad(localPanes, Vec3(-depthHalf - kProud, y, u), Vec3(0, 0, pw * 0.5f),
                             Vec3(0, ph * 0.5f, 0), pane);
                     break;
             }
@@ -592,7 +592,7 @@ void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Colo
     facade(d, w * 0.5f, false, 3);
 
     // The door, and now and then a shop's awning over it.
-    AddQuad(local, Vec3(0.0f, 1.2f, d * 0.5f + kProud), Vec3(0.65f, 0, 0), Vec3(0, 1.15f, 0),
+    AddQuad(localPanes, Vec3(0.0f, 1.2f, d * 0.5f + kProud), Vec3(0.65f, 0, 0), Vec3(0, 1.15f, 0),
             Color{0.42f, 0.26f, 0.16f, 1.0f});
     if (look.awning >= 0) {
         static const Color kAwnings[] = {{0.95f, 0.35f, 0.30f, 1},
@@ -621,12 +621,15 @@ void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Colo
             AddBox(local, look.roofBoxAt, Vec3(std::max(1.2f, w * 0.25f), 1.4f, std::max(1.2f, d * 0.25f)),
                    Color{0.78f, 0.78f, 0.80f, 1.0f});
     }
-    mesh.Append(local, Placement(position, Yaw(yawDegrees)));
+    const Mat4 placement = Placement(position, Yaw(yawDegrees));
+    mesh.Append(local, placement);
+    panes.Append(localPanes, placement);
 }
 
 void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Color color, bool gable,
                     platform::Random& random) {
-    AppendBuilding(mesh, position, yawDegrees, size, color, gable, DrawBuildingLook(size, gable, random));
+    AppendBuilding(mesh, mesh, position, yawDegrees, size, color, gable,
+                   DrawBuildingLook(size, gable, random));
 }
 
 TreeLook DrawTreeLook(platform::Random& random) {

@@ -107,9 +107,10 @@ struct TreeLook {
 TreeLook DrawTreeLook(platform::Random& random);
 
 // A house or block appended at its placement: front along +z turned by yaw; windows on every floor,
-// a door at the front, a flat roof with a parapet or a gabled one.
-void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Color color, bool gable,
-                    const BuildingLook& look);
+// a door at the front, a flat roof with a parapet or a gabled one. The windows and the door, which
+// lie on the walls, go to `panes` (it may be `mesh`).
+void AppendBuilding(Mesh& mesh, Mesh& panes, Vec3 position, float yawDegrees, Vec3 size, Color color,
+                    bool gable, const BuildingLook& look);
 void AppendBuilding(Mesh& mesh, Vec3 position, float yawDegrees, Vec3 size, Color color, bool gable,
                     platform::Random& random);
 void AppendTree(Mesh& mesh, Vec3 base, float height, const TreeLook& look);

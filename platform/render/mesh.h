@@ -31,6 +31,13 @@ public:
     // copy, and keeps that copy as long as the mesh lives (a level's merged scenery, megabytes that
     // nothing on the CPU reads again).
     bool drawOnly = false;
+    // Lies on another surface and is seen only against it (a road on the ground, a window on its
+    // wall), never against the sky: where the fog is full both are the fog's colour, so the renderer
+    // leaves out the parts of the mesh that lie wholly beyond the fog.
+    bool onSurface = false;
+    // A level rectangle filling its bounds, drawn opaque (a level's ground): the sky is not drawn
+    // where it is hidden behind it.
+    bool groundPlane = false;
 
     // Appends a quad a-b-c-d (counter-clockwise seen from the side it faces) as two triangles.
     void AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Color color);

@@ -129,6 +129,25 @@ bool SphereVisible(const Plane (&planes)[6], Vec3 center, float radius) {
     return true;
 }
 
+// An opaque level rectangle drawn this frame (the ground); empty (min > max) when there is none.
+struct GroundRect {
+    Vec2 min{1.0f}, max{-1.0f};  // x and z
+    float height = 0.0f;
+};
+
+// The world rectangle of a ground (bounds `min`, `max`) placed without turning, so that it stays a
+// rectangle on the x and z axes; a turned one is left out, as is all but the first.
+void NoteGround(Vec3 min, Vec3 max, const Mat4& model, GroundRect& ground) {
+    if (ground.min.x <= ground.max.x) return;
+    const bool unturned = model[0][1] == 0.0f && model[0][2] == 0.0f && model[1][0] == 0.0f &&
+                          model[1][2] == 0.0f && model[2][0] == 0.0f && model[2][1] == 0.0f;
+    if (!unturned || model[0][0] <= 0.0f || model[1][1] <= 0.0f || model[2][2] <= 0.0f) return;
+    const Vec3 a = Vec3(model * Vec4(min, 1.0f)), b = Vec3(model * Vec4(max, 1.0f));
+    ground.min = {a.x, a.z};
+    ground.max = {b.x, b.z};
+    ground.height = b.y;
+}
+
 float MaxScale(const Mat4& m) {
     return std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
 }
@@ -145,6 +164,9 @@ struct GlRenderer::GpuMesh {
     Vec3 center{0.0f};
     float radius = 0;
     bool flat = false;  // casts no shadow
+    bool onSurface = false;
+    bool groundPlane = false;
+    Vec3 min{0.0f}, max{0.0f};  // bounds
     // A large mesh (a level's merged scenery) is cut into pieces by place, each culled on its own,
     // so the part behind the camera is not drawn. Empty for meshes drawn whole.
     std::vector<MeshCluster> clusters;
@@ -189,6 +211,7 @@ struct GlRenderer::Programs {
     GLuint depth = 0, sky = 0;
     GLint depthViewProj = -1;
     GLint skyInverseViewProj = -1, skyCameraPosition = -1, skyHorizon = -1, skyZenith = -1, skyGround = -1;
+    GLint skyGroundRect = -1, skyGroundHeight = -1;
 };
 
 // What every lit program of a frame shares, set on each the first time the frame uses it.
@@ -196,6 +219,7 @@ struct GlRenderer::FrameUniforms {
     Mat4 viewProj{1.0f};
     Vec4 viewDepth{0.0f};
     Vec3 cameraPosition{0.0f};
+    GroundRect ground;
 };
 
 struct GlRenderer::FrameLights {
@@ -341,6 +365,8 @@ GLuint GlRenderer::SkyProgram() {
         p.skyHorizon = gl::Uniform(p.sky, "uHorizon");
         p.skyZenith = gl::Uniform(p.sky, "uZenith");
         p.skyGround = gl::Uniform(p.sky, "uGround");
+        p.skyGroundRect = gl::Uniform(p.sky, "uGroundRect");
+        p.skyGroundHeight = gl::Uniform(p.sky, "uGroundHeight");
     }
     return p.sky;
 }
@@ -378,6 +404,9 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
     gpu.center = cooked.center;
     gpu.radius = cooked.radius;
     gpu.flat = cooked.flat;
+    gpu.onSurface = mesh->onSurface;
+    gpu.groundPlane = mesh->groundPlane && cooked.flat;
+    mesh->Bounds(gpu.min, gpu.max);
     gpu.clusters = cooked.clusters;
 
     glBindVertexArray(gpu.vao);
@@ -597,6 +626,15 @@ void GlRenderer::CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec
     Plane planes[6];
     FrustumPlanes(viewProj, planes);
     StorePlanes(planes, viewPlanes_);
+    // What lies on another surface is left out wholly beyond the fog: the view's far plane drawn in
+    // to where the fog becomes full.
+    Plane fogPlanes[6];
+    std::copy(std::begin(planes), std::end(planes), std::begin(fogPlanes));
+    const RenderSettings& settings = world_.System<RenderSettings>();
+    const float fogEnd = glm::dot(cameraForward, cameraPosition) + settings.fogEndDistance;
+    if (settings.fog && fogEnd < planes[5].d) fogPlanes[5] = {-cameraForward, fogEnd};
+    StorePlanes(fogPlanes, fogPlanes_);
+    frameUniforms_->ground = GroundRect{};
     items_.clear();
     for (MeshRenderer* renderer : world_.System<RenderRegistry>().renderers.items()) {
         MeshRenderer& r = *renderer;
@@ -606,9 +644,12 @@ void GlRenderer::CollectRenderers(const Mat4& viewProj, Vec3 cameraPosition, Vec
         if (gpu->indexCount == 0) continue;
         const Mat4 model = r.gameObject().transform().LocalToWorldMatrix();
         const Vec3 center = Vec3(model * Vec4(gpu->center, 1.0f));
-        const bool visible = SphereVisible(planes, center, gpu->radius * MaxScale(model));
+        const bool visible =
+            SphereVisible(gpu->onSurface ? fogPlanes : planes, center, gpu->radius * MaxScale(model));
         const bool caster =
             shadowsOn_ && r.castShadows && !gpu->flat && r.sharedMaterial->blend == BlendMode::Opaque;
+        if (visible && gpu->groundPlane && r.sharedMaterial->blend == BlendMode::Opaque)
+            NoteGround(gpu->min, gpu->max, model, frameUniforms_->ground);
         if (!visible) ++stats_.culled;
         if (!visible && !caster) continue;
         items_.push_back({gpu, r.sharedMaterial.get(), model,
@@ -726,12 +767,13 @@ void GlRenderer::DrawGroups(const Group* groups, size_t count, bool shadowPass, 
             // Neighbouring visible clusters are one range of the index buffer, so one draw.
             const Mat4& model = *group.model;
             const float scale = MaxScale(model);
+            const Vec4* bounds = !shadowPass && group.mesh->onSurface ? fogPlanes_.data() : planes;
             GLsizei from = 0, to = 0;
             for (const MeshCluster& cluster : group.mesh->clusters) {
                 bool visible = true;
                 const Vec3 c = Vec3(model * Vec4(cluster.center, 1.0f));
                 for (int p = 0; p < 6 && visible; ++p)
-                    visible = glm::dot(Vec3(planes[p]), c) + planes[p].w >= -cluster.radius * scale;
+                    visible = glm::dot(Vec3(bounds[p]), c) + bounds[p].w >= -cluster.radius * scale;
                 if (!visible) continue;
                 if (cluster.firstIndex != to) {
                     if (to > from) Draw(from, to - from, 1, shadowPass);
@@ -876,6 +918,9 @@ void GlRenderer::DrawSky(const Mat4& viewProj, Vec3 cameraPosition) {
     glUniform3fv(programs_->skyHorizon, 1, glm::value_ptr(horizon));
     glUniform3fv(programs_->skyZenith, 1, glm::value_ptr(zenith));
     glUniform3fv(programs_->skyGround, 1, glm::value_ptr(ground));
+    const GroundRect& g = frameUniforms_->ground;
+    glUniform4f(programs_->skyGroundRect, g.min.x, g.min.y, g.max.x, g.max.y);
+    glUniform1f(programs_->skyGroundHeight, g.height);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
     glBindVertexArray(emptyVao_);

@@ -167,6 +167,7 @@ private:
     int shadowFilter_ = 0;       // GL_NEAREST (hard) or GL_LINEAR (soft: the driver's 2×2 comparison)
     Mat4 shadowMatrix_{1.0f};
     std::array<Vec4, 6> viewPlanes_{}, shadowPlanes_{};  // frustums of the frame, planes facing in
+    std::array<Vec4, 6> fogPlanes_{};  // the view's, its far plane where the fog becomes full
     float shadowTexelWorld_ = 0.0f;
 
     // Scene target when the pipeline draws at another scale or multisampled; 0 = the window.

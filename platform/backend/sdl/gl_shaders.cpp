@@ -153,16 +153,43 @@ uniform vec3 uCameraPosition;
 uniform vec3 uHorizon;
 uniform vec3 uZenith;
 uniform vec3 uGround;
+uniform vec4 uGroundRect;  // x and z bounds of an opaque level ground the scene draws; x0 > x1 for none
+uniform float uGroundHeight;
 out vec3 vColor;
+
+vec3 FarPoint(vec2 p) {
+    vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
+    return far.xyz / far.w;
+}
+
+// Whether the ray through this point of the screen meets the ground before the far plane.
+bool GroundHides(vec2 p) {
+    vec3 far = FarPoint(p);
+    float above = uCameraPosition.y - uGroundHeight;
+    if (above <= 0.0 || far.y >= uGroundHeight) return false;
+    vec3 hit = mix(uCameraPosition, far, above / (uCameraPosition.y - far.y));
+    return hit.x > uGroundRect.x && hit.x < uGroundRect.z && hit.z > uGroundRect.y && hit.z < uGroundRect.w;
+}
+
 void main() {
     int cells = SKY_CELLS;
     int quad = gl_VertexID / 6;
     int corner = gl_VertexID - quad * 6;
-    int cx = quad - (quad / cells) * cells + ((corner == 1 || corner == 2 || corner == 4) ? 1 : 0);
-    int cy = quad / cells + ((corner == 2 || corner == 4 || corner == 5) ? 1 : 0);
+    int qx = quad - (quad / cells) * cells, qy = quad / cells;
+    int cx = qx + ((corner == 1 || corner == 2 || corner == 4) ? 1 : 0);
+    int cy = qy + ((corner == 2 || corner == 4 || corner == 5) ? 1 : 0);
     vec2 p = vec2(float(cx), float(cy)) / float(cells) * 2.0 - 1.0;
-    vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
-    float h = normalize(far.xyz / far.w - uCameraPosition).y;
+    // A cell the ground hides at all four corners is hidden whole (the screen maps onto the ground's
+    // plane keeping straight lines, and the rectangle is convex): it collapses to a point off the screen,
+    // so its pixels are not even depth-tested.
+    vec2 p0 = vec2(float(qx), float(qy)) / float(cells) * 2.0 - 1.0, span = vec2(2.0 / float(cells));
+    if (GroundHides(p0) && GroundHides(p0 + vec2(span.x, 0.0)) && GroundHides(p0 + vec2(0.0, span.y)) &&
+        GroundHides(p0 + span)) {
+        vColor = vec3(0.0);
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+        return;
+    }
+    float h = normalize(FarPoint(p) - uCameraPosition).y;
     vColor = h > 0.0 ? mix(uHorizon, uZenith, sqrt(h)) : mix(uHorizon, uGround, clamp(-h * 6.0, 0.0, 1.0));
     gl_Position = vec4(p, 1.0, 1.0);
 }

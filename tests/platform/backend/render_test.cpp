@@ -72,6 +72,71 @@ TEST_F(Render, FogFadesTheFarGroundToTheFogColour) {
     EXPECT_GT(nearRows.g, nearRows.r + 30);
 }
 
+bool SamePicture(const FramePixels& a, const FramePixels& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (size_t i = 0; i < a.rgba.size(); ++i)
+        if (std::abs(a.rgba[i] - b.rgba[i]) > 1) return false;
+    return true;
+}
+
+TEST_F(Render, WhatLiesOnASurfaceIsLeftOutWhereTheFogIsFullAndThePictureStaysTheSame) {
+    BuildScene();
+    auto& settings = world->System<RenderSettings>();
+    settings.fog = true;
+    settings.fogColor = {0.9f, 0.9f, 0.9f, 1.0f};
+    settings.fogStartDistance = 0.0f;
+    settings.fogEndDistance = 30.0f;
+    // A long road of many pieces (cut into clusters) from the camera into the fog, and a mark on the
+    // ground wholly beyond it.
+    Mesh road;
+    for (int i = 0; i < 2000; ++i) {
+        const float z = -6.0f + static_cast<float>(i) * 0.1f;
+        road.AddQuad({-1, 0.02f, z}, {-1, 0.02f, z + 0.1f}, {1, 0.02f, z + 0.1f}, {1, 0.02f, z}, {0, 1, 0},
+                     {0.2f, 0.2f, 0.2f, 1});
+    }
+    auto roadMesh = std::make_shared<Mesh>(std::move(road));
+    auto mark = std::make_shared<Mesh>(MakeBox({4.0f, 0.05f, 4.0f}, {1, 1, 1, 1}));
+    for (const auto& [mesh, z] : {std::pair{roadMesh, 0.0f}, std::pair{mark, 60.0f}}) {
+        GameObject& object = world->CreateObject("Road");
+        AddRenderer(object, mesh, std::make_shared<Material>("Road"));
+        object.transform().localPosition = {0.0f, 0.0f, z};
+    }
+    const FramePixels whole = DrawFrame();
+    const long long drawn = renderer->lastFrame().triangles;
+    for (const auto& mesh : {roadMesh, mark}) {
+        mesh->onSurface = true;
+        mesh->Touch();
+    }
+    const FramePixels left = DrawFrame();
+    const long long fewer = renderer->lastFrame().triangles;
+    EXPECT_LT(fewer, drawn - 1000) << "the road's far clusters and the mark are not sent";
+    EXPECT_GT(fewer, 200) << "the road before the fog's end is";
+    EXPECT_TRUE(SamePicture(whole, left));
+}
+
+TEST_F(Render, TheSkyIsLeftOutOnlyWhereTheGroundHidesIt) {
+    BuildScene();
+    // A small ground whose far edge is in view, moved off the origin: past it the sky shows below
+    // the horizon (magenta, the background, would show a missing sky).
+    auto plane = std::make_shared<Mesh>(MakePlane(10.0f, 10.0f, {1, 1, 1, 1}));
+    GameObject& ground2 = world->CreateObject("Small ground");
+    AddRenderer(ground2, plane, ground);
+    ground2.transform().localPosition = {6.0f, 0.01f, 4.0f};
+    ground2.transform().localScale = {3.0f, 1.0f, 2.0f};
+    for (const auto& renderer : world->FindObjectsOfType<MeshRenderer>())
+        if (renderer->gameObject().name() == "Ground") renderer->gameObject().SetActive(false);
+    const FramePixels drawnWhole = DrawFrame();
+    plane->groundPlane = true;
+    plane->Touch();
+    const FramePixels leftOut = DrawFrame();
+    EXPECT_TRUE(SamePicture(drawnWhole, leftOut));
+    int background = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            background += Near(At(leftOut, x, y), {255, 0, 255}, 8) ? 1 : 0;
+    EXPECT_EQ(background, 0) << "the sky is drawn wherever the ground is not";
+}
+
 TEST_F(Render, AShieldsTintAlphaSetsItsOpacity) {
     BuildScene();
     auto shield = std::make_shared<Material>("Shield", Color{1, 1, 1, 1});
