@@ -50,8 +50,10 @@ inline constexpr int kInstanceFloats = 16 + 9;
 inline constexpr int kFirstInstanceLocation = 4, kLastInstanceLocation = 10;
 void AppendInstance(std::vector<float>& data, const Mat4& model);
 
-// Meshes with more triangles than this are cut into clusters of about a grid cell each.
-inline constexpr std::size_t kClusterTriangles = 3000;
+// Meshes with more triangles than this are cut into clusters of about a grid cell each. Low enough
+// that a level's sparser cells (trees, windows) are cut too: a software rasteriser shades and sets up
+// every triangle sent, even those behind the camera.
+inline constexpr std::size_t kClusterTriangles = 400;
 inline constexpr float kMinClusterCell = 20.0f;  // metres
 
 struct MeshCluster {
