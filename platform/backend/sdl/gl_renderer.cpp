@@ -317,6 +317,8 @@ GlRenderer::LitProgram& GlRenderer::Lit(int variant) {
     std::string defines;
     if (variant & kShadowed) defines += "#define SHADOWS\n";
     if (variant & kTextured) defines += "#define TEXTURED\n";
+    if (variant & kExtraLights) defines += "#define EXTRA_LIGHTS\n";
+    if (variant & kRim) defines += "#define RIM\n";
     const GLuint id = gl::BuildProgram("lit", kLitVertex, kLitFragment, defines);
     lit.program = id;
     lit.viewProj = gl::Uniform(id, "uViewProj");
@@ -703,7 +705,9 @@ void GlRenderer::UploadInstances() {
 
 GlRenderer::LitProgram& GlRenderer::UseMaterial(const Material& material) {
     const GLuint texture = material.mainTexture ? textures_->Get(*material.mainTexture) : 0;
-    LitProgram& lit = Lit((shadowsOn_ ? kShadowed : 0) | (texture ? kTextured : 0));
+    const Color rim = material.HasProperty("_RimColor") ? material.GetColor("_RimColor") : Color{0, 0, 0, 0};
+    LitProgram& lit = Lit((shadowsOn_ ? kShadowed : 0) | (texture ? kTextured : 0) |
+                          (lights_->count > 0 ? kExtraLights : 0) | (rim.a > 0.0f ? kRim : 0));
     if (programs_->current != &lit) {
         glUseProgram(lit.program);
         programs_->current = &lit;
@@ -721,7 +725,6 @@ GlRenderer::LitProgram& GlRenderer::UseMaterial(const Material& material) {
         color = {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
     }
     glUniform4f(lit.color, color.r, color.g, color.b, color.a);
-    const Color rim = material.HasProperty("_RimColor") ? material.GetColor("_RimColor") : Color{0, 0, 0, 0};
     glUniform4f(lit.rimColor, rim.r, rim.g, rim.b, rim.a);
     glUniform1f(lit.lit, material.unlit ? 0.0f : 1.0f);
     return lit;

@@ -55,6 +55,7 @@ void main() {
     vec3 n = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
     if (uLit > 0.5) {
         base = uAmbient;
+#ifdef EXTRA_LIGHTS
         for (int i = 0; i < uLightCount; ++i) {
             vec4 l = uLightPosition[i];
             if (l.w == 0.0) {
@@ -66,9 +67,12 @@ void main() {
                 base += uLightColor[i] * (fall * fall * max(dot(n, d * inversesqrt(d2)), 0.0));
             }
         }
+#endif
         main = uMainLightColor * max(dot(n, uMainLightDirection), 0.0);
+#ifdef RIM
         float edge = 1.0 - max(dot(n, normalize(uCameraPosition - world.xyz)), 0.0);
         rim = uRimColor.a * edge * edge * edge;
+#endif
     }
 #ifdef SHADOWS
     vBase = albedo.rgb * base;

@@ -8,8 +8,10 @@ namespace platform::gl_shaders {
 inline constexpr int kMaxExtraLights = 6;  // uLightPosition[] and uLightColor[] of the lit program
 
 // Variants of the lit program, by the bits below: without shadows the main light joins the others
-// per vertex, and untextured surfaces skip the sampler and the uv varying.
-inline constexpr int kShadowed = 1, kTextured = 2, kLitVariants = 4;
+// per vertex, untextured surfaces skip the sampler and the uv varying, and a frame lit by the main
+// light alone or a material without a rim skip those terms (on a software rasteriser the vertex
+// program is a good part of a frame).
+inline constexpr int kShadowed = 1, kTextured = 2, kExtraLights = 4, kRim = 8, kLitVariants = 16;
 
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
