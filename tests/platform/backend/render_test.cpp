@@ -137,6 +137,22 @@ TEST_F(Render, TheSkyIsLeftOutOnlyWhereTheGroundHidesIt) {
     EXPECT_EQ(background, 0) << "the sky is drawn wherever the ground is not";
 }
 
+TEST_F(Render, APointLightLightsWhatIsNearItAndGoingOutTakesItsLightAway) {
+    BuildScene();
+    const Pixel before = At(DrawFrame(), kWidth / 2, kHeight / 2);
+    GameObject& lamp = world->CreateObject("Lamp");
+    auto& light = lamp.AddComponent<Light>();
+    light.type = LightType::Point;
+    light.color = {0.0f, 0.0f, 1.0f, 1.0f};
+    light.intensity = 2.0f;
+    light.range = 6.0f;
+    lamp.transform().localPosition = {0.0f, 2.0f, -2.5f};  // just before the box's front
+    const Pixel lit = At(DrawFrame(), kWidth / 2, kHeight / 2);
+    EXPECT_GT(lit.b, before.b + 15) << "the red box takes on blue";
+    lamp.SetActive(false);
+    EXPECT_TRUE(Near(At(DrawFrame(), kWidth / 2, kHeight / 2), before, 2));
+}
+
 TEST_F(Render, AShieldsTintAlphaSetsItsOpacity) {
     BuildScene();
     auto shield = std::make_shared<Material>("Shield", Color{1, 1, 1, 1});
