@@ -167,12 +167,19 @@ void Scheduler::ResumeSequences(bool endOfFrame, ReportError report, void* conte
 
 void Scheduler::Compact() {
     if (std::exchange(sequencesDue_, false)) {
-        for (auto& slot : sequences_)
-            if (slot.handle && Stopped(slot)) {
+        // One pass: what stopped ends, and what lives closes up in its order.
+        size_t kept = 0;
+        for (size_t i = 0; i < sequences_.size(); ++i) {
+            Slot& slot = sequences_[i];
+            if (!slot.handle) continue;
+            if (Stopped(slot)) {
                 slot.handle.destroy();
-                slot.handle = {};
+                continue;
             }
-        std::erase_if(sequences_, [](const Slot& slot) { return !slot.handle; });
+            if (kept != i) sequences_[kept] = std::move(slot);
+            ++kept;
+        }
+        sequences_.erase(sequences_.begin() + static_cast<long>(kept), sequences_.end());
     }
     if (std::exchange(callsDue_, false)) {
         const size_t before = calls_.size();
