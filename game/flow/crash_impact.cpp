@@ -251,10 +251,12 @@ void CrashImpact::WatchTraffic() {
         if (auto spawner = game->_TrafficSpawnerController->GetComponent<platform::TrafficSpawner>())
             container_ = spawner->container;
     if (!container_) return;
-    const auto follower = gameObject().GetComponent<SplineFollower>();
+    if (!follower_) follower_ = gameObject().GetComponent<SplineFollower>();
+    const SplineFollower* follower = follower_.get();
     const bool running = game->hitCheck && game->outcome() == GamePlay::Outcome::None && follower &&
                          follower->follow && follower->tempSpeed > kMovingSpeed;
-    const platform::Collider* tramCollider = SolidBox(gameObject());
+    if (!tramBox_) tramBox_ = gameObject().GetComponent<platform::BoxCollider>();
+    const platform::Collider* tramCollider = tramBox_.get();
     if (!tramCollider) return;
     const platform::OrientedBox tramBox = tramCollider->WorldBox();
     platform::OrientedBox nearBox = tramBox;
