@@ -312,22 +312,38 @@ SplineDone::Walk SplineDone::WalkFromStart(float unitDistance, float stepSize) c
     return {false, t, total, 0.0f, previous};
 }
 
-Vec3 SplineDone::GetPositionAtUnits(float unitDistance, float stepSize) const {
-    RequireStep(stepSize, "GetPositionAtUnits");
+Vec3 SplineDone::PositionAlong(const Walk& walk, float unitDistance, float stepSize) const {
     // At 0 or less the walk would step back before the start.
     if (unitDistance <= 0.0f) return GetPositionAt(0.0f);
-    const Walk walk = WalkTo(unitDistance, stepSize);
     if (!walk.reached) return GetPositionAt(1.0f);
     const Vec3 direction = Normalize(walk.position - GetPositionAt(walk.t - stepSize));
     return walk.position + (unitDistance - walk.total) * direction;
 }
 
+Vec3 SplineDone::ForwardAlong(const Walk& walk, float unitDistance, float stepSize) const {
+    if (unitDistance <= 0.0f) return GetForwardAt(0.0f);
+    if (!walk.reached) return GetForwardAt(1.0f);
+    return GetForwardAt(walk.t - ((walk.total - unitDistance) / walk.step) * stepSize);
+}
+
+Vec3 SplineDone::GetPositionAtUnits(float unitDistance, float stepSize) const {
+    RequireStep(stepSize, "GetPositionAtUnits");
+    if (unitDistance <= 0.0f) return GetPositionAt(0.0f);
+    return PositionAlong(WalkTo(unitDistance, stepSize), unitDistance, stepSize);
+}
+
 Vec3 SplineDone::GetForwardAtUnits(float unitDistance, float stepSize) const {
     RequireStep(stepSize, "GetForwardAtUnits");
     if (unitDistance <= 0.0f) return GetForwardAt(0.0f);
-    const Walk walk = WalkTo(unitDistance, stepSize);
-    if (!walk.reached) return GetForwardAt(1.0f);
-    return GetForwardAt(walk.t - ((walk.total - unitDistance) / walk.step) * stepSize);
+    return ForwardAlong(WalkTo(unitDistance, stepSize), unitDistance, stepSize);
+}
+
+void SplineDone::GetPlacementAtUnits(float unitDistance, float stepSize, Vec3& position,
+                                     Vec3& forward) const {
+    RequireStep(stepSize, "GetPlacementAtUnits");
+    const Walk walk = unitDistance <= 0.0f ? Walk{} : WalkTo(unitDistance, stepSize);
+    position = PositionAlong(walk, unitDistance, stepSize);
+    forward = ForwardAlong(walk, unitDistance, stepSize);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -411,8 +427,7 @@ void splineFollower::Update() {
         maxMoveAmount > 0.0f ? std::fmod(moveAmount + Time().deltaTime * speed, maxMoveAmount) : 0.0f;
     Vec3 position, forward;
     if (movementType == MovementType::Units) {
-        position = spline->GetPositionAtUnits(moveAmount, kEditStep);
-        forward = spline->GetForwardAtUnits(moveAmount, kEditStep);
+        spline->GetPlacementAtUnits(moveAmount, kEditStep, position, forward);
     } else {
         position = spline->GetPositionAt(moveAmount);
         forward = spline->GetForwardAt(moveAmount);

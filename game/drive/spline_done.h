@@ -75,6 +75,8 @@ public:
     // past the end) gives the end.
     Vec3 GetPositionAtUnits(float unitDistance, float stepSize) const;
     Vec3 GetForwardAtUnits(float unitDistance, float stepSize) const;
+    // Both of the above from one walk, as a follower reads them every frame.
+    void GetPlacementAtUnits(float unitDistance, float stepSize, Vec3& position, Vec3& forward) const;
     float GetSplineLength(float stepSize) const;
 
     std::vector<std::shared_ptr<Anchor>>& GetAnchorList() { return anchorList; }
@@ -135,6 +137,9 @@ private:
         bool finished = false;  // t has reached 1
     };
     Walk WalkTo(float unitDistance, float stepSize) const;
+    // What the walk to unitDistance gives for the position and for the heading there.
+    Vec3 PositionAlong(const Walk& walk, float unitDistance, float stepSize) const;
+    Vec3 ForwardAlong(const Walk& walk, float unitDistance, float stepSize) const;
     Walk WalkFromStart(float unitDistance, float stepSize) const;
     WalkTable* TableFor(float stepSize) const;  // null for a step too fine to keep
     void ExtendWalk(WalkTable& table) const;

@@ -251,10 +251,12 @@ void CrashImpact::WatchTraffic() {
         if (auto spawner = game->_TrafficSpawnerController->GetComponent<platform::TrafficSpawner>())
             container_ = spawner->container;
     if (!container_) return;
-    const auto follower = gameObject().GetComponent<SplineFollower>();
+    if (!follower_) follower_ = gameObject().GetComponent<SplineFollower>();
+    const SplineFollower* follower = follower_.get();
     const bool running = game->hitCheck && game->outcome() == GamePlay::Outcome::None && follower &&
                          follower->follow && follower->tempSpeed > kMovingSpeed;
-    const platform::Collider* tramCollider = SolidBox(gameObject());
+    if (!tramBox_) tramBox_ = gameObject().GetComponent<platform::BoxCollider>();
+    const platform::Collider* tramCollider = tramBox_.get();
     if (!tramCollider) return;
     const platform::OrientedBox tramBox = tramCollider->WorldBox();
     platform::OrientedBox nearBox = tramBox;
@@ -266,13 +268,14 @@ void CrashImpact::WatchTraffic() {
     const int count = std::min(static_cast<int>(cars.size()), kMaxCars);
     for (int i = 0; i < count; ++i) {
         std::uint8_t& pass = pass_[static_cast<size_t>(i)];
+        // A car far off while nothing runs stays far, whatever it is: it costs no look at its box.
+        if (pass == kFar && !running) continue;
         const platform::GameObject& car = cars[static_cast<size_t>(i)]->gameObject();
         const platform::Collider* carCollider = SolidBox(car);
         if (!car.activeInHierarchy() || !carCollider || knocked_.get() == &car) {
             pass = kFar;
             continue;
         }
-        if (pass == kFar && !running) continue;
         const platform::OrientedBox carBox = carCollider->WorldBox();
         if (platform::Overlap(carBox, tramBox)) {
             pass = kTouched;  // a touch is no near miss, however it ends

@@ -20,6 +20,7 @@
 #include "platform/ui/text.h"
 
 namespace platform {
+class BoxCollider;
 class TrafficCar;
 class TrafficSpawner;
 }  // namespace platform
@@ -27,6 +28,7 @@ class TrafficSpawner;
 namespace game {
 
 class GroundHitParticles;
+class SplineFollower;
 
 class ImpactCues final : public platform::Component {
 public:
@@ -90,6 +92,9 @@ private:
     void EndKnock();
 
     platform::Ref<platform::GameObject> container_;  // the level's road cars
+    // The tram's own, looked up again only once gone: the watch reads them every frame.
+    platform::Ref<SplineFollower> follower_;
+    platform::Ref<platform::BoxCollider> tramBox_;
     platform::Ref<platform::GameObject> knocked_;
     platform::Vec3 knockVelocity_{0.0f};
     platform::Vec3 spinAxis_{0.0f, 1.0f, 0.0f};

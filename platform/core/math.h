@@ -61,15 +61,21 @@ Quat AngleAxisDegrees(float degrees, Vec3 axis);
 template <typename T>
 bool SameBits(const T& a, const T& b) {
     static_assert(sizeof(T) % sizeof(std::uint32_t) == 0 && std::is_trivially_copyable_v<T>);
-    // Word arrays of a known length: the compiler unrolls this into a few loads and no branches.
-    constexpr std::size_t kWords = sizeof(T) / sizeof(std::uint32_t);
-    std::uint32_t x[kWords], y[kWords];
-    std::memcpy(x, &a, sizeof(T));
-    std::memcpy(y, &b, sizeof(T));
-    std::uint32_t difference = 0;
-    for (std::size_t i = 0; i < kWords; ++i)
-        difference |= x[i] ^ y[i];
-    return difference == 0;
+    if constexpr (sizeof(T) <= 16) {
+        // A vector or a quaternion: the compiler turns this into two loads and compares, where the
+        // word arrays below would go through the stack.
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    } else {
+        // Word arrays of a known length: the compiler unrolls this into a few loads and no branches.
+        constexpr std::size_t kWords = sizeof(T) / sizeof(std::uint32_t);
+        std::uint32_t x[kWords], y[kWords];
+        std::memcpy(x, &a, sizeof(T));
+        std::memcpy(y, &b, sizeof(T));
+        std::uint32_t difference = 0;
+        for (std::size_t i = 0; i < kWords; ++i)
+            difference |= x[i] ^ y[i];
+        return difference == 0;
+    }
 }
 
 }  // namespace platform

@@ -77,6 +77,11 @@ Vec3 ParticleSystem::WorldPosition(const Particle& particle) const {
 
 void ParticleSystem::Simulate(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+    // Most systems wait for their moment with nothing alive: there is nothing to age or emit.
+    if (particles_.empty() && !emitting_) {
+        playing_ = false;
+        return;
+    }
 
     const Vec3 down(0.0f, -kGravity * gravityModifier, 0.0f);
     const Vec3 gravity =

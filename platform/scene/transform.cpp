@@ -43,6 +43,7 @@ const Transform::Composition& Transform::Restamp(const Composition* parent) cons
     c.parentVersion = parent ? parent->version : 0;
     ++c.version;
     c.valid = true;
+    c.turned = false;
     c.filled = false;
     c.inverseValid = false;
     return c;
@@ -62,9 +63,19 @@ void Transform::Fill() const {
         local[column] = Vec4(turn[column] * c.localScale[column], 0.0f);
     local[3] = Vec4(c.position, 1.0f);
     c.matrix = parent ? parent->matrix * local : local;
+    c.filled = true;
+}
+
+void Transform::Turn() const {
+    Composition& c = composed_;
+    const Composition* parent = nullptr;
+    if (parent_) {
+        if (!parent_->composed_.turned) parent_->Turn();
+        parent = &parent_->composed_;
+    }
     c.rotation = parent ? parent->rotation * c.localRotation : c.localRotation;
     c.scale = parent ? parent->scale * c.localScale : c.localScale;
-    c.filled = true;
+    c.turned = true;
 }
 
 const Mat4& Transform::WorldToLocalMatrix() const {
@@ -85,7 +96,7 @@ void Transform::SetPosition(Vec3 world) {
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? Values().rotation : localRotation;
+    return parent_ ? Turned().rotation : localRotation;
 }
 
 void Transform::SetRotation(Quat world) {
@@ -98,7 +109,7 @@ void Transform::SetPositionAndRotation(Vec3 world, Quat worldRotation) {
 }
 
 Vec3 Transform::lossyScale() const {
-    return parent_ ? Values().scale : localScale;
+    return parent_ ? Turned().scale : localScale;
 }
 
 void Transform::Rotate(Vec3 eulerDegrees, bool worldSpace) {

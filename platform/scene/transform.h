@@ -90,7 +90,8 @@ private:
         Quat localRotation = IdentityRotation();
         Vec3 localScale{1.0f};
         bool valid = false;
-        bool filled = false;  // rotation, scale and matrix are those of this version
+        bool turned = false;  // rotation and scale are those of this version
+        bool filled = false;  // the matrix is that of this version
         bool inverseValid = false;
         const Transform* parent = nullptr;
         std::uint64_t parentVersion = 0;
@@ -110,8 +111,15 @@ private:
         if (!c.filled) Fill();
         return c;
     }
+    // Current versions, rotation and scale: most readers of a rotation never need the matrix.
+    const Composition& Turned() const {
+        const Composition& c = Composed();
+        if (!c.turned) Turn();
+        return c;
+    }
     // After Composed(): every ancestor's stamp is current, so only the matrices are left to make.
     [[gnu::noinline]] void Fill() const;
+    [[gnu::noinline]] void Turn() const;
     const Mat4& WorldToLocalMatrix() const;
 
     // The live read-only scope's number, 0 outside one; main thread only, as the scene is.

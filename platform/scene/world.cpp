@@ -1,6 +1,7 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -344,8 +345,14 @@ void World::TraceEvent(const std::string& name, nlohmann::json fields) {
     trace_.Event(name, std::move(fields));
 }
 
-void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
-    systemsByType_[type] = system.get();
+std::size_t World::NewSystemTypeNumber() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+void World::AddSystem(std::size_t typeNumber, std::unique_ptr<WorldSystem> system) {
+    if (systemsByType_.size() <= typeNumber) systemsByType_.resize(typeNumber + 1, nullptr);
+    systemsByType_[typeNumber] = system.get();
     joiningSystems_.push_back(std::move(system));
     if (!inFrame_) JoinSystems();
 }

@@ -122,17 +122,15 @@ public:
     // in the phases from the next frame on, so no phase of this frame runs twice or out of order.
     template <typename T>
     T& System() {
-        auto it = systemsByType_.find(typeid(T));
-        if (it != systemsByType_.end()) return static_cast<T&>(*it->second);
+        if (WorldSystem* found = SystemAt(SystemTypeNumber<T>())) return static_cast<T&>(*found);
         auto system = std::make_unique<T>(*this);
         T& created = *system;
-        AddSystem(typeid(T), std::move(system));
+        AddSystem(SystemTypeNumber<T>(), std::move(system));
         return created;
     }
     template <typename T>
     T* FindSystem() const {
-        auto it = systemsByType_.find(typeid(T));
-        return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+        return static_cast<T*>(SystemAt(SystemTypeNumber<T>()));
     }
 
     // ---- used by components and objects
@@ -169,7 +167,18 @@ private:
     template <typename F>
     void RunPass(const std::vector<Component*>& list, const std::vector<std::uint64_t>& runnable, F&& call);
 
-    void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
+    // Systems are found many times a frame: by a small number per type, an index rather than a hash
+    // of the type's name.
+    static std::size_t NewSystemTypeNumber();
+    template <typename T>
+    static std::size_t SystemTypeNumber() {
+        static const std::size_t number = NewSystemTypeNumber();
+        return number;
+    }
+    WorldSystem* SystemAt(std::size_t number) const {
+        return number < systemsByType_.size() ? systemsByType_[number] : nullptr;
+    }
+    void AddSystem(std::size_t typeNumber, std::unique_ptr<WorldSystem> system);
     void JoinSystems();
     void Register(GameObject& object);
     void RegisterComponent(Component& component);
@@ -205,7 +214,7 @@ private:
     std::vector<Component*> componentDestroyQueue_;
     std::vector<std::unique_ptr<WorldSystem>> systems_;
     std::vector<std::unique_ptr<WorldSystem>> joiningSystems_;  // made during this frame
-    std::unordered_map<std::type_index, WorldSystem*> systemsByType_;
+    std::vector<WorldSystem*> systemsByType_;                   // by type number; null where none was made
     std::vector<GameObject*> building_;
     int buildDepth_ = 0;
     // What the end of the frame must compact: each list only when something left it.

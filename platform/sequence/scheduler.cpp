@@ -89,6 +89,7 @@ void Scheduler::Start(TimedSequence::Handle handle, Host host, ReportError repor
     handle.promise().clock = &clock_;
     const std::uint32_t stops = *host.stops;
     sequences_.push_back({handle, std::move(host), stops});
+    sequences_.back().author = handle.promise().author.get();
     Resume(sequences_.size() - 1, report, context);
 }
 
@@ -109,7 +110,13 @@ void Scheduler::Resume(size_t index, ReportError report, void* context) {
     handle.resume();
     // The step may have started other sequences; the vector may have moved.
     Slot& slot = sequences_[index];
-    if (!handle.done() && !Stopped(slot)) return;
+    if (!handle.done() && !Stopped(slot)) {
+        const SequenceState& state = handle.promise();
+        slot.wait = state.wait;
+        slot.requestedFrame = state.requestedFrame;
+        slot.resumeAt = state.resumeAt;
+        return;
+    }
     if (handle.done() && handle.promise().error) {
         const char* what = "unknown exception";
         try {
@@ -125,6 +132,31 @@ void Scheduler::Resume(size_t index, ReportError report, void* context) {
     End(slot);
 }
 
+// Inlined: it runs for every waiting routine twice a frame.
+[[gnu::always_inline]] inline bool Scheduler::Ready(const Slot& slot, bool endOfFrame, int frame,
+                                                    double now) {
+    if (slot.wait == SequenceWait::EndOfFrame) return endOfFrame;
+    if (endOfFrame) return false;
+    switch (slot.wait) {
+        case SequenceWait::Seconds:
+            return frame > slot.requestedFrame && now >= slot.resumeAt;
+        case SequenceWait::NextFrame:
+            return frame > slot.requestedFrame;
+        case SequenceWait::UntilDone: {
+            if (frame <= slot.requestedFrame) return false;
+            const auto& operation = slot.handle.promise().operation;
+            return !operation || operation->isDone;
+        }
+        case SequenceWait::Until: {
+            if (frame <= slot.requestedFrame) return false;
+            const auto& predicate = slot.handle.promise().predicate;
+            return !predicate || predicate();
+        }
+        default:
+            return true;
+    }
+}
+
 void Scheduler::ResumeSequences(bool endOfFrame, ReportError report, void* context) {
     const size_t count = sequences_.size();
     const double now = clock_.timeAsDouble + kSlack;
@@ -132,47 +164,31 @@ void Scheduler::ResumeSequences(bool endOfFrame, ReportError report, void* conte
     for (size_t i = 0; i < count; ++i) {
         Slot& slot = sequences_[i];
         if (!slot.handle) continue;
-        auto& state = slot.handle.promise();
-        const bool authorGone = state.author && !state.author->alive;
+        const bool authorGone = slot.author && !slot.author->alive;
         if (Stopped(slot) || authorGone || !*slot.host.active) {
             End(slot);
             continue;
         }
-        bool ready = false;
-        switch (state.wait) {
-            case SequenceWait::EndOfFrame:
-                ready = endOfFrame;
-                break;
-            case SequenceWait::Seconds:
-                ready = !endOfFrame && frame > state.requestedFrame && now >= state.resumeAt;
-                break;
-            case SequenceWait::NextFrame:
-                ready = !endOfFrame && frame > state.requestedFrame;
-                break;
-            case SequenceWait::UntilDone:
-                ready = !endOfFrame && frame > state.requestedFrame &&
-                        (!state.operation || state.operation->isDone);
-                break;
-            case SequenceWait::Until:
-                ready =
-                    !endOfFrame && frame > state.requestedFrame && (!state.predicate || state.predicate());
-                break;
-            case SequenceWait::None:
-                ready = !endOfFrame;
-                break;
-        }
-        if (ready) Resume(i, report, context);
+        if (Ready(slot, endOfFrame, frame, now)) Resume(i, report, context);
     }
 }
 
 void Scheduler::Compact() {
     if (std::exchange(sequencesDue_, false)) {
-        for (auto& slot : sequences_)
-            if (slot.handle && Stopped(slot)) {
+        size_t live = 0;
+        for (auto& slot : sequences_) {
+            if (!slot.handle) continue;
+            if (Stopped(slot)) {
                 slot.handle.destroy();
                 slot.handle = {};
+                continue;
             }
-        std::erase_if(sequences_, [](const Slot& slot) { return !slot.handle; });
+            ++live;
+        }
+        // The passes step over ended slots; closing them up moves every later routine (a delay
+        // restarted every frame ends one a frame), so it waits until they are half the list.
+        if (live * 2 <= sequences_.size())
+            std::erase_if(sequences_, [](const Slot& slot) { return !slot.handle; });
     }
     if (std::exchange(callsDue_, false)) {
         const size_t before = calls_.size();

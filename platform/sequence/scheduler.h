@@ -83,6 +83,12 @@ private:
         TimedSequence::Handle handle;
         Host host;
         std::uint32_t hostStops;  // the host's stop count when this started
+        // What the routine waits for, copied from its promise after each step: a pass over the
+        // routines reads this list, and reaches into a routine's own frame only when it may resume.
+        SequenceWait wait = SequenceWait::None;
+        int requestedFrame = 0;
+        double resumeAt = 0.0;
+        const LifeCell* author = nullptr;  // the promise's, which keeps it
     };
 
     bool PopDue(double now, unsigned long long scheduledBefore, Call& out);
@@ -90,6 +96,7 @@ private:
     static bool Stopped(const Slot& slot);
     void End(Slot& slot);
     void Resume(size_t index, ReportError report, void* context);
+    static bool Ready(const Slot& slot, bool endOfFrame, int frame, double now);
 
     const Time& clock_;
     std::vector<Call> calls_;     // a heap: the earliest due, then the first scheduled, on top

@@ -194,6 +194,11 @@ TEST(BezierPath, ByDistanceTheStartAndEndAreMended) {
         ExpectNear(path.GetPositionAtUnits(c.distance, step), c.expected, kNear, std::to_string(c.distance));
         ExpectNear(path.GetForwardAtUnits(c.distance, step), Vec3(1, 0, 0), kNear,
                    std::to_string(c.distance));
+        // Both from one walk, as a follower reads them: the same to the bit.
+        Vec3 position, forward;
+        path.GetPlacementAtUnits(c.distance, step, position, forward);
+        EXPECT_EQ(position, path.GetPositionAtUnits(c.distance, step)) << c.distance;
+        EXPECT_EQ(forward, path.GetForwardAtUnits(c.distance, step)) << c.distance;
     }
 }
 

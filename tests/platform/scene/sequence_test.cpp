@@ -112,6 +112,32 @@ TEST(Sequences, EndWhenTheHostIsDeactivatedOrTheAuthorDestroyed) {
     EXPECT_EQ(world.ObjectCount(), 1u);
 }
 
+TEST(Sequences, ADelayRestartedEveryFrameEndsEachInItsTurnBesideALongRoutine) {
+    // One ends every frame while others keep waiting and starting: the ended ones leave the list in
+    // batches, and no routine may lose its turn or its order meanwhile.
+    World world;
+    auto& host = world.CreateObject("s").AddComponent<Stepper>();
+    host.StartCoroutine(host.Forever());
+    struct Local {
+        static TimedSequence Delay(World& w, int started, std::vector<std::pair<int, int>>& ended) {
+            co_await WaitSeconds(0.1f);
+            ended.push_back({started, w.time().frameCount});
+        }
+    };
+    std::vector<std::pair<int, int>> ended;
+    constexpr int kFrames = 60;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        host.StartCoroutine(Local::Delay(world, world.time().frameCount, ended));
+        world.Step(0.02f);
+    }
+    EXPECT_EQ(host.ticks, kFrames + 1);
+    ASSERT_EQ(ended.size(), static_cast<size_t>(kFrames - 4));
+    for (size_t i = 0; i < ended.size(); ++i) {
+        EXPECT_EQ(ended[i].first, ended[0].first + static_cast<int>(i)) << "in the order started";
+        EXPECT_EQ(ended[i].second - ended[i].first, ended[0].second - ended[0].first) << i;
+    }
+}
+
 TEST(Sequences, AThrowingStepIsLoggedAndEndsOnlyThatSequence) {
     World world;
     auto& host = world.CreateObject("s").AddComponent<Stepper>();

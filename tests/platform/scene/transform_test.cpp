@@ -43,6 +43,11 @@ TEST(Placement, WorldValuesFollowEveryWriteToTheObjectOrAnAncestor) {
     ExpectPlacedAsComposed(t, "the root scaled");
     t.localRotation = AngleAxisDegrees(-45, {1, 0, 0});
     ExpectPlacedAsComposed(t, "the leaf turned");
+    // A rotation read first is composed without the matrices, which still follow afterwards.
+    middle.transform().localRotation = AngleAxisDegrees(50, {0, 0, 1});
+    EXPECT_EQ(t.rotation(),
+              root.transform().localRotation * middle.transform().localRotation * t.localRotation);
+    ExpectPlacedAsComposed(t, "the parent turned again, its rotation read first");
 
     // Another parent, keeping the world placement or not, then none.
     auto& other = world.CreateObject("other");
