@@ -166,7 +166,7 @@ struct GlRenderer::GpuMesh {
     bool flat = false;  // casts no shadow
     bool onSurface = false;
     bool groundPlane = false;
-    Vec3 min{0.0f}, max{0.0f};  // bounds
+    Vec3 min{0.0f}, max{0.0f};  // bounds, of a ground plane only
     // A large mesh (a level's merged scenery) is cut into pieces by place, each culled on its own,
     // so the part behind the camera is not drawn. Empty for meshes drawn whole.
     std::vector<MeshCluster> clusters;
@@ -408,7 +408,7 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const MeshPtr& mesh) {
     gpu.flat = cooked.flat;
     gpu.onSurface = mesh->onSurface;
     gpu.groundPlane = mesh->groundPlane && cooked.flat;
-    mesh->Bounds(gpu.min, gpu.max);
+    if (gpu.groundPlane) mesh->Bounds(gpu.min, gpu.max);
     gpu.clusters = cooked.clusters;
 
     glBindVertexArray(gpu.vao);
