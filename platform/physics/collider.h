@@ -83,16 +83,8 @@ protected:
     bool BoxChangedSince(std::uint64_t& seen, OrientedBox& box) const override;
 
 private:
-    // Most colliders are scenery that never moves: the last box is reused while the placement values
-    // of the object and its ancestors are unchanged. The transform's placement version answers that
-    // at once while nothing changed; after a change the values are compared (up to kCachedDepth
-    // levels), so a write of the same value keeps the box.
-    static constexpr int kCachedDepth = 4;
-    struct Placement {
-        Vec3 position;
-        Quat rotation;
-        Vec3 scale;
-    };
+    // Most colliders are scenery that never moves: the last box is reused while the transform's
+    // placement version (which a write of the same value leaves alone) and the box's own values stay.
     void Refresh() const;
     [[gnu::noinline]] void Recompute(std::uint64_t placement) const;
     OrientedBox Compute() const;
@@ -101,9 +93,7 @@ private:
     mutable bool placementSeen_ = false;
     mutable std::uint64_t placementVersion_ = 0;  // of the transform, when the box was last checked
     mutable std::uint64_t boxVersion_ = 0;        // counts recomputations of cached_
-    mutable int cachedDepth_ = -1;                // -1: nothing cached by value
     mutable OrientedBox cached_;
-    mutable Placement chain_[kCachedDepth];
 };
 
 // Makes its object's colliders take part in contacts. Bodies are moved by their transforms (the game

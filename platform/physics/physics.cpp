@@ -134,12 +134,8 @@ void Physics::PhysicsStep(float dt) {
         listenersRemoved_ = false;
     }
     if (attachStale_) AttachBodies();
-    {
-        // Reading every body's and collider's placement writes none.
-        const Transform::ReadOnlyScope reading;
-        MeasureBodies(dt);
-        RefreshProxies();
-    }
+    MeasureBodies(dt);
+    RefreshProxies();
     if (restingStale_) RebuildRestingIndex();
     found_.clear();
     begins_.clear();

@@ -223,8 +223,8 @@ void TrafficSpawner::Place(TrafficCar& car, const Frame* frame) const {
         t.SetPositionAndRotation(position, rotation);
         return;
     }
-    t.localPosition = Vec3(frame->worldToLocal * Vec4(position, 1.0f));
-    t.localRotation = glm::normalize(frame->inverseRotation * rotation);
+    t.SetLocalPosition(Vec3(frame->worldToLocal * Vec4(position, 1.0f)));
+    t.SetLocalRotation(glm::normalize(frame->inverseRotation * rotation));
 }
 
 void TrafficSpawner::Drive(float dt) {

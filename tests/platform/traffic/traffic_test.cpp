@@ -70,7 +70,7 @@ TEST(TrafficSpawner, CarsAreSolidBodiesThatATramMeetsAsContacts) {
     World world;
     auto& spawner = MakeTown(world, 6, 6);
     GameObject& tram = world.CreateObject("Tram");
-    tram.transform().localPosition = Vec3(20, 0, 2);  // on the first lane
+    tram.transform().SetLocalPosition(Vec3(20, 0, 2));  // on the first lane
     tram.AddComponent<BoxCollider>().size = Vec3(2.5f, 3.0f, 10.0f);
     tram.AddComponent<Rigidbody>();
     auto& bump = tram.AddComponent<Bump>();
@@ -189,10 +189,10 @@ TEST(TrafficSpawner, CarsFollowTheirLanesBelowAPlacedContainer) {
     World world;
     auto& spawner = MakeTown(world, 6, 6);
     Transform& holder = world.Find(TrafficSpawner::kContainerName)->transform();
-    holder.localPosition = Vec3(12, 3, -5);
-    holder.localRotation = AngleAxisDegrees(70.0f, Vec3(0, 1, 0));
-    holder.localScale = Vec3(2.0f);
-    holder.parent()->localPosition = Vec3(0, 0, 9);
+    holder.SetLocalPosition(Vec3(12, 3, -5));
+    holder.SetLocalRotation(AngleAxisDegrees(70.0f, Vec3(0, 1, 0)));
+    holder.SetLocalScale(Vec3(2.0f));
+    holder.parent()->SetLocalPosition(Vec3(0, 0, 9));
     RunFor(world, 3.0f);
     int checked = 0;
     for (const auto& car : spawner.cars()) {
