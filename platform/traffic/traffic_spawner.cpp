@@ -216,8 +216,9 @@ bool TrafficSpawner::Drivable(size_t index) const {
 
 void TrafficSpawner::Place(TrafficCar& car, const Frame* frame) const {
     const TrafficLane& lane = lanes[static_cast<size_t>(car.lane)];
-    const Vec3 position = lane.PositionAt(car.distance);
-    const Quat rotation = LookRotation(lane.DirectionAt(car.distance));
+    Vec3 position;
+    Quat rotation;
+    lane.PlacementAt(car.distance, position, rotation);
     Transform& t = car.transform();
     if (!frame || t.parent() != frame->parent) {
         t.SetPositionAndRotation(position, rotation);

@@ -283,5 +283,20 @@ TEST(TrafficLane, RefusesLanesACarCannotDrive) {
     EXPECT_EQ(lane.PositionAt(99.0f), Vec3(10, 0, 10));
 }
 
+// A car's heading comes from the segment's own where the averaging span lies on one segment, and is
+// averaged near corners, ends and a repeated point: either way it is the averaged direction's.
+TEST(TrafficLane, APlacementIsThePositionAndTheHeadingOfTheAveragedDirection) {
+    const TrafficLane lane({{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 0, 10}, {3, 1, 17}, {3, 1, 18}}, 5.0f);
+    for (float distance = -2.0f; distance < lane.length() + 2.0f; distance += 0.0625f) {
+        Vec3 position;
+        Quat heading;
+        lane.PlacementAt(distance, position, heading);
+        EXPECT_EQ(position, lane.PositionAt(distance)) << distance;
+        const Quat averaged = LookRotation(lane.DirectionAt(distance));
+        EXPECT_GT(std::fabs(glm::dot(heading, averaged)), 1.0f - 1e-6f) << distance;
+        EXPECT_LT(glm::distance(heading * Vec3(0, 0, 1), lane.DirectionAt(distance)), 1e-5f) << distance;
+    }
+}
+
 }  // namespace
 }  // namespace platform
