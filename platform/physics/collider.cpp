@@ -110,24 +110,50 @@ void BoxCollider::Refresh() const {
 void BoxCollider::Recompute(std::uint64_t placement) const {
     placementSeen_ = true;
     placementVersion_ = placement;
-    cachedCenter_ = center;
-    cachedSize_ = size;
-    cached_ = Compute();
+    const Transform& own = transform();
+    const Transform* parent = own.parent();
+    const std::uint64_t parentVersion = parent ? parent->PlacementVersion() : 0;
+    // Moved, not turned (a road car along a straight, a train): the axes and extents stand.
+    const bool moved = turnSeen_ && own.TurnStamp() == turnStamp_ && parent == turnParent_ &&
+                       parentVersion == turnParentVersion_ && SameBits(center, cachedCenter_) &&
+                       SameBits(size, cachedSize_);
+    if (moved) {
+        cached_.center = Carried(turnedCenter_ + own.localPosition());
+    } else {
+        cached_ = Compute();
+        turnSeen_ = true;
+        turnStamp_ = own.TurnStamp();
+        turnParent_ = parent;
+        turnParentVersion_ = parentVersion;
+        cachedCenter_ = center;
+        cachedSize_ = size;
+    }
     ++boxVersion_;
+}
+
+Vec3 BoxCollider::Carried(Vec3 point) const {
+    if (ancestorsUnplaced_) return point;
+    for (const Transform* t = transform().parent(); t; t = t->parent()) {
+        if (Unplaced(*t)) continue;
+        point = Rotation3(t->localRotation()) * (t->localScale() * point) + t->localPosition();
+    }
+    return point;
 }
 
 OrientedBox BoxCollider::Compute() const {
     // The box's centre and its three edge vectors, carried up through each ancestor's placement:
-    // the same as the local-to-world matrix, without building one per level. This runs for every
-    // collider in every step.
+    // the same as the local-to-world matrix, without building one per level.
     const Transform& own = transform();
     const Rotation3 r(own.localRotation());
-    Vec3 point = r * (own.localScale() * center) + own.localPosition();
+    turnedCenter_ = r * (own.localScale() * center);
+    Vec3 point = turnedCenter_ + own.localPosition();
     Vec3 columns[3] = {r.x * own.localScale().x, r.y * own.localScale().y, r.z * own.localScale().z};
+    ancestorsUnplaced_ = true;
     for (const Transform* t = own.parent(); t; t = t->parent()) {
         // Most ancestors (the level's root and its groups) stand at the origin unturned and
         // unscaled: carrying the box through them changes no bit but a zero's sign.
         if (Unplaced(*t)) continue;
+        ancestorsUnplaced_ = false;
         const Rotation3 parent(t->localRotation());
         point = parent * (t->localScale() * point) + t->localPosition();
         for (auto& column : columns)

@@ -32,10 +32,10 @@ public:
         if (!SameBits(position, localPosition_)) Wrote(localPosition_, position);
     }
     void SetLocalRotation(Quat rotation) {
-        if (!SameBits(rotation, localRotation_)) Wrote(localRotation_, rotation);
+        if (!SameBits(rotation, localRotation_)) turnStamp_ = Wrote(localRotation_, rotation);
     }
     void SetLocalScale(Vec3 scale) {
-        if (!SameBits(scale, localScale_)) Wrote(localScale_, scale);
+        if (!SameBits(scale, localScale_)) turnStamp_ = Wrote(localScale_, scale);
     }
     void SetLocalPositionAndRotation(Vec3 position, Quat rotation) {
         SetLocalPosition(position);
@@ -61,6 +61,9 @@ public:
     // Changes whenever the world placement may have changed (this object's or an ancestor's values,
     // or the parent): a cheap test for whatever is computed from it.
     std::uint64_t PlacementVersion() const { return Composed().version; }
+    // Changes whenever this transform's own rotation or scale is written, not its position: what
+    // turns with the object alone may be kept while it only moves.
+    std::uint64_t TurnStamp() const { return turnStamp_; }
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
     Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
@@ -81,9 +84,9 @@ private:
     void DetachAll();
     void RemoveFromSiblings();
     template <typename T>
-    void Wrote(T& field, const T& value) {
+    std::uint64_t Wrote(T& field, const T& value) {
         field = value;
-        localStamp_ = ++writes_;
+        return localStamp_ = ++writes_;
     }
     // A new parent, or none: no earlier composition may pass for the new one.
     void Reparented() {
@@ -140,6 +143,7 @@ private:
     Quat localRotation_ = IdentityRotation();
     Vec3 localScale_{1.0f};
     std::uint64_t localStamp_ = 0;  // writes_ at this transform's last placement write
+    std::uint64_t turnStamp_ = 0;   // and at its last rotation or scale write
     Transform* parent_ = nullptr;
     mutable Composition composed_;
     GameObject* owner_;

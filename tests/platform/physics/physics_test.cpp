@@ -268,6 +268,23 @@ TEST(BoxColliderWorldBox, FollowsEveryAncestor) {
         ancestors.front()->SetLocalPosition(ancestors.front()->localPosition() + Vec3(0, 0, 7));
         ancestors.back()->SetLocalRotation(AngleAxisDegrees(90.0f, Vec3(0, 0, 1)));
         expectMatchesMatrix(" after its ancestors moved");
+        object.transform().SetLocalPosition(object.transform().localPosition() + Vec3(0, -1, 0));
+        expectMatchesMatrix(" after it moved below moved ancestors");
+        object.transform().SetParent(ancestors.front());
+        object.transform().SetLocalPosition(object.transform().localPosition() + Vec3(0, 0, 1));
+        expectMatchesMatrix(" after it moved to another parent");
+        object.transform().SetLocalPosition(object.transform().localPosition() + Vec3(0.25f, 0, 0));
+        expectMatchesMatrix(" after it moved there");
+
+        // A box carried along from the last one is the very box worked out afresh.
+        GameObject& twin = world.CreateObject("twin", object.transform().parent());
+        twin.transform().SetLocalPosition(object.transform().localPosition());
+        twin.transform().SetLocalRotation(object.transform().localRotation());
+        twin.transform().SetLocalScale(object.transform().localScale());
+        auto& fresh = twin.AddComponent<BoxCollider>();
+        fresh.center = box.center;
+        fresh.size = box.size;
+        EXPECT_TRUE(SameBits(fresh.WorldBox(), box.WorldBox())) << c;
     }
 }
 
