@@ -185,12 +185,19 @@ void Physics::RefreshProxies() {
         const Collider& collider = *proxy.collider;
         const bool trigger = collider.isTrigger;
         bool changed = proxy.dirty || trigger != proxy.trigger;
+        bool reshaped = proxy.dirty;  // the enclosing size is stale
         OrientedBox box;
         if (collider.BoxChangedSince(proxy.boxVersion, box)) {
-            changed = changed || !SameBits(box, proxy.box);
+            // A box that moved without turning keeps its enclosing size.
+            reshaped = reshaped || !SameBits(box.axes[0], proxy.box.axes[0]) ||
+                       !SameBits(box.axes[1], proxy.box.axes[1]) ||
+                       !SameBits(box.axes[2], proxy.box.axes[2]) ||
+                       !SameBits(box.halfExtents, proxy.box.halfExtents);
+            changed = changed || reshaped || !SameBits(box.center, proxy.box.center);
             proxy.box = box;
         } else if (changed) {
             proxy.box = collider.WorldBox();
+            reshaped = true;
         }
         proxy.changed = changed;
         if (!changed) {
@@ -200,9 +207,9 @@ void Physics::RefreshProxies() {
         proxy.stillSteps = 0;
         proxy.dirty = false;
         proxy.trigger = trigger;
-        const Vec3 half = proxy.box.EnclosingHalfSize();
-        proxy.min = proxy.box.center - half;
-        proxy.max = proxy.box.center + half;
+        if (reshaped) proxy.half = proxy.box.EnclosingHalfSize();
+        proxy.min = proxy.box.center - proxy.half;
+        proxy.max = proxy.box.center + proxy.half;
         changed_.push_back(static_cast<int>(i));
         if (proxy.resting) restingStale_ = true;
         if (!Finite(proxy.min) || !Finite(proxy.max)) unbounded_ = true;

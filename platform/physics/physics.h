@@ -75,6 +75,7 @@ private:
         const Rigidbody* bodyOwner = nullptr;  // the body in that slot when it was attached
         OrientedBox box;
         std::uint64_t boxVersion = 0;  // the collider's, when box was read
+        Vec3 half{0.0f};               // the box's enclosing half size
         Vec3 min{0.0f}, max{0.0f};
         bool trigger = false;
         bool dirty = true;            // new, or its body changed: tested afresh at the next step

@@ -403,6 +403,16 @@ TEST(PhysicsContacts, CollidersAtRestMeetWhatMovesAndMeetAgainWhenTheyChange) {
         {scenery.transform().localPosition().x, scenery.transform().localPosition().y, 10.0f});
     run(1);
     EXPECT_EQ(RecorderOf(volume).triggers, 3);
+
+    // A long resting box turned where it stands until its end reaches the car: the same centre, a new
+    // enclosing box.
+    GameObject& beam = MakeBox(world, "beam", {Vec3(0, 0, -20), IdentityRotation(), Vec3(6, 1, 0.2f)});
+    car.transform().SetLocalPosition({0.0f, 0.0f, -17.5f});
+    run(30);
+    ASSERT_EQ(RecorderOf(beam).collisions, 0);
+    beam.transform().SetLocalRotation(AngleAxisDegrees(90.0f, Vec3(0, 1, 0)));
+    run(1);
+    EXPECT_EQ(RecorderOf(beam).collisions, 1);
 }
 
 TEST(PhysicsRaycast, NearestHitThroughTheMask) {
