@@ -266,8 +266,14 @@ void Physics::SweepAll() {
         order_.resize(n);
         std::iota(order_.begin(), order_.end(), 0);
     }
-    const int axis = SpreadAxis(
-        proxies_, [](const Proxy& p) { return std::pair<const Vec3&, const Vec3&>(p.min, p.max); });
+    // The axis only speeds the sweep up (the pairs are the same along any): it is chosen afresh when
+    // the registry changed and now and then as the colliders spread out, not at every step.
+    int axis = axis_;
+    if (orderStale_ || ++sweepsOnAxis_ >= kSweepsPerAxis) {
+        axis = SpreadAxis(proxies_,
+                          [](const Proxy& p) { return std::pair<const Vec3&, const Vec3&>(p.min, p.max); });
+        sweepsOnAxis_ = 0;
+    }
 
     sweep_.resize(n);
     for (size_t i = 0; i < n; ++i) {

@@ -135,6 +135,8 @@ private:
 
     // A collider unchanged for this many steps joins the resting index at its next rebuild.
     static constexpr std::uint8_t kSettleSteps = 16;
+    // Full sweeps between two choices of their axis.
+    static constexpr int kSweepsPerAxis = 32;
 
     World& world_;
     std::vector<Proxy> proxies_;
@@ -153,6 +155,7 @@ private:
     std::uint32_t nextId_ = 1;
     int nextListener_ = 1;
     int axis_ = 0;
+    int sweepsOnAxis_ = 0;
     int restAxis_ = 0;
     float restReach_ = 0.0f;  // no box in resting_ is longer than this along restAxis_
     bool orderStale_ = true;
