@@ -27,6 +27,10 @@ public:
     void PlacementAt(float distance, Vec3& position, Quat& heading) const;
 
 private:
+    // Inside the lane (0 < distance < length): the segment the distance falls on, and the point there.
+    size_t SegmentAt(float distance) const;
+    Vec3 PointOn(size_t segment, float distance) const;
+
     std::vector<Vec3> points_;
     std::vector<float> cumulative_;  // distance from the start to each point
     std::vector<Quat> headings_;     // [i]: along the segment that ends at point i
