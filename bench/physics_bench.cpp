@@ -23,7 +23,7 @@ constexpr float kDt = 0.02f;
 GameObject& Box(platform::World& world, const std::string& name, Vec3 position, Vec3 size,
                 platform::Transform* parent = nullptr) {
     GameObject& object = world.CreateObject(name, parent);
-    object.transform().localPosition = position;
+    object.transform().SetLocalPosition(position);
     object.AddComponent<BoxCollider>().size = size;
     return object;
 }
@@ -68,18 +68,24 @@ void BM_PhysicsStep(benchmark::State& state) {
         GameObject& building =
             Box(world, "building", position, Vec3(random.Range(2.0f, 10.0f), 6, random.Range(2.0f, 10.0f)),
                 &scenery.transform());
-        building.transform().localRotation =
-            platform::AngleAxisDegrees(random.Range(0.0f, 90.0f), Vec3(0, 1, 0));
+        building.transform().SetLocalRotation(
+            platform::AngleAxisDegrees(random.Range(0.0f, 90.0f), Vec3(0, 1, 0)));
     }
 
     float time = 0.0f;
     for (auto _ : state) {
         time += kDt;
-        tram.transform().localPosition.x = std::fmod(time * 20.0f, kTrackLength);
+        tram.transform().SetLocalPosition({std::fmod(time * 20.0f, kTrackLength),
+                                           tram.transform().localPosition().y,
+                                           tram.transform().localPosition().z});
         for (size_t i = 0; i < cars.size(); ++i)
-            cars[i]->transform().localPosition.z = std::fmod(time * 12.0f + 11.0f * i, 80.0f) - 40.0f;
+            cars[i]->transform().SetLocalPosition({cars[i]->transform().localPosition().x,
+                                                   cars[i]->transform().localPosition().y,
+                                                   std::fmod(time * 12.0f + 11.0f * i, 80.0f) - 40.0f});
         for (auto* train : trains)
-            train->transform().localPosition.z = std::fmod(time * 25.0f, 120.0f) - 60.0f;
+            train->transform().SetLocalPosition({train->transform().localPosition().x,
+                                                 train->transform().localPosition().y,
+                                                 std::fmod(time * 25.0f, 120.0f) - 60.0f});
         physics.PhysicsStep(kDt);
     }
     state.counters["colliders"] = physics.colliderCount();

@@ -67,9 +67,9 @@ void Place(World& world, const char* name, MeshPtr mesh, MaterialPtr material, V
     auto& renderer = object.AddComponent<MeshRenderer>();
     renderer.mesh = std::move(mesh);
     renderer.sharedMaterial = std::move(material);
-    object.transform().localPosition = position;
-    object.transform().localRotation = AngleAxisDegrees(yaw, kWorldUp);
-    object.transform().localScale = scale;
+    object.transform().SetLocalPosition(position);
+    object.transform().SetLocalRotation(AngleAxisDegrees(yaw, kWorldUp));
+    object.transform().SetLocalScale(scale);
 }
 
 // A street of houses and trees either side of a long track, cars on the cross roads; the camera
@@ -87,11 +87,11 @@ void BuildTown(World& world) {
     GameObject& camera = world.CreateObject("Main Camera");
     camera.SetTag("MainCamera");
     camera.AddComponent<Camera>().farClipPlane = 400.0f;
-    camera.transform().localPosition = {0, 7, -12};
-    camera.transform().localRotation = EulerDegrees({18, 0, 0});
+    camera.transform().SetLocalPosition({0, 7, -12});
+    camera.transform().SetLocalRotation(EulerDegrees({18, 0, 0}));
     GameObject& sun = world.CreateObject("Sun");
     sun.AddComponent<Light>();
-    sun.transform().localRotation = EulerDegrees({50, -30, 0});
+    sun.transform().SetLocalRotation(EulerDegrees({50, -30, 0}));
 
     auto scenery = std::make_shared<Material>("Scenery");
     scenery->SetColor("_RimColor", {0.2f, 0.25f, 0.4f, 0.6f});
@@ -177,7 +177,7 @@ void BM_RenderTown(benchmark::State& state) {
     // Meshes uploaded and shaders warm, also those the driver builds for what the moving camera
     // brings into view.
     for (int i = 0; i < 10; ++i) {
-        camera.localPosition.z += 0.3f;
+        camera.SetLocalPosition(camera.localPosition() + Vec3(0.0f, 0.0f, 0.3f));
         f.world->Step(0.02f);
         f.window->Finish();
     }
@@ -185,7 +185,9 @@ void BM_RenderTown(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     testing::StartCountingAllocations();
     for (auto _ : state) {
-        camera.localPosition.z += 0.3f;  // the chase camera moves, so culling and sorting work each frame
+        camera.SetLocalPosition(
+            camera.localPosition() +
+            Vec3(0.0f, 0.0f, 0.3f));  // the chase camera moves, so culling and sorting work each frame
         f.world->Step(0.02f);
         f.window->Swap();
     }

@@ -140,15 +140,15 @@ void BuildLevel(const Recipe& recipe, GameObject& root) {
         const MonsterMeshes& meshes = recipe.monsters[i];
         // The trigger's first child; it faces the track and the tram coming towards it.
         GameObject& monster = Child(volume, "Monster");
-        monster.transform().localPosition =
-            Vec3(data.side * data.offset, -placement.data.size.y * 0.5f, 0.0f);
-        monster.transform().localRotation =
-            platform::AngleAxisDegrees(-data.side * 120.0f, platform::kWorldUp);
-        monster.transform().localScale = Vec3(data.scale);
+        monster.transform().SetLocalPosition(
+            Vec3(data.side * data.offset, -placement.data.size.y * 0.5f, 0.0f));
+        monster.transform().SetLocalRotation(
+            platform::AngleAxisDegrees(-data.side * 120.0f, platform::kWorldUp));
+        monster.transform().SetLocalScale(Vec3(data.scale));
         GameObject& body = Child(monster, "Body");
         Draw(body, meshes.body, materials.characters);
         GameObject& jaw = Child(body, "Jaw");
-        jaw.transform().localPosition = meshes.jawPivot;
+        jaw.transform().SetLocalPosition(meshes.jawPivot);
         Draw(jaw, meshes.jaw, materials.characters);
         // Wake-up monsters stand still until their trigger switches the animation on.
         AddMonsterAnimator(monster, placement.data.tag != "WobboTrig");

@@ -52,7 +52,7 @@ SamplePanel BuildSamplePanel(platform::World& world, const std::string& assetsDi
         // In the bottom-right corner and small, clear of the game's own controls.
         auto& card = kit.MakePanel(canvas.transform(), "SampleCard",
                                    {{1.0f, 0.0f}, {-kInset, kInset}, {kWidth, 424.0f}});
-        card.transform().localScale = platform::Vec3(0.5f);
+        card.transform().SetLocalScale(platform::Vec3(0.5f));
         platform::Transform& at = card.transform();
         kit.MakeLabel(at, "SampleTitle", "Sample panel", {kTopLeft, {kInset, -18.0f}, {kInner, 44.0f}},
                       {34.0f, TextAnchor::MiddleLeft, palette::kInk, true});

@@ -25,7 +25,7 @@ void AddModel(GameObject& root, const MeshPtr& mesh, const MaterialPtr& material
 // Sparkles rising round the tram while it is revived.
 void AddReviveParticles(GameObject& root, Vec3 size) {
     GameObject& object = root.world().CreateObject("SaveMeParticles", &root.transform());
-    object.transform().localPosition = Vec3(0.0f, 0.2f, 0.0f);
+    object.transform().SetLocalPosition(Vec3(0.0f, 0.2f, 0.0f));
     auto& particles = object.AddComponent<platform::ParticleSystem>();
     particles.playOnAwake = false;
     particles.looping = true;
@@ -98,8 +98,8 @@ std::vector<TramData> RegisterTrams(platform::World& world, const std::string& a
                 box.center = Vec3(0.0f, size.y * tram.previewScale * 0.5f, 0.0f);
                 AddModel(root, mesh, vehicles);
                 auto& model = root.transform().GetChild(0);
-                model.localScale = Vec3(tram.previewScale);
-                model.localRotation = platform::AngleAxisDegrees(tram.previewYaw, platform::kWorldUp);
+                model.SetLocalScale(Vec3(tram.previewScale));
+                model.SetLocalRotation(platform::AngleAxisDegrees(tram.previewYaw, platform::kWorldUp));
                 if (decorate) decorate(root, tram, true);
             }));
     }

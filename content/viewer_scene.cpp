@@ -33,7 +33,7 @@ void BuildViewer(World& world, const ViewerOptions& options) {
     settings.skybox = materials.sky;
 
     auto& sun = world.CreateObject("Directional Light");
-    sun.transform().localRotation = platform::EulerDegrees({50.0f, -30.0f, 0.0f});
+    sun.transform().SetLocalRotation(platform::EulerDegrees({50.0f, -30.0f, 0.0f}));
     sun.AddComponent<platform::Light>().color = {1.0f, 0.96f, 0.88f, 1.0f};
 
     const auto level = world.resources().Load(std::to_string(options.level));

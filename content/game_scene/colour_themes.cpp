@@ -21,7 +21,7 @@ void Build(const SceneWiring& wiring) {
     settings.skybox = materials.sky;
 
     GameObject& sun = world.CreateObject(kSun);
-    sun.transform().localRotation = platform::EulerDegrees({50.0f, -30.0f, 0.0f});
+    sun.transform().SetLocalRotation(platform::EulerDegrees({50.0f, -30.0f, 0.0f}));
     auto& light = sun.AddComponent<platform::Light>();
 
     game::MaterialColorChanger& themes = *wiring.themes;

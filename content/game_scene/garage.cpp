@@ -26,7 +26,7 @@ constexpr Vec2 kButtonSize{560.0f, control_size::kMainButtonHeight};
 // The turntable the preview stands on, with a darker rim.
 void Stage(platform::World& world) {
     GameObject& stage = world.CreateObject(kStage);
-    stage.transform().localPosition = kTramPos;
+    stage.transform().SetLocalPosition(kTramPos);
     platform::Mesh mesh{"GarageStage"};
     AddFrustum(mesh, Vec3(0.0f, -0.9f, 0.0f), 10.5f, 11.0f, 0.5f, 64, Color{0.34f, 0.42f, 0.56f, 1.0f});
     AddFrustum(mesh, Vec3(0.0f, -0.4f, 0.0f), 9.8f, 10.1f, 0.4f, 64, Color{0.93f, 0.95f, 0.98f, 1.0f});
@@ -38,7 +38,7 @@ void Stage(platform::World& world) {
 // Confetti over the new tram, and a glow round it while the unlock panel shows.
 void Effects(platform::World& world, game::SelectionManager& selection) {
     GameObject& confetti = world.CreateObject(kBuyParticles);
-    confetti.transform().localPosition = kTramPos + Vec3(0.0f, 2.0f, 0.0f);
+    confetti.transform().SetLocalPosition(kTramPos + Vec3(0.0f, 2.0f, 0.0f));
     auto& burst = confetti.AddComponent<platform::ParticleSystem>();
     burst.playOnAwake = false;
     burst.looping = false;
@@ -60,7 +60,7 @@ void Effects(platform::World& world, game::SelectionManager& selection) {
     selection.tramBuyParticles = burst.Self();
 
     GameObject& glow = world.CreateObject(kGlowParticles);
-    glow.transform().localPosition = kTramPos;
+    glow.transform().SetLocalPosition(kTramPos);
     auto& sparkles = glow.AddComponent<platform::ParticleSystem>();
     sparkles.looping = true;
     sparkles.duration = 1.0f;

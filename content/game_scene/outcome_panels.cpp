@@ -79,7 +79,7 @@ void SecondChance(const SceneWiring& wiring) {
 platform::ParticleSystem& WinEffect(platform::World& world, Transform& camera, const char* name, Vec3 at,
                                     Color color, bool burst) {
     GameObject& object = world.CreateObject(name, &camera);
-    object.transform().localPosition = at;
+    object.transform().SetLocalPosition(at);
     auto& particles = object.AddComponent<platform::ParticleSystem>();
     particles.playOnAwake = false;
     particles.looping = !burst;

@@ -96,8 +96,8 @@ void AddTramSound(GameObject& root) {
 // Pale dust behind the rear wheels, left lying in the world as the tram runs on.
 void AddWheelDust(GameObject& root, const TramData& tram) {
     GameObject& object = root.world().CreateObject("WheelDust", &root.transform());
-    object.transform().localPosition = Vec3(0.0f, 0.15f, -tram.Length() * 0.5f - 0.3f);
-    object.transform().localRotation = platform::AngleAxisDegrees(180.0f, platform::kWorldUp);
+    object.transform().SetLocalPosition(Vec3(0.0f, 0.15f, -tram.Length() * 0.5f - 0.3f));
+    object.transform().SetLocalRotation(platform::AngleAxisDegrees(180.0f, platform::kWorldUp));
     auto& dust = object.AddComponent<platform::ParticleSystem>();
     dust.playOnAwake = false;
     dust.looping = true;

@@ -53,7 +53,7 @@ void CoinFlight::Update() {
     const float dt = Time().deltaTime;
     if (pulse_ > 0.0f) {
         pulse_ = std::max(0.0f, pulse_ - dt / kPulseSeconds);
-        if (pulse) pulse->localScale = platform::Vec3(1.0f + kPulseGrowth * pulse_ * pulse_);
+        if (pulse) pulse->SetLocalScale(platform::Vec3(1.0f + kPulseGrowth * pulse_ * pulse_));
     }
     if (!flying_ || dt <= 0.0f) return;
     clock_ += dt;
@@ -69,7 +69,7 @@ void CoinFlight::Update() {
         const float e = t * t * (3.0f - 2.0f * t);
         coin->anchoredPosition =
             from + (to - from) * e + platform::Vec2(0.0f, arcHeight * 4.0f * e * (1.0f - e));
-        coin->transform().localScale = platform::Vec3(1.0f - 0.35f * e);
+        coin->transform().SetLocalScale(platform::Vec3(1.0f - 0.35f * e));
     }
     // Landings, in order; a coin whose time has come lands even when the pool is empty.
     const int bursts = std::max(1, count);

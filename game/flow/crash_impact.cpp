@@ -70,7 +70,7 @@ void ImpactCues::NearMiss() {
     if (popupAge_ < 0.0f) popupColor_ = nearMiss->color;
     popupAge_ = 0.0f;
     nearMiss->gameObject().SetActive(true);
-    nearMiss->transform().localScale = Vec3(0.6f);
+    nearMiss->transform().SetLocalScale(Vec3(0.6f));
 }
 
 void ImpactCues::Update() {
@@ -88,13 +88,13 @@ void ImpactCues::Update() {
         const float grow = std::min(popupAge_ / 0.12f, 1.0f);
         const float settle = std::clamp((popupAge_ - 0.12f) / 0.1f, 0.0f, 1.0f);
         const float scale = 0.6f + 0.6f * grow - 0.2f * settle;
-        nearMiss->transform().localScale = Vec3(scale);
+        nearMiss->transform().SetLocalScale(Vec3(scale));
         const float fade = std::clamp((popupSeconds - popupAge_) / 0.3f, 0.0f, 1.0f);
         nearMiss->color = platform::Color{popupColor_.r, popupColor_.g, popupColor_.b, popupColor_.a * fade};
         if (popupAge_ >= popupSeconds) {
             popupAge_ = -1.0f;
             nearMiss->color = popupColor_;
-            nearMiss->transform().localScale = Vec3(1.0f);
+            nearMiss->transform().SetLocalScale(Vec3(1.0f));
             nearMiss->gameObject().SetActive(false);
         }
     }
@@ -127,8 +127,8 @@ void CrashImpact::Cue(Vec3 point, Vec3 normal, float strength, platform::Color f
     }
     if (ImpactCues::instance) ImpactCues::instance->Flash(flash);
     if (body && joltAge_ < 0.0f) {
-        bodyPosition_ = body->localPosition;
-        bodyRotation_ = body->localRotation;
+        bodyPosition_ = body->localPosition();
+        bodyRotation_ = body->localRotation();
     }
     joltAge_ = 0.0f;
     joltStrength_ = strength;
@@ -188,8 +188,8 @@ void CrashImpact::MoveKnocked(float dt) {
         landing->transform().SetPositionAndRotation(at, platform::Quat{1.0f, 0.0f, 0.0f, 0.0f});
         landing->GroundHitPar();
     }
-    car->transform().localRotation =
-        platform::AngleAxisDegrees(spinSpeed_ * dt, spinAxis_) * car->transform().localRotation;
+    car->transform().SetLocalRotation(platform::AngleAxisDegrees(spinSpeed_ * dt, spinAxis_) *
+                                      car->transform().localRotation());
     PushOut(*car);
 }
 
@@ -211,17 +211,17 @@ void CrashImpact::Jolt(float dt) {
         return;
     }
     if (joltAge_ >= kJoltSeconds) {
-        body->localPosition = bodyPosition_;
-        body->localRotation = bodyRotation_;
+        body->SetLocalPosition(bodyPosition_);
+        body->SetLocalRotation(bodyRotation_);
         joltAge_ = -1.0f;
         return;
     }
     // A damped rock: thrown back from the blow, tipping away from it, settling.
     const float fade = 1.0f - joltAge_ / kJoltSeconds;
     const float swing = std::sin(joltAge_ * 28.0f) * fade * fade * joltStrength_;
-    body->localPosition = bodyPosition_ + joltDirection_ * (0.35f * swing);
+    body->SetLocalPosition(bodyPosition_ + joltDirection_ * (0.35f * swing));
     const Vec3 tipAxis = Flat(glm::cross(Vec3(0.0f, 1.0f, 0.0f), joltDirection_), Vec3(1.0f, 0.0f, 0.0f));
-    body->localRotation = platform::AngleAxisDegrees(7.0f * swing, tipAxis) * bodyRotation_;
+    body->SetLocalRotation(platform::AngleAxisDegrees(7.0f * swing, tipAxis) * bodyRotation_);
 }
 
 void CrashImpact::LateUpdate() {
@@ -235,8 +235,8 @@ void CrashImpact::LateUpdate() {
 void CrashImpact::OnDisable() {
     EndKnock();
     if (joltAge_ >= 0.0f && body) {
-        body->localPosition = bodyPosition_;
-        body->localRotation = bodyRotation_;
+        body->SetLocalPosition(bodyPosition_);
+        body->SetLocalRotation(bodyRotation_);
     }
     joltAge_ = -1.0f;
 }

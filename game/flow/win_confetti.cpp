@@ -58,7 +58,7 @@ void WinConfetti::Update() {
                                 p.start.y + (p.velocity.y + terminal) * slow - terminal * t};
         rect->anchoredPosition = at;
         const float turn = std::cos(p.phase + p.spin * t);
-        rect->transform().localScale = platform::Vec3(turn, 1.0f, 1.0f);
+        rect->transform().SetLocalScale(platform::Vec3(turn, 1.0f, 1.0f));
     }
 }
 

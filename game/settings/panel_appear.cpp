@@ -14,7 +14,7 @@ float PanelAppear::progress() const {
 
 void PanelAppear::OnEnable() {
     elapsed_ = 0.0f;
-    rest_ = written_ = transform().localScale.x;
+    rest_ = written_ = transform().localScale().x;
     Apply();
 }
 
@@ -31,13 +31,14 @@ void PanelAppear::Update() {
 }
 
 void PanelAppear::Apply() {
-    platform::Vec3& scale = transform().localScale;
+    platform::Vec3 scale = transform().localScale();
     // A layout that placed the card anew (the screen turned) has the last word on its size.
     if (scale.x != written_) rest_ = scale.x;
     const float t = progress();
     const float eased = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);  // ease-out cubic
     written_ = rest_ * (fromScale + (1.0f - fromScale) * eased);
     scale.x = scale.y = written_;
+    transform().SetLocalScale(scale);
     if (platform::Graphic* shade = veil.get()) shade->fadeAlpha = eased;
 }
 

@@ -27,7 +27,7 @@ void PressBounce::OnDisable() {
     if (scale_ == 1.0f && speed_ == 0.0f) return;
     scale_ = 1.0f;
     speed_ = 0.0f;
-    transform().localScale = platform::Vec3(1.0f);
+    transform().SetLocalScale(platform::Vec3(1.0f));
 }
 
 void PressBounce::Update() {
@@ -45,7 +45,7 @@ void PressBounce::Update() {
         scale_ = 1.0f;
         speed_ = 0.0f;
     }
-    transform().localScale = platform::Vec3(scale_, scale_, 1.0f);
+    transform().SetLocalScale(platform::Vec3(scale_, scale_, 1.0f));
 }
 
 }  // namespace game

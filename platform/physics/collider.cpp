@@ -67,9 +67,9 @@ struct Rotation3 {
 };
 
 bool Unplaced(const Transform& t) {
-    const Vec3& p = t.localPosition;
-    const Quat& q = t.localRotation;
-    const Vec3& s = t.localScale;
+    const Vec3& p = t.localPosition();
+    const Quat& q = t.localRotation();
+    const Vec3& s = t.localScale();
     return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f && q.w == 1.0f && q.x == 0.0f && q.y == 0.0f &&
            q.z == 0.0f && s.x == 1.0f && s.y == 1.0f && s.z == 1.0f;
 }
@@ -110,47 +110,54 @@ void BoxCollider::Refresh() const {
 void BoxCollider::Recompute(std::uint64_t placement) const {
     placementSeen_ = true;
     placementVersion_ = placement;
-
-    const Transform* t = &transform();
-    bool same = cachedDepth_ >= 0 && center == cachedCenter_ && size == cachedSize_;
-    int depth = 0;
-    for (; t && same; t = t->parent(), ++depth) {
-        const Placement& p = chain_[depth];
-        same = depth < cachedDepth_ && t->localPosition == p.position && t->localRotation == p.rotation &&
-               t->localScale == p.scale;
+    const Transform& own = transform();
+    const Transform* parent = own.parent();
+    const std::uint64_t parentVersion = parent ? parent->PlacementVersion() : 0;
+    // Moved, not turned (a road car along a straight, a train): the axes and extents stand.
+    const bool moved = turnSeen_ && own.TurnStamp() == turnStamp_ && parent == turnParent_ &&
+                       parentVersion == turnParentVersion_ && SameBits(center, cachedCenter_) &&
+                       SameBits(size, cachedSize_);
+    if (moved) {
+        cached_.center = Carried(turnedCenter_ + own.localPosition());
+    } else {
+        cached_ = Compute();
+        turnSeen_ = true;
+        turnStamp_ = own.TurnStamp();
+        turnParent_ = parent;
+        turnParentVersion_ = parentVersion;
+        cachedCenter_ = center;
+        cachedSize_ = size;
     }
-    if (same && depth == cachedDepth_) return;
-
-    cached_ = Compute();
     ++boxVersion_;
-    cachedCenter_ = center;
-    cachedSize_ = size;
-    cachedDepth_ = 0;
-    for (t = &transform(); t; t = t->parent()) {
-        if (cachedDepth_ == kCachedDepth) {  // too deep to compare: computed at every change
-            cachedDepth_ = -1;
-            break;
-        }
-        chain_[cachedDepth_++] = {t->localPosition, t->localRotation, t->localScale};
+}
+
+Vec3 BoxCollider::Carried(Vec3 point) const {
+    if (ancestorsUnplaced_) return point;
+    for (const Transform* t = transform().parent(); t; t = t->parent()) {
+        if (Unplaced(*t)) continue;
+        point = Rotation3(t->localRotation()) * (t->localScale() * point) + t->localPosition();
     }
+    return point;
 }
 
 OrientedBox BoxCollider::Compute() const {
     // The box's centre and its three edge vectors, carried up through each ancestor's placement:
-    // the same as the local-to-world matrix, without building one per level. This runs for every
-    // collider in every step.
+    // the same as the local-to-world matrix, without building one per level.
     const Transform& own = transform();
-    const Rotation3 r(own.localRotation);
-    Vec3 point = r * (own.localScale * center) + own.localPosition;
-    Vec3 columns[3] = {r.x * own.localScale.x, r.y * own.localScale.y, r.z * own.localScale.z};
+    const Rotation3 r(own.localRotation());
+    turnedCenter_ = r * (own.localScale() * center);
+    Vec3 point = turnedCenter_ + own.localPosition();
+    Vec3 columns[3] = {r.x * own.localScale().x, r.y * own.localScale().y, r.z * own.localScale().z};
+    ancestorsUnplaced_ = true;
     for (const Transform* t = own.parent(); t; t = t->parent()) {
         // Most ancestors (the level's root and its groups) stand at the origin unturned and
         // unscaled: carrying the box through them changes no bit but a zero's sign.
         if (Unplaced(*t)) continue;
-        const Rotation3 parent(t->localRotation);
-        point = parent * (t->localScale * point) + t->localPosition;
+        ancestorsUnplaced_ = false;
+        const Rotation3 parent(t->localRotation());
+        point = parent * (t->localScale() * point) + t->localPosition();
         for (auto& column : columns)
-            column = parent * (t->localScale * column);
+            column = parent * (t->localScale() * column);
     }
     const Vec3 lengths(Length(columns[0]), Length(columns[1]), Length(columns[2]));
 

@@ -83,27 +83,27 @@ protected:
     bool BoxChangedSince(std::uint64_t& seen, OrientedBox& box) const override;
 
 private:
-    // Most colliders are scenery that never moves: the last box is reused while the placement values
-    // of the object and its ancestors are unchanged. The transform's placement version answers that
-    // at once while nothing changed; after a change the values are compared (up to kCachedDepth
-    // levels), so a write of the same value keeps the box.
-    static constexpr int kCachedDepth = 4;
-    struct Placement {
-        Vec3 position;
-        Quat rotation;
-        Vec3 scale;
-    };
+    // Most colliders are scenery that never moves: the last box is reused while the transform's
+    // placement version (which a write of the same value leaves alone) and the box's own values stay.
+    // A collider that moves without turning (nor its ancestors changing) keeps its axes and extents
+    // and carries only its centre anew.
     void Refresh() const;
     [[gnu::noinline]] void Recompute(std::uint64_t placement) const;
     OrientedBox Compute() const;
+    Vec3 Carried(Vec3 point) const;  // from the parent's space to the world's
     // What every step reads first, beside center and size.
     mutable Vec3 cachedCenter_{0.0f}, cachedSize_{0.0f};
     mutable bool placementSeen_ = false;
+    mutable bool turnSeen_ = false;
+    mutable bool ancestorsUnplaced_ = false;      // every ancestor at the origin, unturned, unscaled
     mutable std::uint64_t placementVersion_ = 0;  // of the transform, when the box was last checked
     mutable std::uint64_t boxVersion_ = 0;        // counts recomputations of cached_
-    mutable int cachedDepth_ = -1;                // -1: nothing cached by value
+    // What the axes and extents were worked out from: the transform's turn stamp and parent.
+    mutable std::uint64_t turnStamp_ = 0;
+    mutable const Transform* turnParent_ = nullptr;
+    mutable std::uint64_t turnParentVersion_ = 0;
+    mutable Vec3 turnedCenter_{0.0f};  // center, scaled and turned by the transform's own values
     mutable OrientedBox cached_;
-    mutable Placement chain_[kCachedDepth];
 };
 
 // Makes its object's colliders take part in contacts. Bodies are moved by their transforms (the game

@@ -134,12 +134,8 @@ void Physics::PhysicsStep(float dt) {
         listenersRemoved_ = false;
     }
     if (attachStale_) AttachBodies();
-    {
-        // Reading every body's and collider's placement writes none.
-        const Transform::ReadOnlyScope reading;
-        MeasureBodies(dt);
-        RefreshProxies();
-    }
+    MeasureBodies(dt);
+    RefreshProxies();
     if (restingStale_) RebuildRestingIndex();
     found_.clear();
     begins_.clear();
@@ -189,12 +185,19 @@ void Physics::RefreshProxies() {
         const Collider& collider = *proxy.collider;
         const bool trigger = collider.isTrigger;
         bool changed = proxy.dirty || trigger != proxy.trigger;
+        bool reshaped = proxy.dirty;  // the enclosing size is stale
         OrientedBox box;
         if (collider.BoxChangedSince(proxy.boxVersion, box)) {
-            changed = changed || !SameBits(box, proxy.box);
+            // A box that moved without turning keeps its enclosing size.
+            reshaped = reshaped || !SameBits(box.axes[0], proxy.box.axes[0]) ||
+                       !SameBits(box.axes[1], proxy.box.axes[1]) ||
+                       !SameBits(box.axes[2], proxy.box.axes[2]) ||
+                       !SameBits(box.halfExtents, proxy.box.halfExtents);
+            changed = changed || reshaped || !SameBits(box.center, proxy.box.center);
             proxy.box = box;
         } else if (changed) {
             proxy.box = collider.WorldBox();
+            reshaped = true;
         }
         proxy.changed = changed;
         if (!changed) {
@@ -204,9 +207,9 @@ void Physics::RefreshProxies() {
         proxy.stillSteps = 0;
         proxy.dirty = false;
         proxy.trigger = trigger;
-        const Vec3 half = proxy.box.EnclosingHalfSize();
-        proxy.min = proxy.box.center - half;
-        proxy.max = proxy.box.center + half;
+        if (reshaped) proxy.half = proxy.box.EnclosingHalfSize();
+        proxy.min = proxy.box.center - proxy.half;
+        proxy.max = proxy.box.center + proxy.half;
         changed_.push_back(static_cast<int>(i));
         if (proxy.resting) restingStale_ = true;
         if (!Finite(proxy.min) || !Finite(proxy.max)) unbounded_ = true;
@@ -263,8 +266,14 @@ void Physics::SweepAll() {
         order_.resize(n);
         std::iota(order_.begin(), order_.end(), 0);
     }
-    const int axis = SpreadAxis(
-        proxies_, [](const Proxy& p) { return std::pair<const Vec3&, const Vec3&>(p.min, p.max); });
+    // The axis only speeds the sweep up (the pairs are the same along any): it is chosen afresh when
+    // the registry changed and now and then as the colliders spread out, not at every step.
+    int axis = axis_;
+    if (orderStale_ || ++sweepsOnAxis_ >= kSweepsPerAxis) {
+        axis = SpreadAxis(proxies_,
+                          [](const Proxy& p) { return std::pair<const Vec3&, const Vec3&>(p.min, p.max); });
+        sweepsOnAxis_ = 0;
+    }
 
     sweep_.resize(n);
     for (size_t i = 0; i < n; ++i) {

@@ -75,6 +75,7 @@ private:
         const Rigidbody* bodyOwner = nullptr;  // the body in that slot when it was attached
         OrientedBox box;
         std::uint64_t boxVersion = 0;  // the collider's, when box was read
+        Vec3 half{0.0f};               // the box's enclosing half size
         Vec3 min{0.0f}, max{0.0f};
         bool trigger = false;
         bool dirty = true;            // new, or its body changed: tested afresh at the next step
@@ -134,6 +135,8 @@ private:
 
     // A collider unchanged for this many steps joins the resting index at its next rebuild.
     static constexpr std::uint8_t kSettleSteps = 16;
+    // Full sweeps between two choices of their axis.
+    static constexpr int kSweepsPerAxis = 32;
 
     World& world_;
     std::vector<Proxy> proxies_;
@@ -152,6 +155,7 @@ private:
     std::uint32_t nextId_ = 1;
     int nextListener_ = 1;
     int axis_ = 0;
+    int sweepsOnAxis_ = 0;
     int restAxis_ = 0;
     float restReach_ = 0.0f;  // no box in resting_ is longer than this along restAxis_
     bool orderStale_ = true;

@@ -174,7 +174,7 @@ void Animator::Bind() {
             target.state = static_cast<int>(s);
             target.curve = static_cast<int>(k);
             target.transform = found ? found->gameObject().TransformRef() : Ref<Transform>();
-            target.euler = found ? EulerOf(found->localRotation) : Vec3(0.0f);
+            target.euler = found ? EulerOf(found->localRotation()) : Vec3(0.0f);
             target.eulerDirty = false;
             state.curveTargets.push_back(static_cast<int>(bound++));
         }
@@ -281,24 +281,26 @@ void Animator::Apply(const State& state, float time) {
         Transform* t = target.transform.get();
         if (!t) continue;
         const float value = curves[i].curve.Evaluate(clipTime);
+        Vec3 position = t->localPosition();
+        Vec3 scale = t->localScale();
         switch (curves[i].channel) {
             case TransformChannel::PositionX:
-                t->localPosition.x = value;
+                position.x = value;
                 break;
             case TransformChannel::PositionY:
-                t->localPosition.y = value;
+                position.y = value;
                 break;
             case TransformChannel::PositionZ:
-                t->localPosition.z = value;
+                position.z = value;
                 break;
             case TransformChannel::ScaleX:
-                t->localScale.x = value;
+                scale.x = value;
                 break;
             case TransformChannel::ScaleY:
-                t->localScale.y = value;
+                scale.y = value;
                 break;
             case TransformChannel::ScaleZ:
-                t->localScale.z = value;
+                scale.z = value;
                 break;
             case TransformChannel::EulerX:
                 target.euler.x = value;
@@ -313,11 +315,13 @@ void Animator::Apply(const State& state, float time) {
                 target.eulerDirty = true;
                 break;
         }
+        t->SetLocalPosition(position);
+        t->SetLocalScale(scale);
     }
     for (auto& target : targets_) {
         if (!target.eulerDirty) continue;
         target.eulerDirty = false;
-        if (Transform* t = target.transform.get()) t->localRotation = EulerDegrees(target.euler);
+        if (Transform* t = target.transform.get()) t->SetLocalRotation(EulerDegrees(target.euler));
     }
     for (const auto& curve : state.clip.floatCurves()) {
         const float value = curve.curve.Evaluate(clipTime);

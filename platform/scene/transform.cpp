@@ -8,40 +8,27 @@
 
 namespace platform {
 
-std::uint32_t Transform::readOnlyScope_ = 0;
-std::uint32_t Transform::lastReadOnlyScope_ = 0;
-
-Transform::ReadOnlyScope::ReadOnlyScope() : outermost_(readOnlyScope_ == 0) {
-    if (!outermost_) return;
-    if (++lastReadOnlyScope_ == 0) ++lastReadOnlyScope_;
-    readOnlyScope_ = lastReadOnlyScope_;
-}
-
-Transform::ReadOnlyScope::~ReadOnlyScope() {
-    if (outermost_) readOnlyScope_ = 0;
-}
+std::uint64_t Transform::writes_ = 1;  // above every fresh composition's checkedAt
+std::uint64_t Transform::lastVersion_ = 0;
 
 const Transform::Composition& Transform::Composed() const {
     Composition& c = composed_;
-    if (readOnlyScope_ != 0 && c.checkedIn == readOnlyScope_) return c;
-    // The common case, kept small: nothing changed since the last read.
+    if (c.checkedAt == writes_) return c;
+    // The common case, kept small: nothing of this chain changed since the last read.
     const Composition* parent = parent_ ? &parent_->Composed() : nullptr;
-    c.checkedIn = readOnlyScope_;
-    if (c.valid && c.parent == parent_ && (!parent || c.parentVersion == parent->version) &&
-        SameBits(c.position, localPosition) && SameBits(c.localRotation, localRotation) &&
-        SameBits(c.localScale, localScale))
+    c.checkedAt = writes_;
+    if (c.valid && c.localStamp == localStamp_ && c.parent == parent_ &&
+        (!parent || c.parentVersion == parent->version))
         return c;
     return Restamp(parent);
 }
 
 const Transform::Composition& Transform::Restamp(const Composition* parent) const {
     Composition& c = composed_;
-    c.position = localPosition;
-    c.localRotation = localRotation;
-    c.localScale = localScale;
+    c.localStamp = localStamp_;
     c.parent = parent_;
     c.parentVersion = parent ? parent->version : 0;
-    ++c.version;
+    c.version = ++lastVersion_;
     c.valid = true;
     c.turned = false;
     c.filled = false;
@@ -57,11 +44,11 @@ void Transform::Fill() const {
         parent = &parent_->composed_;
     }
     // translate × rotate × scale, written out: the rotation's columns scaled, the position last.
-    const glm::mat3 turn = glm::mat3_cast(c.localRotation);
+    const glm::mat3 turn = glm::mat3_cast(localRotation_);
     Mat4 local(1.0f);
     for (int column = 0; column < 3; ++column)
-        local[column] = Vec4(turn[column] * c.localScale[column], 0.0f);
-    local[3] = Vec4(c.position, 1.0f);
+        local[column] = Vec4(turn[column] * localScale_[column], 0.0f);
+    local[3] = Vec4(localPosition_, 1.0f);
     c.matrix = parent ? parent->matrix * local : local;
     c.filled = true;
 }
@@ -73,8 +60,8 @@ void Transform::Turn() const {
         if (!parent_->composed_.turned) parent_->Turn();
         parent = &parent_->composed_;
     }
-    c.rotation = parent ? parent->rotation * c.localRotation : c.localRotation;
-    c.scale = parent ? parent->scale * c.localScale : c.localScale;
+    c.rotation = parent ? parent->rotation * localRotation_ : localRotation_;
+    c.scale = parent ? parent->scale * localScale_ : localScale_;
     c.turned = true;
 }
 
@@ -88,19 +75,19 @@ const Mat4& Transform::WorldToLocalMatrix() const {
 }
 
 Vec3 Transform::position() const {
-    return parent_ ? Vec3(parent_->Values().matrix * Vec4(localPosition, 1.0f)) : localPosition;
+    return parent_ ? Vec3(parent_->Values().matrix * Vec4(localPosition_, 1.0f)) : localPosition_;
 }
 
 void Transform::SetPosition(Vec3 world) {
-    localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? Turned().rotation : localRotation;
+    return parent_ ? Turned().rotation : localRotation_;
 }
 
 void Transform::SetRotation(Quat world) {
-    localRotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+    SetLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world);
 }
 
 void Transform::SetPositionAndRotation(Vec3 world, Quat worldRotation) {
@@ -109,7 +96,7 @@ void Transform::SetPositionAndRotation(Vec3 world, Quat worldRotation) {
 }
 
 Vec3 Transform::lossyScale() const {
-    return parent_ ? Turned().scale : localScale;
+    return parent_ ? Turned().scale : localScale_;
 }
 
 void Transform::Rotate(Vec3 eulerDegrees, bool worldSpace) {
@@ -117,7 +104,7 @@ void Transform::Rotate(Vec3 eulerDegrees, bool worldSpace) {
     if (worldSpace)
         SetRotation(glm::normalize(delta * rotation()));
     else
-        localRotation = glm::normalize(localRotation * delta);
+        SetLocalRotation(glm::normalize(localRotation_ * delta));
 }
 
 void Transform::LookAt(Vec3 worldTarget, Vec3 up) {
@@ -143,13 +130,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 worldScale = lossyScale();
     if (parent_) RemoveFromSiblings();
     parent_ = newParent;
-    composed_.valid = false;  // a new parent at a freed one's address must not pass for the old one
+    Reparented();
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(worldPosition);
         SetRotation(worldRotation);
         const Vec3 parentScale = parent_ ? parent_->lossyScale() : Vec3(1.0f);
-        localScale = worldScale / glm::max(parentScale, Vec3(1e-6f));
+        SetLocalScale(worldScale / glm::max(parentScale, Vec3(1e-6f)));
     }
     owner_->HierarchyChanged();
 }
@@ -187,10 +174,10 @@ void Transform::DetachAll() {
     }
     for (Transform* child : children_) {
         child->parent_ = nullptr;
-        child->composed_.valid = false;
+        child->Reparented();
     }
     children_.clear();
-    composed_.valid = false;
+    Reparented();
 }
 
 void Transform::RemoveFromSiblings() {

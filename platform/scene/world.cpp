@@ -124,8 +124,8 @@ GameObject& World::Instantiate(const Template& original, Vec3 position, Quat rot
     GameObject* root = nullptr;
     Build([&] {
         root = &CreateObject(original.name());
-        root->transform_.localPosition = position;
-        root->transform_.localRotation = rotation;
+        root->transform_.SetLocalPosition(position);
+        root->transform_.SetLocalRotation(rotation);
         original.BuildInto(*root);
     });
     return *root;
@@ -135,8 +135,8 @@ GameObject& World::Instantiate(const Template& original, Transform* parent) {
     GameObject* root = nullptr;
     Build([&] {
         root = &CreateObject(original.name(), parent);
-        root->transform_.localPosition = original.position();
-        root->transform_.localRotation = original.rotation();
+        root->transform_.SetLocalPosition(original.position());
+        root->transform_.SetLocalRotation(original.rotation());
         original.BuildInto(*root);
     });
     return *root;

@@ -89,7 +89,9 @@ void Scheduler::Start(TimedSequence::Handle handle, Host host, ReportError repor
     handle.promise().clock = &clock_;
     const std::uint32_t stops = *host.stops;
     sequences_.push_back({handle, std::move(host), stops});
-    sequences_.back().author = handle.promise().author.get();
+    Slot& slot = sequences_.back();
+    slot.author = handle.promise().author.get();
+    if (Well(slot)) slot.wellAt = hostChanges_;
     Resume(sequences_.size() - 1, report, context);
 }
 
@@ -113,6 +115,7 @@ void Scheduler::Resume(size_t index, ReportError report, void* context) {
     if (!handle.done() && !Stopped(slot)) {
         const SequenceState& state = handle.promise();
         slot.wait = state.wait;
+        if (slot.wait == SequenceWait::EndOfFrame) endOfFrameDue_ = true;
         slot.requestedFrame = state.requestedFrame;
         slot.resumeAt = state.resumeAt;
         return;
@@ -157,20 +160,33 @@ void Scheduler::Resume(size_t index, ReportError report, void* context) {
     }
 }
 
+bool Scheduler::Well(const Slot& slot) {
+    return !Stopped(slot) && !(slot.author && !slot.author->alive) && *slot.host.active;
+}
+
 void Scheduler::ResumeSequences(bool endOfFrame, ReportError report, void* context) {
+    // The end of the frame resumes only the routines waiting for it; with none, a pass would find
+    // nothing to end either while every host is as it was when last found well.
+    if (endOfFrame && !endOfFrameDue_ && allWellAt_ == hostChanges_) return;
+    if (endOfFrame) endOfFrameDue_ = false;
+    const std::uint64_t changesBefore = hostChanges_;
     const size_t count = sequences_.size();
     const double now = clock_.timeAsDouble + kSlack;
     const int frame = clock_.frameCount;
     for (size_t i = 0; i < count; ++i) {
         Slot& slot = sequences_[i];
         if (!slot.handle) continue;
-        const bool authorGone = slot.author && !slot.author->alive;
-        if (Stopped(slot) || authorGone || !*slot.host.active) {
-            End(slot);
-            continue;
+        if (slot.wellAt != hostChanges_) {
+            if (!Well(slot)) {
+                End(slot);
+                continue;
+            }
+            slot.wellAt = hostChanges_;
         }
         if (Ready(slot, endOfFrame, frame, now)) Resume(i, report, context);
     }
+    // Every routine was found well, or started well, at this count.
+    if (hostChanges_ == changesBefore) allWellAt_ = hostChanges_;
 }
 
 void Scheduler::Compact() {

@@ -69,11 +69,16 @@ public:
     // The routines waiting for the middle of the frame (seconds, a frame, an operation, a condition)
     // or for its end.
     void ResumeSequences(bool endOfFrame, ReportError report, void* context);
-    // A host stopped its sequences or died: the end of the frame clears what ended.
+    // A host stopped its sequences (as a deactivation does) or died: the end of the frame clears what
+    // ended. These are the only ways a routine's host stops it, which the passes count on.
     void NoteStopped() {
+        ++hostChanges_;
         if (!sequences_.empty()) sequencesDue_ = true;
     }
-    void NoteDeath() { sequencesDue_ = callsDue_ = true; }
+    void NoteDeath() {
+        ++hostChanges_;
+        sequencesDue_ = callsDue_ = true;
+    }
     void Compact();
     // Ends every sequence without resuming it (the World's teardown).
     void DestroySequences();
@@ -89,11 +94,16 @@ private:
         int requestedFrame = 0;
         double resumeAt = 0.0;
         const LifeCell* author = nullptr;  // the promise's, which keeps it
+        // hostChanges_ when the host and author were last found live, active and not stopped: while
+        // it stands, a pass need not look at them again.
+        std::uint64_t wellAt = 0;
     };
 
     bool PopDue(double now, unsigned long long scheduledBefore, Call& out);
     void RestoreDeferred();
     static bool Stopped(const Slot& slot);
+    // Its host lives, is active and has not stopped it, and its author lives.
+    static bool Well(const Slot& slot);
     void End(Slot& slot);
     void Resume(size_t index, ReportError report, void* context);
     static bool Ready(const Slot& slot, bool endOfFrame, int frame, double now);
@@ -103,6 +113,9 @@ private:
     std::vector<Call> deferred_;  // due during a pass but scheduled in it
     std::vector<Slot> sequences_;
     unsigned long long nextOrder_ = 0;
+    std::uint64_t hostChanges_ = 1;  // counts what may have stopped a routine's host
+    std::uint64_t allWellAt_ = 0;    // hostChanges_ when every routine was last found well
+    bool endOfFrameDue_ = false;     // a routine waits for the end of the frame
     bool sequencesDue_ = false, callsDue_ = false;
 };
 

@@ -22,10 +22,18 @@ public:
     Vec3 PositionAt(float distance) const;
     // The driving direction at a distance, averaged over a few units so cars turn through corners.
     Vec3 DirectionAt(float distance) const;
+    // A car's place and heading (LookRotation of DirectionAt) at a distance. Along the straight middle
+    // of a segment the heading is the segment's own, worked out once with the lane.
+    void PlacementAt(float distance, Vec3& position, Quat& heading) const;
 
 private:
+    // Inside the lane (0 < distance < length): the segment the distance falls on, and the point there.
+    size_t SegmentAt(float distance) const;
+    Vec3 PointOn(size_t segment, float distance) const;
+
     std::vector<Vec3> points_;
     std::vector<float> cumulative_;  // distance from the start to each point
+    std::vector<Quat> headings_;     // [i]: along the segment that ends at point i
     float speed_;
 };
 

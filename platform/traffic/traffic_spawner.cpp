@@ -216,15 +216,16 @@ bool TrafficSpawner::Drivable(size_t index) const {
 
 void TrafficSpawner::Place(TrafficCar& car, const Frame* frame) const {
     const TrafficLane& lane = lanes[static_cast<size_t>(car.lane)];
-    const Vec3 position = lane.PositionAt(car.distance);
-    const Quat rotation = LookRotation(lane.DirectionAt(car.distance));
+    Vec3 position;
+    Quat rotation;
+    lane.PlacementAt(car.distance, position, rotation);
     Transform& t = car.transform();
     if (!frame || t.parent() != frame->parent) {
         t.SetPositionAndRotation(position, rotation);
         return;
     }
-    t.localPosition = Vec3(frame->worldToLocal * Vec4(position, 1.0f));
-    t.localRotation = glm::normalize(frame->inverseRotation * rotation);
+    t.SetLocalPosition(Vec3(frame->worldToLocal * Vec4(position, 1.0f)));
+    t.SetLocalRotation(glm::normalize(frame->inverseRotation * rotation));
 }
 
 void TrafficSpawner::Drive(float dt) {

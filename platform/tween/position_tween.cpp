@@ -31,7 +31,7 @@ void PositionTween::SetTarget2D(std::function<Vec2()> get, std::function<void(Ve
 }
 
 Vec3 PositionTween::CurrentPosition() const {
-    return get_ ? get_() : transform().localPosition;
+    return get_ ? get_() : transform().localPosition();
 }
 
 void PositionTween::Write(float progress) {
@@ -39,7 +39,7 @@ void PositionTween::Write(float progress) {
     if (set_)
         set_(position);
     else
-        transform().localPosition = position;
+        transform().SetLocalPosition(position);
 }
 
 void PositionTween::PlayForward() {

@@ -8,7 +8,7 @@ namespace platform {
 UiPlacement UiPlacement::Of(const RectTransform& rect) {
     UiPlacement placement{rect.anchorMin, rect.anchorMax,
                           rect.pivot,     rect.anchoredPosition,
-                          rect.sizeDelta, rect.transform().localScale.x,
+                          rect.sizeDelta, rect.transform().localScale().x,
                           nullptr};
     if (const auto image = rect.gameObject().GetComponent<Image>()) placement.sprite = image->sprite;
     return placement;
@@ -54,8 +54,9 @@ void OrientationLayout::Apply() {
     const UiPlacement& placement = wanted == Applied::Portrait ? portrait_ : landscape_;
     placement.ApplyTo(*rect);
     if (Scales()) {
-        Vec3& scale = transform().localScale;
+        Vec3 scale = transform().localScale();
         scale.x = scale.y = placement.scale;
+        transform().SetLocalScale(scale);
     }
 }
 

@@ -72,7 +72,7 @@ UiFrame ChildFrame(const UiFrame& parent, const RectTransform& rect) {
     const Vec2 anchorHigh = parent.local.min + rect.anchorMax * parentSize;
     const Vec2 size = (anchorHigh - anchorLow) + rect.sizeDelta;
     const Vec2 pivotAt = anchorLow + (anchorHigh - anchorLow) * rect.pivot + rect.anchoredPosition;
-    const Vec3 scale = rect.transform().localScale;
+    const Vec3 scale = rect.transform().localScale();
     UiFrame frame;
     frame.origin = parent.ToScreen(pivotAt);
     frame.scale = parent.scale * Vec2(scale.x, scale.y);

@@ -394,7 +394,7 @@ TEST(GameScene, TheGarageFramesEachTramBetweenTheHeadingAndTheCard) {
             ASSERT_GT(card.height(), 0.0f) << tram;
             GameObject& preview = *game::GamePlay::instance->_SelectionTram;
             for (float yaw = 0.0f; yaw < 360.0f; yaw += 15.0f) {
-                preview.transform().localRotation = platform::AngleAxisDegrees(yaw, {0.0f, 1.0f, 0.0f});
+                preview.transform().SetLocalRotation(platform::AngleAxisDegrees(yaw, {0.0f, 1.0f, 0.0f}));
                 platform::Rect drawn{{1e9f, 1e9f}, {-1e9f, -1e9f}};
                 for (const auto& part : preview.GetComponentsInChildren<platform::MeshRenderer>())
                     for (const platform::Vertex& vertex : part->mesh->vertices) {

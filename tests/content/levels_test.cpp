@@ -263,11 +263,11 @@ TEST(Levels, AMonsterOpensItsMouthWhenAsked) {
     GameObject& monster = trigger->transform().GetChild(0).gameObject();
     platform::Transform* jaw = monster.transform().Find("Body")->Find("Jaw");
     ASSERT_NE(jaw, nullptr);
-    const platform::Quat closed = jaw->localRotation;
+    const platform::Quat closed = jaw->localRotation();
     monster.GetComponent<platform::Animator>()->SetBool("Mouth_Open", true);
     for (int frame = 0; frame < 30; ++frame)
         world.Step(0.02f);
-    EXPECT_GT(platform::Angle(closed, jaw->localRotation), 30.0f);
+    EXPECT_GT(platform::Angle(closed, jaw->localRotation()), 30.0f);
 }
 
 TEST(Trams, EachTramHasADrivableTemplateAndAPreview) {

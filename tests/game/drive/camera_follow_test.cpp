@@ -74,7 +74,7 @@ TEST(LookAt, TurnsTowardsAndOrbitsThePlayerInGameTime) {
         platform::World world;
         world.CreateObject("player").SetTag("Player");
         auto& looker = world.CreateObject("looker");
-        looker.transform().localPosition = Vec3(10, 0, 0);
+        looker.transform().SetLocalPosition(Vec3(10, 0, 0));
         auto& look = looker.AddComponent<LookAt>();
         look._startLooking = c.looking;
         look._startRotation = c.rotating;

@@ -52,8 +52,8 @@ struct LevelCrossing {
     LevelCrossing() {
         auto& start = world.CreateObject("TrainStart");
         auto& end = world.CreateObject("TrainTarget");
-        start.transform().localPosition = Vec3(0, 0, -70);
-        end.transform().localPosition = Vec3(0, 0, 200);
+        start.transform().SetLocalPosition(Vec3(0, 0, -70));
+        end.transform().SetLocalPosition(Vec3(0, 0, 200));
         train.transform().SetPositionAndRotation(Vec3(0, 0, -70), platform::LookRotation(Vec3(0, 0, 1)));
         auto& mover = train.AddComponent<TrainMove>();
         mover.target = end.TransformRef();

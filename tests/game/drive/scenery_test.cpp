@@ -24,7 +24,7 @@ struct Crossing {
     TrainMove& mover = train.AddComponent<TrainMove>();
 
     explicit Crossing(float speed) {
-        end.transform().localPosition = Vec3(10, 0, 0);
+        end.transform().SetLocalPosition(Vec3(10, 0, 0));
         mover.target = end.TransformRef();
         mover.startposition = start.TransformRef();
         mover.speed = speed;
@@ -69,16 +69,16 @@ TEST(TrainMove, RunsTowardsItsTargetAndStopsOnIt) {
 TEST(TrainMove, JumpsBackToItsStartAtTheEndVolume) {
     Crossing crossing(10.0f);
     const auto heading = platform::AngleAxisDegrees(90.0f, Vec3(0, 1, 0));
-    crossing.train.transform().localRotation = heading;
-    crossing.start.transform().localRotation = platform::AngleAxisDegrees(30.0f, Vec3(1, 0, 0));
+    crossing.train.transform().SetLocalRotation(heading);
+    crossing.start.transform().SetLocalRotation(platform::AngleAxisDegrees(30.0f, Vec3(1, 0, 0)));
     crossing.train.AddComponent<platform::BoxCollider>();  // no body: the volume meets it all the same
 
     auto& other = crossing.world.CreateObject("other volume");
-    other.transform().localPosition = Vec3(3, 0, 0);
+    other.transform().SetLocalPosition(Vec3(3, 0, 0));
     other.AddComponent<platform::BoxCollider>().isTrigger = true;
     other.SetTag("Finish");
     auto& volume = crossing.world.CreateObject("volume");
-    volume.transform().localPosition = Vec3(8, 0, 0);
+    volume.transform().SetLocalPosition(Vec3(8, 0, 0));
     volume.AddComponent<platform::BoxCollider>().isTrigger = true;
     volume.SetTag("Trigger_train");
 
@@ -102,7 +102,7 @@ TEST(Windmil_rotation, TurnsAboutItsOwnZAtTheDrawnSpeed) {
     platform::World world;
     auto& blades = world.CreateObject("blades");
     const auto facing = platform::AngleAxisDegrees(90.0f, Vec3(0, 1, 0));  // local Z is world X
-    blades.transform().localRotation = facing;
+    blades.transform().SetLocalRotation(facing);
     auto& windmill = blades.AddComponent<Windmil_rotation>();
     windmill.min = windmill.max = 90.0f;
     for (int i = 0; i < 50; ++i)
@@ -136,8 +136,8 @@ TEST(Windmil_rotation, TurnsAboutItsOwnZAtTheDrawnSpeed) {
 TEST(GroundHitParticles, EachCallCreatesOneEffectAtTheGroundSpot) {
     platform::World world;
     auto& spot = world.CreateObject("spot");
-    spot.transform().localPosition = Vec3(4, 0, -2);
-    spot.transform().localRotation = platform::AngleAxisDegrees(45.0f, Vec3(0, 1, 0));
+    spot.transform().SetLocalPosition(Vec3(4, 0, -2));
+    spot.transform().SetLocalRotation(platform::AngleAxisDegrees(45.0f, Vec3(0, 1, 0)));
     auto& effects = world.CreateObject("effects").AddComponent<GroundHitParticles>();
 
     // A scene event calls it by name; without an effect set that is the scene's fault.
@@ -164,8 +164,8 @@ TEST(CrossingLights, BlinkInTurnOnlyWhileATrainIsNear) {
     auto& train = world.CreateObject("train");
     auto& start = world.CreateObject("start");
     auto& end = world.CreateObject("end");
-    start.transform().localPosition = Vec3(-60, 0, 0);
-    end.transform().localPosition = Vec3(60, 0, 0);
+    start.transform().SetLocalPosition(Vec3(-60, 0, 0));
+    end.transform().SetLocalPosition(Vec3(60, 0, 0));
     train.transform().SetPositionAndRotation(Vec3(-60, 0, 0), platform::LookRotation(Vec3(1, 0, 0)));
     auto& mover = train.AddComponent<TrainMove>();
     mover.target = end.TransformRef();

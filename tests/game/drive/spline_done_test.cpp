@@ -37,7 +37,7 @@ struct PathScene {
     PathScene(const std::vector<Anchor>& anchors, bool closed, Vec3 at = Vec3(0.0f)) {
         world.Build([&] {
             object = &world.CreateObject("Path");
-            object->transform().localPosition = at;
+            object->transform().SetLocalPosition(at);
             path = &object->AddComponent<SplineDone>();
             path->closedLoop = closed;
             for (const Anchor& a : anchors)
@@ -79,10 +79,10 @@ TEST(BezierPath, PositionByParameterFollowsTheAnchorsFromTheObjectsPosition) {
 
     // Only the object's position counts: turning or scaling it changes nothing.
     PathScene scene(two, false, at);
-    scene.object->transform().localRotation = platform::EulerDegrees(Vec3(0, 90, 0));
-    scene.object->transform().localScale = Vec3(3.0f);
+    scene.object->transform().SetLocalRotation(platform::EulerDegrees(Vec3(0, 90, 0)));
+    scene.object->transform().SetLocalScale(Vec3(3.0f));
     ExpectNear(scene.path->GetPositionAt(1.0f), at + Vec3(10, 0, 0), 1e-5f, "turned and scaled");
-    scene.object->transform().localPosition = Vec3(0.0f);
+    scene.object->transform().SetLocalPosition(Vec3(0.0f));
     ExpectNear(scene.path->GetPositionAt(1.0f), Vec3(10, 0, 0), 1e-5f, "moved");
 }
 
@@ -222,7 +222,7 @@ TEST(BezierPath, ByDistanceAMovedOrEditedPathAnswersAsAFreshOne) {
         EXPECT_EQ(scene.path->GetSplineLength(step), fresh.path->GetSplineLength(step)) << after;
     };
     expectAsFresh("built");
-    scene.object->transform().localPosition = Vec3(0, 2, 0);
+    scene.object->transform().SetLocalPosition(Vec3(0, 2, 0));
     expectAsFresh("moved");
     scene.path->anchorList[1]->handleBPosition.y = 3.0f;
     expectAsFresh("a handle edited");
@@ -285,7 +285,7 @@ TEST(BezierPath, MarkersStandOnTheirSamplesAndFollowThem) {
     ASSERT_EQ(markers.size(), path.pointList.size());
     ExpectNear(markers[3]->transform().position(), path.pointList[3].position, 0.0f, "placed");
 
-    scene.object->transform().localPosition = Vec3(0, 4, 0);
+    scene.object->transform().SetLocalPosition(Vec3(0, 4, 0));
     path.SetDirty();
     scene.world.Step(0.02f);
     ExpectNear(markers[3]->transform().position(), path.pointList[3].position, 0.0f, "followed");

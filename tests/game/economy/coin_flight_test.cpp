@@ -52,14 +52,14 @@ TEST(CoinFlight, TheBalanceClimbsInBurstsAndEndsOnThePaidSum) {
         last = now;
         shown.insert(f.balance.text);
         mostInFlight = std::max(mostInFlight, f.InFlight());
-        biggest = std::max(biggest, f.balance.transform().localScale.x);
+        biggest = std::max(biggest, f.balance.transform().localScale().x);
     }
     EXPECT_EQ(f.balance.text, "1700");
     EXPECT_EQ(shown.size(), 9u) << "the old sum and one step per coin";
     EXPECT_GT(mostInFlight, 1) << "coins overlap in the air";
     EXPECT_EQ(f.InFlight(), 0) << "all landed";
     EXPECT_GT(biggest, 1.1f) << "the label pulses";
-    EXPECT_FLOAT_EQ(f.balance.transform().localScale.x, 1.0f) << "and settles";
+    EXPECT_FLOAT_EQ(f.balance.transform().localScale().x, 1.0f) << "and settles";
     EXPECT_FALSE(f.flight.flying());
 }
 

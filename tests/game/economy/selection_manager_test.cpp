@@ -397,7 +397,7 @@ TEST(TramRotation, ADragThatBeginsOnTheModelTurnsItAndKeepsTurningOffIt) {
         eye.AddComponent<platform::Camera>();
         auto& model = world.CreateObject("preview");
         model.SetLayer(8);
-        model.transform().localPosition = Vec3(0, 0, 10);
+        model.transform().SetLocalPosition(Vec3(0, 0, 10));
         model.AddComponent<platform::BoxCollider>().size = Vec3(2.0f);
         auto& rotation = model.AddComponent<TramRotation>();
         rotation.targetLayer = platform::LayerMask::GetMask({8});

@@ -183,23 +183,23 @@ TEST(PressBounce, AHeldButtonShrinksAndSpringsBackOnReleaseEvenWhilePaused) {
         auto& bounce = object.AddComponent<PressBounce>();
         world.time().timeScale = timeScale;
         world.Step(0.02f);
-        EXPECT_EQ(object.transform().localScale.x, 1.0f);
+        EXPECT_EQ(object.transform().localScale().x, 1.0f);
 
         button.OnPointerDown({});
         for (int i = 0; i < 10; ++i)
             world.Step(0.02f);
-        EXPECT_NEAR(object.transform().localScale.x, bounce.pressedScale, 0.01f) << timeScale;
-        EXPECT_EQ(object.transform().localScale.z, 1.0f);
+        EXPECT_NEAR(object.transform().localScale().x, bounce.pressedScale, 0.01f) << timeScale;
+        EXPECT_EQ(object.transform().localScale().z, 1.0f);
 
         button.OnPointerUp({});
         float largest = 0.0f;
         for (int i = 0; i < 30; ++i) {
             world.Step(0.02f);
-            largest = std::max(largest, object.transform().localScale.x);
+            largest = std::max(largest, object.transform().localScale().x);
         }
         EXPECT_GT(largest, 1.0f) << "a small overshoot";
         EXPECT_LT(largest, 1.06f);
-        EXPECT_EQ(object.transform().localScale.x, 1.0f) << "and rests exactly at its size";
+        EXPECT_EQ(object.transform().localScale().x, 1.0f) << "and rests exactly at its size";
     }
 }
 
@@ -222,11 +222,11 @@ TEST(PanelAppear, AShownCardGrowsToItsOwnSizeOnRealTimeAndAgainEachTimeItIsShown
             screen->SetActive(false);
             veil = &world.CreateObject("Veil", &screen->transform()).AddComponent<platform::Image>();
             card = &world.CreateObject("Card", &screen->transform());
-            card->transform().localScale = platform::Vec3(c.restScale, c.restScale, 1.0f);
+            card->transform().SetLocalScale(platform::Vec3(c.restScale, c.restScale, 1.0f));
             card->AddComponent<PanelAppear>().veil = veil->Self();
         });
         world.time().timeScale = c.timeScale;
-        const platform::Vec3& scale = card->transform().localScale;
+        const platform::Vec3& scale = card->transform().localScale();
 
         for (int shown = 0; shown < 2; ++shown) {
             screen->SetActive(true);
@@ -263,10 +263,10 @@ TEST(PanelAppear, ALayoutThatResizesTheCardMidwayHasTheLastWord) {
         card->AddComponent<PanelAppear>();
     });
     world.Step(1.0f / 60.0f);
-    card->transform().localScale = platform::Vec3(0.6f, 0.6f, 1.0f);  // the screen turned
+    card->transform().SetLocalScale(platform::Vec3(0.6f, 0.6f, 1.0f));  // the screen turned
     for (int frame = 0; frame < 20; ++frame)
         world.Step(1.0f / 60.0f);
-    EXPECT_FLOAT_EQ(card->transform().localScale.x, 0.6f);
+    EXPECT_FLOAT_EQ(card->transform().localScale().x, 0.6f);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(Render, AMaterialsTextureTintsItsSurface) {
 TEST_F(Render, ParticlesFaceTheCameraInTheirColour) {
     BuildScene();
     GameObject& sparks = world->CreateObject("Sparks");
-    sparks.transform().localPosition = {0.0f, 2.0f, -4.0f};  // between the camera and the box
+    sparks.transform().SetLocalPosition({0.0f, 2.0f, -4.0f});  // between the camera and the box
     auto& system = sparks.AddComponent<ParticleSystem>();
     system.playOnAwake = false;
     system.startSpeed = {0, 0};

@@ -78,22 +78,22 @@ protected:
         camera.SetTag("MainCamera");
         camera.AddComponent<Camera>().backgroundColor = {1.0f, 0.0f, 1.0f,
                                                          1.0f};  // magenta shows a missing sky
-        camera.transform().localPosition = {0.0f, 2.0f, -8.0f};
+        camera.transform().SetLocalPosition({0.0f, 2.0f, -8.0f});
 
         GameObject& sun = world->CreateObject("Sun");
         sun.AddComponent<Light>().color = {0.6f, 0.6f, 0.6f, 1.0f};
-        sun.transform().localRotation = EulerDegrees({50.0f, 30.0f, 0.0f});
+        sun.transform().SetLocalRotation(EulerDegrees({50.0f, 30.0f, 0.0f}));
 
         ground = std::make_shared<Material>("Ground", Color{0.2f, 0.7f, 0.25f, 1.0f});
         GameObject& plane = world->CreateObject("Ground");
         AddRenderer(plane, BuiltInMesh(PrimitiveShape::Plane), ground);
-        plane.transform().localScale = {40.0f, 1.0f, 40.0f};
+        plane.transform().SetLocalScale({40.0f, 1.0f, 40.0f});
 
         boxMaterial = std::make_shared<Material>("Box", Color{0.9f, 0.1f, 0.1f, 1.0f});
         GameObject& box = world->CreateObject("Box");
         AddRenderer(box, BuiltInMesh(PrimitiveShape::Cube), boxMaterial);
-        box.transform().localPosition = {0.0f, 2.0f, 0.0f};
-        box.transform().localScale = {2.0f, 2.0f, 2.0f};
+        box.transform().SetLocalPosition({0.0f, 2.0f, 0.0f});
+        box.transform().SetLocalScale({2.0f, 2.0f, 2.0f});
     }
 
     static void AddRenderer(GameObject& object, MeshPtr mesh, MaterialPtr material) {

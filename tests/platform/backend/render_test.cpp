@@ -99,7 +99,7 @@ TEST_F(Render, WhatLiesOnASurfaceIsLeftOutWhereTheFogIsFullAndThePictureStaysThe
     for (const auto& [mesh, z] : {std::pair{roadMesh, 0.0f}, std::pair{mark, 60.0f}}) {
         GameObject& object = world->CreateObject("Road");
         AddRenderer(object, mesh, std::make_shared<Material>("Road"));
-        object.transform().localPosition = {0.0f, 0.0f, z};
+        object.transform().SetLocalPosition({0.0f, 0.0f, z});
     }
     const FramePixels whole = DrawFrame();
     const long long drawn = renderer->lastFrame().triangles;
@@ -121,8 +121,8 @@ TEST_F(Render, TheSkyIsLeftOutOnlyWhereTheGroundHidesIt) {
     auto plane = std::make_shared<Mesh>(MakePlane(10.0f, 10.0f, {1, 1, 1, 1}));
     GameObject& ground2 = world->CreateObject("Small ground");
     AddRenderer(ground2, plane, ground);
-    ground2.transform().localPosition = {6.0f, 0.01f, 4.0f};
-    ground2.transform().localScale = {3.0f, 1.0f, 2.0f};
+    ground2.transform().SetLocalPosition({6.0f, 0.01f, 4.0f});
+    ground2.transform().SetLocalScale({3.0f, 1.0f, 2.0f});
     for (const auto& renderer : world->FindObjectsOfType<MeshRenderer>())
         if (renderer->gameObject().name() == "Ground") renderer->gameObject().SetActive(false);
     const FramePixels drawnWhole = DrawFrame();
@@ -146,7 +146,7 @@ TEST_F(Render, APointLightLightsWhatIsNearItAndGoingOutTakesItsLightAway) {
     light.color = {0.0f, 0.0f, 1.0f, 1.0f};
     light.intensity = 2.0f;
     light.range = 6.0f;
-    lamp.transform().localPosition = {0.0f, 2.0f, -2.5f};  // just before the box's front
+    lamp.transform().SetLocalPosition({0.0f, 2.0f, -2.5f});  // just before the box's front
     const Pixel lit = At(DrawFrame(), kWidth / 2, kHeight / 2);
     EXPECT_GT(lit.b, before.b + 15) << "the red box takes on blue";
     lamp.SetActive(false);
@@ -161,7 +161,7 @@ TEST_F(Render, AShieldsTintAlphaSetsItsOpacity) {
     shield->SetColor("_TintColor", {0.0f, 0.0f, 1.0f, 0.5f});
     GameObject& bubble = world->CreateObject("Shield");
     AddRenderer(bubble, BuiltInMesh(PrimitiveShape::Cube), shield);
-    bubble.transform().localPosition = {0.0f, 2.0f, -3.0f};
+    bubble.transform().SetLocalPosition({0.0f, 2.0f, -3.0f});
     const Pixel behind = At(DrawFrame(), kWidth / 2, kHeight / 2);
     // Half the blue shield, half the red box (seen through both of the shield's faces: 3/4 blue).
     EXPECT_GT(behind.b, 120);
@@ -175,11 +175,11 @@ TEST_F(Render, ShadowsDarkenTheGroundUnderTheBox) {
     BuildScene();
     auto withShadows = std::make_shared<RenderPipelineAsset>();
     withShadows->mainLightShadows = true;
-    world->FindWithTag("MainCamera")->transform().localPosition = {0.0f, 12.0f, -6.0f};
+    world->FindWithTag("MainCamera")->transform().SetLocalPosition({0.0f, 12.0f, -6.0f});
     world->FindWithTag("MainCamera")->transform().LookAt({0.0f, 0.0f, 0.0f});
-    world->Find("Sun")->transform().localRotation = EulerDegrees({90.0f, 0.0f, 0.0f});  // straight down
-    world->Find("Box")->transform().localPosition = {0.0f, 3.0f, 0.0f};                 // floating
-    world->Find("Box")->transform().localScale = {2.0f, 0.5f, 2.0f};
+    world->Find("Sun")->transform().SetLocalRotation(EulerDegrees({90.0f, 0.0f, 0.0f}));  // straight down
+    world->Find("Box")->transform().SetLocalPosition({0.0f, 3.0f, 0.0f});                 // floating
+    world->Find("Box")->transform().SetLocalScale({2.0f, 0.5f, 2.0f});
     const FramePixels lit = DrawFrame();
     pipeline = withShadows;
     const FramePixels shaded = DrawFrame();
@@ -197,15 +197,15 @@ TEST_F(Render, ASurfaceShowsTheSideItsNormalsFace) {
     white->unlit = true;
     GameObject& card = world->CreateObject("Card");
     AddRenderer(card, BuiltInMesh(PrimitiveShape::Quad), white);
-    card.transform().localPosition = {0.0f, 2.0f, -4.0f};
+    card.transform().SetLocalPosition({0.0f, 2.0f, -4.0f});
     EXPECT_TRUE(Near(At(DrawFrame(), kWidth / 2, kHeight / 2), {255, 255, 255}, 2)) << "its front";
     // Turned round, its back is culled and the red box shows.
-    card.transform().localRotation = AngleAxisDegrees(180.0f, kWorldUp);
+    card.transform().SetLocalRotation(AngleAxisDegrees(180.0f, kWorldUp));
     const Pixel back = At(DrawFrame(), kWidth / 2, kHeight / 2);
     EXPECT_GT(back.r, back.g + 80) << "its back";
     // Mirrored by a negative scale, its front still faces the camera.
-    card.transform().localRotation = IdentityRotation();
-    card.transform().localScale = {-1.0f, 1.0f, 1.0f};
+    card.transform().SetLocalRotation(IdentityRotation());
+    card.transform().SetLocalScale({-1.0f, 1.0f, 1.0f});
     EXPECT_TRUE(Near(At(DrawFrame(), kWidth / 2, kHeight / 2), {255, 255, 255}, 2)) << "mirrored";
 }
 
@@ -215,8 +215,8 @@ TEST_F(Render, RepeatedMeshesShareInstancedDrawsAndEditedMeshesReupload) {
     for (int i = 0; i < 200; ++i) {
         GameObject& object = world->CreateObject("Crate");
         AddRenderer(object, crate, boxMaterial);
-        object.transform().localPosition = {static_cast<float>(i % 20) - 10.0f, 0.25f,
-                                            static_cast<float>(i / 20)};
+        object.transform().SetLocalPosition(
+            {static_cast<float>(i % 20) - 10.0f, 0.25f, static_cast<float>(i / 20)});
     }
     DrawFrame();
     const RenderStats stats = renderer->lastFrame();
@@ -239,8 +239,8 @@ TEST_F(Render, AMeshOnlyDrawnLetsGoOfItsDataAndStillDrawsAfterLongUnseen) {
     scenery->drawOnly = true;
     GameObject& object = world->CreateObject("Scenery");
     AddRenderer(object, scenery, std::make_shared<Material>("Scenery"));
-    object.transform().localPosition = {0.0f, 2.0f, -4.0f};
-    object.transform().localScale = {2.0f, 2.0f, 2.0f};
+    object.transform().SetLocalPosition({0.0f, 2.0f, -4.0f});
+    object.transform().SetLocalScale({2.0f, 2.0f, 2.0f});
     const Pixel shown = At(DrawFrame(), kWidth / 2, kHeight / 2);
     EXPECT_GT(shown.b, shown.r + 60) << "the blue box in front of the red one";
     EXPECT_TRUE(scenery->vertices.empty() && scenery->indices.empty()) << "the GPU's copy stands for it";
@@ -265,7 +265,7 @@ TEST_F(Render, ASteadyFrameAllocatesNothing) {
     for (int i = 0; i < 20; ++i) {
         GameObject& object = world->CreateObject("Crate");
         AddRenderer(object, crate, i % 4 == 0 ? glass : boxMaterial);
-        object.transform().localPosition = {static_cast<float>(i) - 10.0f, 0.25f, 4.0f};
+        object.transform().SetLocalPosition({static_cast<float>(i) - 10.0f, 0.25f, 4.0f});
     }
     boxMaterial->mainTexture = std::make_shared<Texture>(2, 2);
     GameObject& lamp = world->CreateObject("Lamp");

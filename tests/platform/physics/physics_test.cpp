@@ -42,9 +42,9 @@ struct BoxSetup {
 
 GameObject& MakeBox(World& world, const std::string& name, const BoxSetup& setup) {
     GameObject& object = world.CreateObject(name);
-    object.transform().localPosition = setup.position;
-    object.transform().localRotation = setup.rotation;
-    object.transform().localScale = setup.scale;
+    object.transform().SetLocalPosition(setup.position);
+    object.transform().SetLocalRotation(setup.rotation);
+    object.transform().SetLocalScale(setup.scale);
     object.AddComponent<BoxCollider>().isTrigger = setup.trigger;
     if (setup.body) object.AddComponent<Rigidbody>();
     object.AddComponent<Recorder>();
@@ -69,7 +69,7 @@ TEST(PhysicsContacts, BeginOnceOnBothSidesAndAgainAfterSeparating) {
 
     // 5 units per second towards the wall, through it, and on: one contact for the whole overlap.
     for (int frame = 0; frame < 60; ++frame) {
-        car.transform().localPosition.x += 5.0f * kDt;
+        car.transform().SetLocalPosition(car.transform().localPosition() + Vec3(5.0f * kDt, 0.0f, 0.0f));
         world.Step(kDt);
     }
     EXPECT_EQ(RecorderOf(wall).collisions, 1);
@@ -88,7 +88,7 @@ TEST(PhysicsContacts, BeginOnceOnBothSidesAndAgainAfterSeparating) {
 
     // Back through the wall: a second begin.
     for (int frame = 0; frame < 60; ++frame) {
-        car.transform().localPosition.x -= 5.0f * kDt;
+        car.transform().SetLocalPosition(car.transform().localPosition() - Vec3(5.0f * kDt, 0.0f, 0.0f));
         world.Step(kDt);
     }
     EXPECT_EQ(RecorderOf(wall).collisions, 2);
@@ -234,15 +234,15 @@ TEST(BoxColliderWorldBox, FollowsEveryAncestor) {
         std::vector<Transform*> ancestors;
         for (const Placement& p : chains[c]) {
             Transform& t = world.CreateObject("group", parent).transform();
-            t.localPosition = p.position;
-            t.localRotation = p.rotation;
-            t.localScale = p.scale;
+            t.SetLocalPosition(p.position);
+            t.SetLocalRotation(p.rotation);
+            t.SetLocalScale(p.scale);
             ancestors.push_back(&t);
             parent = &t;
         }
         GameObject& object = world.CreateObject("box", parent);
-        object.transform().localPosition = Vec3(1, 2, 3);
-        object.transform().localRotation = AngleAxisDegrees(-20.0f, Vec3(1, 0, 0));
+        object.transform().SetLocalPosition(Vec3(1, 2, 3));
+        object.transform().SetLocalRotation(AngleAxisDegrees(-20.0f, Vec3(1, 0, 0)));
         auto& box = object.AddComponent<BoxCollider>();
         box.center = Vec3(0.5f, 0, 0);
         box.size = Vec3(2, 1, 4);
@@ -259,15 +259,32 @@ TEST(BoxColliderWorldBox, FollowsEveryAncestor) {
             }
         };
         expectMatchesMatrix(" as built");
-        object.transform().localPosition += Vec3(2, 0, 0);
+        object.transform().SetLocalPosition(object.transform().localPosition() + Vec3(2, 0, 0));
         expectMatchesMatrix(" after it moved");
-        object.transform().localRotation = AngleAxisDegrees(40.0f, Vec3(0, 1, 0));
+        object.transform().SetLocalRotation(AngleAxisDegrees(40.0f, Vec3(0, 1, 0)));
         expectMatchesMatrix(" after it turned");
         box.size = Vec3(1, 3, 1);
         expectMatchesMatrix(" after its size changed");
-        ancestors.front()->localPosition += Vec3(0, 0, 7);
-        ancestors.back()->localRotation = AngleAxisDegrees(90.0f, Vec3(0, 0, 1));
+        ancestors.front()->SetLocalPosition(ancestors.front()->localPosition() + Vec3(0, 0, 7));
+        ancestors.back()->SetLocalRotation(AngleAxisDegrees(90.0f, Vec3(0, 0, 1)));
         expectMatchesMatrix(" after its ancestors moved");
+        object.transform().SetLocalPosition(object.transform().localPosition() + Vec3(0, -1, 0));
+        expectMatchesMatrix(" after it moved below moved ancestors");
+        object.transform().SetParent(ancestors.front());
+        object.transform().SetLocalPosition(object.transform().localPosition() + Vec3(0, 0, 1));
+        expectMatchesMatrix(" after it moved to another parent");
+        object.transform().SetLocalPosition(object.transform().localPosition() + Vec3(0.25f, 0, 0));
+        expectMatchesMatrix(" after it moved there");
+
+        // A box carried along from the last one is the very box worked out afresh.
+        GameObject& twin = world.CreateObject("twin", object.transform().parent());
+        twin.transform().SetLocalPosition(object.transform().localPosition());
+        twin.transform().SetLocalRotation(object.transform().localRotation());
+        twin.transform().SetLocalScale(object.transform().localScale());
+        auto& fresh = twin.AddComponent<BoxCollider>();
+        fresh.center = box.center;
+        fresh.size = box.size;
+        EXPECT_TRUE(SameBits(fresh.WorldBox(), box.WorldBox())) << c;
     }
 }
 
@@ -347,16 +364,19 @@ TEST(PhysicsContacts, CollidersAtRestMeetWhatMovesAndMeetAgainWhenTheyChange) {
     ASSERT_EQ(world.System<Physics>().overlapCount(), 0);
 
     // Driven along the row: one contact per box.
-    car.transform().localPosition.z = 0.0f;
+    car.transform().SetLocalPosition(
+        {car.transform().localPosition().x, car.transform().localPosition().y, 0.0f});
     for (int frame = 0; frame < 220; ++frame) {
-        car.transform().localPosition.x = -3.0f + 0.4f * static_cast<float>(frame);
+        car.transform().SetLocalPosition({-3.0f + 0.4f * static_cast<float>(frame),
+                                          car.transform().localPosition().y,
+                                          car.transform().localPosition().z});
         world.Step(kDt);
     }
     EXPECT_EQ(RecorderOf(car).collisions, 40);
 
     // Parked inside box 10, on the stop: box 10 switched off and on is a new meeting; the stop,
     // whose slot in the registry moved meanwhile, is still being met, not met anew.
-    car.transform().localPosition = {20.0f, 0.0f, 0.8f};
+    car.transform().SetLocalPosition({20.0f, 0.0f, 0.8f});
     run(30);
     const int parked = RecorderOf(*row[10]).collisions;
     ASSERT_EQ(RecorderOf(stop).triggers, 1);
@@ -364,14 +384,14 @@ TEST(PhysicsContacts, CollidersAtRestMeetWhatMovesAndMeetAgainWhenTheyChange) {
     run(1);
     row[10]->GetComponent<BoxCollider>()->SetEnabled(true);
     run(1);
-    car.transform().localPosition.x += 0.01f;
+    car.transform().SetLocalPosition(car.transform().localPosition() + Vec3(0.01f, 0.0f, 0.0f));
     run(1);
     EXPECT_EQ(RecorderOf(*row[10]).collisions, parked + 1);
     EXPECT_EQ(RecorderOf(stop).triggers, 1);
 
     // A resting box grown until it reaches the car, which stands clear between two boxes.
-    car.transform().localPosition = {25.0f, 0.0f, 0.0f};
-    car.transform().localScale = Vec3(0.5f);
+    car.transform().SetLocalPosition({25.0f, 0.0f, 0.0f});
+    car.transform().SetLocalScale(Vec3(0.5f));
     run(30);
     const int before = RecorderOf(*row[13]).collisions;
     row[13]->GetComponent<BoxCollider>()->size.x = 3.0f;
@@ -379,9 +399,20 @@ TEST(PhysicsContacts, CollidersAtRestMeetWhatMovesAndMeetAgainWhenTheyChange) {
     EXPECT_EQ(RecorderOf(*row[13]).collisions, before + 1);
 
     // The whole row moved by its parent onto the volume (x 17.5 to 22.5): boxes 9, 10 and 11.
-    scenery.transform().localPosition.z = 10.0f;
+    scenery.transform().SetLocalPosition(
+        {scenery.transform().localPosition().x, scenery.transform().localPosition().y, 10.0f});
     run(1);
     EXPECT_EQ(RecorderOf(volume).triggers, 3);
+
+    // A long resting box turned where it stands until its end reaches the car: the same centre, a new
+    // enclosing box.
+    GameObject& beam = MakeBox(world, "beam", {Vec3(0, 0, -20), IdentityRotation(), Vec3(6, 1, 0.2f)});
+    car.transform().SetLocalPosition({0.0f, 0.0f, -17.5f});
+    run(30);
+    ASSERT_EQ(RecorderOf(beam).collisions, 0);
+    beam.transform().SetLocalRotation(AngleAxisDegrees(90.0f, Vec3(0, 1, 0)));
+    run(1);
+    EXPECT_EQ(RecorderOf(beam).collisions, 1);
 }
 
 TEST(PhysicsRaycast, NearestHitThroughTheMask) {
@@ -460,7 +491,9 @@ TEST(PhysicsStep, SteadyStepsAllocateNothing) {
 
     auto driveAcross = [&] {
         for (int frame = 0; frame < 200; ++frame) {
-            car.transform().localPosition.x = -2.0f + 0.4f * static_cast<float>(frame);
+            car.transform().SetLocalPosition({-2.0f + 0.4f * static_cast<float>(frame),
+                                              car.transform().localPosition().y,
+                                              car.transform().localPosition().z});
             physics.PhysicsStep(kDt);
         }
     };

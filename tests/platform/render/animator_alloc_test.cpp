@@ -39,7 +39,7 @@ TEST(Animator, BindsWithoutAllocatingWhenFirstShownAndWhenShownAgain) {
         world.Step(0.02f);
     }
     EXPECT_EQ(testing::StopCountingAllocations(), 0);
-    EXPECT_NE(wheel->localRotation, IdentityRotation()) << "the wheel turned";
+    EXPECT_NE(wheel->localRotation(), IdentityRotation()) << "the wheel turned";
 }
 
 }  // namespace

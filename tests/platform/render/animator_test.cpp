@@ -93,7 +93,7 @@ TEST(Animator, BoolParametersSwitchStatesAndUnanimatedAxesKeepTheirValues) {
         auto& monster = world.CreateObject("Monster");
         jaw = &world.CreateObject("Jaw", &world.CreateObject("Head", &monster.transform()).transform())
                    .transform();
-        jaw->localRotation = EulerDegrees({0.0f, 30.0f, 0.0f});
+        jaw->SetLocalRotation(EulerDegrees({0.0f, 30.0f, 0.0f}));
         animator = &monster.AddComponent<Animator>();
         AnimationClip idle("Idle");
         idle.loop = true;
@@ -115,15 +115,15 @@ TEST(Animator, BoolParametersSwitchStatesAndUnanimatedAxesKeepTheirValues) {
     EXPECT_TRUE(animator->IsInState("Open"));
     for (int frame = 0; frame < 30; ++frame)
         world.Step(kDt);
-    EXPECT_LT(AngleBetween(jaw->localRotation, EulerDegrees({40.0f, 30.0f, 0.0f})), 0.01f);
-    EXPECT_FLOAT_EQ(animator->transform().localPosition.y, 2.0f);
+    EXPECT_LT(AngleBetween(jaw->localRotation(), EulerDegrees({40.0f, 30.0f, 0.0f})), 0.01f);
+    EXPECT_FLOAT_EQ(animator->transform().localPosition().y, 2.0f);
 
     // Reset: the entry state at time 0 with the parameters at their defaults.
     animator->Rebind();
     animator->Update(0.0f);
     EXPECT_TRUE(animator->IsInState("Idle"));
     EXPECT_FALSE(animator->GetBool("Mouth_Open"));
-    EXPECT_LT(AngleBetween(jaw->localRotation, EulerDegrees({0.0f, 30.0f, 0.0f})), 0.01f);
+    EXPECT_LT(AngleBetween(jaw->localRotation(), EulerDegrees({0.0f, 30.0f, 0.0f})), 0.01f);
 }
 
 TEST(Animator, StandsStillWhileDisabledOrPausedUnlessItRunsOnUnscaledTime) {
@@ -154,7 +154,7 @@ TEST(Animator, StandsStillWhileDisabledOrPausedUnlessItRunsOnUnscaledTime) {
         world.time().timeScale = c.timeScale;
         for (int frame = 0; frame < 25; ++frame)
             world.Step(kDt);
-        EXPECT_NEAR(animator->transform().localPosition.x, c.expectedX, 1e-3f) << c.name;
+        EXPECT_NEAR(animator->transform().localPosition().x, c.expectedX, 1e-3f) << c.name;
     }
 }
 
@@ -211,7 +211,7 @@ TEST(Animator, SetUpMistakesAreRefusedWithTheirNames) {
     animator.Play("Lost");
     animator.Update(0.0f);
     EXPECT_TRUE(log.Contains("'Nowhere'"));
-    EXPECT_FLOAT_EQ(animator.transform().localPosition.y, 4.0f);
+    EXPECT_FLOAT_EQ(animator.transform().localPosition().y, 4.0f);
 }
 
 }  // namespace

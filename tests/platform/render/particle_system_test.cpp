@@ -103,7 +103,7 @@ TEST(ParticleSystem, LocalParticlesMoveWithTheirObjectWorldParticlesStayBehind) 
             s.rateOverTime = 0.0f;
         });
         trail.Emit(1);
-        trail.transform().localPosition = Vec3(10.0f, 0.0f, 0.0f);
+        trail.transform().SetLocalPosition(Vec3(10.0f, 0.0f, 0.0f));
         world.Step(kDt);
         const float x = trail.WorldPosition(trail.particles().front()).x;
         EXPECT_FLOAT_EQ(x, space == SimulationSpace::Local ? 10.0f : 0.0f);

@@ -263,7 +263,7 @@ TEST(Templates, InstantiateAtTheTemplatePlacementOrAGivenOne) {
         "Coin",
         [](GameObject& root) {
             root.SetTag("Coin");
-            root.world().CreateObject("Shine", &root.transform()).transform().localPosition = {0, 1, 0};
+            root.world().CreateObject("Shine", &root.transform()).transform().SetLocalPosition({0, 1, 0});
         },
         {1, 2, 3});
     auto& a = world.Instantiate(coin);

@@ -112,6 +112,34 @@ TEST(Sequences, EndWhenTheHostIsDeactivatedOrTheAuthorDestroyed) {
     EXPECT_EQ(world.ObjectCount(), 1u);
 }
 
+// The passes look at a routine's host only after something may have stopped one: each way of stopping
+// still reaches a routine that has waited through many passes, and only its own.
+TEST(Sequences, AStopADeactivationOrADeathReachesLongWaitingRoutinesOfThatHostAlone) {
+    World world;
+    std::vector<Stepper*> hosts;
+    for (const char* name : {"stopped", "deactivated", "destroyed", "untouched"}) {
+        auto& host = world.CreateObject(name).AddComponent<Stepper>();
+        host.StartCoroutine(host.Forever());
+        hosts.push_back(&host);
+    }
+    for (int i = 0; i < 10; ++i)
+        world.Step(0.02f);
+    std::vector<int> before;
+    for (Stepper* host : hosts)
+        before.push_back(host->ticks);
+    hosts[0]->StopAllCoroutines();
+    world.Step(0.02f);
+    hosts[1]->gameObject().SetActive(false);
+    hosts[1]->gameObject().SetActive(true);
+    world.Step(0.02f);
+    world.Destroy(hosts[2]->gameObject());
+    for (int i = 0; i < 5; ++i)
+        world.Step(0.02f);
+    EXPECT_EQ(hosts[0]->ticks, before[0]);
+    EXPECT_EQ(hosts[1]->ticks, before[1] + 1);
+    EXPECT_EQ(hosts[3]->ticks, before[3] + 7);
+}
+
 TEST(Sequences, ADelayRestartedEveryFrameEndsEachInItsTurnBesideALongRoutine) {
     // One ends every frame while others keep waiting and starting: the ended ones leave the list in
     // batches, and no routine may lose its turn or its order meanwhile.

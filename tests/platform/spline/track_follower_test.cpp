@@ -49,7 +49,9 @@ protected:
 // Moves its object along +x by one unit in every Update.
 class Slide final : public Component {
 protected:
-    void Update() override { transform().localPosition.x += 1.0f; }
+    void Update() override {
+        transform().SetLocalPosition(transform().localPosition() + Vec3(1.0f, 0.0f, 0.0f));
+    }
 };
 
 struct Scene {
@@ -58,7 +60,7 @@ struct Scene {
     Track& track = trackObject.AddComponent<Track>(Straight());
     GameObject& tram = world.CreateObject("Tram");
 
-    Scene() { trackObject.transform().localPosition = Vec3(0, 0, 5); }
+    Scene() { trackObject.transform().SetLocalPosition(Vec3(0, 0, 5)); }
 
     template <typename T = TrackFollower>
     T& Follower() {
@@ -74,7 +76,7 @@ struct Scene {
 
 TEST(TrackFollower, AssigningATrackPlacesTheObjectAtItsStartFacingAlongIt) {
     Scene scene;
-    scene.tram.transform().localPosition = Vec3(40, 3, -7);
+    scene.tram.transform().SetLocalPosition(Vec3(40, 3, -7));
     auto& follower = scene.Follower();
     EXPECT_EQ(scene.tram.transform().position(), Vec3(0, 0, 5));
     EXPECT_NEAR(glm::distance(scene.tram.transform().forward(), Vec3(1, 0, 0)), 0.0f, 1e-5f);

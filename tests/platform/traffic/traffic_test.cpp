@@ -70,7 +70,7 @@ TEST(TrafficSpawner, CarsAreSolidBodiesThatATramMeetsAsContacts) {
     World world;
     auto& spawner = MakeTown(world, 6, 6);
     GameObject& tram = world.CreateObject("Tram");
-    tram.transform().localPosition = Vec3(20, 0, 2);  // on the first lane
+    tram.transform().SetLocalPosition(Vec3(20, 0, 2));  // on the first lane
     tram.AddComponent<BoxCollider>().size = Vec3(2.5f, 3.0f, 10.0f);
     tram.AddComponent<Rigidbody>();
     auto& bump = tram.AddComponent<Bump>();
@@ -189,10 +189,10 @@ TEST(TrafficSpawner, CarsFollowTheirLanesBelowAPlacedContainer) {
     World world;
     auto& spawner = MakeTown(world, 6, 6);
     Transform& holder = world.Find(TrafficSpawner::kContainerName)->transform();
-    holder.localPosition = Vec3(12, 3, -5);
-    holder.localRotation = AngleAxisDegrees(70.0f, Vec3(0, 1, 0));
-    holder.localScale = Vec3(2.0f);
-    holder.parent()->localPosition = Vec3(0, 0, 9);
+    holder.SetLocalPosition(Vec3(12, 3, -5));
+    holder.SetLocalRotation(AngleAxisDegrees(70.0f, Vec3(0, 1, 0)));
+    holder.SetLocalScale(Vec3(2.0f));
+    holder.parent()->SetLocalPosition(Vec3(0, 0, 9));
     RunFor(world, 3.0f);
     int checked = 0;
     for (const auto& car : spawner.cars()) {
@@ -281,6 +281,21 @@ TEST(TrafficLane, RefusesLanesACarCannotDrive) {
     EXPECT_EQ(lane.PositionAt(15.0f), Vec3(10, 0, 5));
     EXPECT_EQ(lane.PositionAt(-3.0f), Vec3(0, 0, 0));
     EXPECT_EQ(lane.PositionAt(99.0f), Vec3(10, 0, 10));
+}
+
+// A car's heading comes from the segment's own where the averaging span lies on one segment, and is
+// averaged near corners, ends and a repeated point: either way it is the averaged direction's.
+TEST(TrafficLane, APlacementIsThePositionAndTheHeadingOfTheAveragedDirection) {
+    const TrafficLane lane({{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 0, 10}, {3, 1, 17}, {3, 1, 18}}, 5.0f);
+    for (float distance = -2.0f; distance < lane.length() + 2.0f; distance += 0.0625f) {
+        Vec3 position;
+        Quat heading;
+        lane.PlacementAt(distance, position, heading);
+        EXPECT_EQ(position, lane.PositionAt(distance)) << distance;
+        const Quat averaged = LookRotation(lane.DirectionAt(distance));
+        EXPECT_GT(std::fabs(glm::dot(heading, averaged)), 1.0f - 1e-6f) << distance;
+        EXPECT_LT(glm::distance(heading * Vec3(0, 0, 1), lane.DirectionAt(distance)), 1e-5f) << distance;
+    }
 }
 
 }  // namespace

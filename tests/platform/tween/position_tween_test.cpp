@@ -31,7 +31,7 @@ struct Slide {
             tween->onComplete = [this] { ++completions; };
         });
     }
-    float x() const { return tween->transform().localPosition.x; }
+    float x() const { return tween->transform().localPosition().x; }
 };
 
 TEST(PositionTween, PlaysForwardToItsEndAndBackwardToItsStart) {
@@ -103,7 +103,7 @@ TEST(PositionTween, DrivesAnyPositionThroughItsCallbacks) {
     slide.tween->PlayForward();
     StepFrames(slide.world, 50);
     EXPECT_FLOAT_EQ(anchored.y, 100.0f);
-    EXPECT_EQ(slide.tween->transform().localPosition, Vec3(0.0f)) << "its own transform is left alone";
+    EXPECT_EQ(slide.tween->transform().localPosition(), Vec3(0.0f)) << "its own transform is left alone";
 }
 
 TEST(PositionTween, StandsStillWhilePausedUnlessItRunsOnUnscaledTime) {

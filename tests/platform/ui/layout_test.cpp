@@ -34,7 +34,7 @@ struct Layout : UiFixture {
         inner.sizeDelta = {-100.0f, -100.0f};
         inner.gameObject().AddComponent<Image>();
         Box("Overlap", {0.5f, 0.5f}, {200.0f, 0.0f}, {400.0f, 400.0f});
-        Box("Scaled", {0.0f, 0.0f}, {100.0f, 300.0f}, {100.0f, 100.0f}).transform().localScale = Vec3(2.0f);
+        Box("Scaled", {0.0f, 0.0f}, {100.0f, 300.0f}, {100.0f, 100.0f}).transform().SetLocalScale(Vec3(2.0f));
         Box("Ghost", {1.0f, 1.0f}, {-20.0f, -20.0f}, {200.0f, 100.0f}).GetComponent<Image>()->raycastTarget =
             false;
         Box("Hidden", {0.0f, 0.0f}, {0.0f, 0.0f}, {300.0f, 150.0f}).SetActive(false);
@@ -181,7 +181,7 @@ TEST(UiLayout, AnUprightScreenMatchesThePortraitWidthAndTakesTheUprightPlacement
     // Scaled about its pivot, the middle of its bottom edge.
     check({1080, 2400}, Rect{{490, 300}, {590, 350}}, upright);
     check({2400, 1080}, Rect{{2160, 490}, {2360, 590}}, lying);
-    EXPECT_EQ(button.transform().localScale.x, 1.0f);
+    EXPECT_EQ(button.transform().localScale().x, 1.0f);
 }
 
 }  // namespace

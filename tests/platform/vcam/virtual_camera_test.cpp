@@ -35,7 +35,7 @@ struct Rig {
     }
     VirtualCamera& Fixed(const char* name, Vec3 at, float fov) {
         auto& object = world.CreateObject(name);
-        object.transform().localPosition = at;
+        object.transform().SetLocalPosition(at);
         auto& vcam = object.AddComponent<VirtualCamera>();
         vcam.fieldOfView = fov;
         return vcam;
@@ -131,8 +131,8 @@ TEST(VirtualCamera, KeepsItsOffsetInTheChosenSpaceAndAimsAtItsTarget) {
              {FollowSpace::Target, {91.572f, -1.402f, 50.0f}},
          }) {
         Rig rig;
-        rig.tram->localPosition = Vec3(100.0f, 0.0f, 50.0f);
-        rig.tram->localRotation = EulerDegrees({-30.0f, 90.0f, 0.0f});
+        rig.tram->SetLocalPosition(Vec3(100.0f, 0.0f, 50.0f));
+        rig.tram->SetLocalRotation(EulerDegrees({-30.0f, 90.0f, 0.0f}));
         rig.startCam->follow = rig.tram->gameObject().TransformRef();
         rig.startCam->lookAt = rig.tram->gameObject().TransformRef();
         rig.startCam->followSpace = c.space;
@@ -153,7 +153,7 @@ TEST(VirtualCamera, DampingClosesNinetyNinePercentOfAGapInItsTime) {
     rig.startCam->positionDamping = Vec3(1.0f);
     rig.Run(1);
     EXPECT_FLOAT_EQ(rig.view().x, 0.0f) << "a camera starts on its target, undamped";
-    rig.tram->localPosition.x = 10.0f;
+    rig.tram->SetLocalPosition({10.0f, rig.tram->localPosition().y, rig.tram->localPosition().z});
     rig.Run(5);
     EXPECT_GT(10.0f - rig.view().x, 5.0f);
     rig.Run(45);
@@ -162,7 +162,7 @@ TEST(VirtualCamera, DampingClosesNinetyNinePercentOfAGapInItsTime) {
 
 TEST(VirtualCamera, ScreenOffsetPlacesTheTargetOffCentre) {
     Rig rig;
-    rig.tram->localPosition = Vec3(0.0f, 0.0f, 20.0f);
+    rig.tram->SetLocalPosition(Vec3(0.0f, 0.0f, 20.0f));
     rig.startCam->lookAt = rig.tram->gameObject().TransformRef();
     rig.startCam->screenOffset = Vec2(0.1f, -0.2f);
     rig.Run(1);
