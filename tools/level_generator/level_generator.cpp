@@ -167,7 +167,9 @@ std::vector<TrackAnchor> MakeTrack(Random& random, float targetLength) {
         float segment = random.Range(150.0f, 200.0f);
         const bool last = travelled + segment + 120.0f > targetLength;
         if (last) segment = std::max(120.0f, targetLength - travelled);
-        float turn = random.Range(12.0f, 30.0f) * (random.Value() < 0.5f ? -1.0f : 1.0f);
+        // One draw after the other: the operands of one expression may be evaluated in either order.
+        float turn = random.Range(12.0f, 30.0f);
+        if (random.Value() < 0.5f) turn = -turn;
         if (std::abs(headings.back() + turn) > 40.0f) turn = -turn;
         // The last stretch straightens out towards the finish.
         const float next = last ? Snap(headings.back() * 0.3f, 1.0f) : headings.back() + turn;
@@ -546,8 +548,12 @@ struct Trigger {
 
 std::string Monster(Random& random, const char* tag, int distance) {
     const char* side = random.Value() < 0.5f ? "left" : "right";
-    std::string monster = "{\"side\": " + Quoted(side) + ", \"offset\": " + Num(random.Range(13, 14)) +
-                          ", \"color\": " + Quoted(Pick(random, kMonsterColors));
+    // Drawn one after the other, the colour first, as the shipped levels were: the operands of one
+    // expression may be evaluated in either order.
+    const char* color = Pick(random, kMonsterColors);
+    const int offset = random.Range(13, 14);
+    std::string monster =
+        "{\"side\": " + Quoted(side) + ", \"offset\": " + Num(offset) + ", \"color\": " + Quoted(color);
     if (random.Value() < 0.2f) monster += ", \"scale\": 1.2";
     return "{\"tag\": " + Quoted(tag) + ", \"distance\": " + Num(distance) + ", \"monster\": " + monster +
            "}}";
@@ -634,22 +640,32 @@ std::string MakePath(Random& random, Vec3 low, Vec3 high) {
         followers.push_back("{\"kind\": " + Quoted(kind) + ", \"speed\": " + Num(speed) +
                             ", \"color\": " + Quoted(color) + "}");
     };
+    // The colour is drawn before the speed, in statements of their own: the arguments of one call
+    // may be evaluated in either order, and the shipped levels were made with the colour first.
+    auto balloon = [&] {
+        const char* color = Pick(random, kPropColors);
+        follower("balloon", Snap(random.Range(3.5f, 4.5f), 0.5f), color);
+    };
+    auto plane = [&] {
+        const char* color = Pick(random, kPropColors);
+        follower("plane", std::round(random.Range(20.0f, 24.0f)), color);
+    };
     switch (random.Range(0, 3)) {
         case 0:
-            follower("balloon", Snap(random.Range(3.5f, 4.5f), 0.5f), Pick(random, kPropColors));
-            follower("balloon", Snap(random.Range(3.5f, 4.5f), 0.5f), Pick(random, kPropColors));
+            balloon();
+            balloon();
             break;
         case 1:
-            follower("plane", std::round(random.Range(20.0f, 24.0f)), Pick(random, kPropColors));
+            plane();
             break;
         case 2:
-            follower("balloon", Snap(random.Range(3.5f, 4.5f), 0.5f), Pick(random, kPropColors));
+            balloon();
             follower("bird", 9, "#f5f5f5");
             follower("bird", 9, "#f5f5f5");
             break;
         default:
-            follower("plane", std::round(random.Range(20.0f, 24.0f)), Pick(random, kPropColors));
-            follower("balloon", Snap(random.Range(3.5f, 4.5f), 0.5f), Pick(random, kPropColors));
+            plane();
+            balloon();
             break;
     }
     return "        {\n            \"closed\": true,\n            \"anchors\": [\n" +
