@@ -274,14 +274,14 @@ TEST(SqlitePrefsStore, ABatchReachesTheDiskInOneCommitOrNotAtAll) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         auto file = folder.Path() / kPrefsFileName;
-        // The child dies without closing the store, which would try the refused values once more.
         int code = InChild([&] {
+            // Declared before the store, which reads them until it is gone.
+            int commits = 0;
+            bool failing = false;
             auto opened = SqlitePrefsStore::Open(file);
             if (!opened.Ok()) return 10;
             auto& store = *opened.store;
             store.SetInt("coinsIndex", 100);
-            int commits = 0;
-            bool failing = false;
             store.SetCommitFault([&] {
                 ++commits;
                 return failing ? SQLITE_FULL : SQLITE_OK;
@@ -300,7 +300,9 @@ TEST(SqlitePrefsStore, ABatchReachesTheDiskInOneCommitOrNotAtAll) {
             // A refused commit is tried once more, after a checkpoint has made room.
             if (commits != (c.failFromTheSecondWrite ? 2 : 1)) return 13;
             if (store.PendingCount() != (c.failFromTheSecondWrite ? 2u : 0u)) return 14;
-            return 0;
+            // The child dies as a killed app does, without closing the store, which would try the
+            // refused values once more.
+            _exit(0);
         });
         ASSERT_EQ(code, 0);
         auto store = OpenOrFail(file);
