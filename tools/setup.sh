@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), then configures and builds.
-# Usage: tools/setup.sh BUILD_DIR [extra cmake arguments...]; TRAM_JOBS limits the build jobs.
+# Usage: tools/setup.sh BUILD_DIR [extra cmake arguments...]; TRAM_JOBS limits the build jobs,
+# TRAM_PACKAGES adds Debian packages to install.
 set -euo pipefail
 source "$(dirname "$0")/jobs.sh"
 jobs=$(tram_jobs)
@@ -9,6 +10,9 @@ packages=(build-essential cmake ninja-build pkg-config
           libsdl2-dev libepoxy-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libstb-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libgl1-mesa-dri libegl-mesa0 libegl1 libgles2)
+# TRAM_PACKAGES names more, for a build that needs them (clang).
+read -r -a extra <<< "${TRAM_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
